@@ -1,0 +1,57 @@
+// app.h: the setup program's window record, its settings and the settings file.
+#pragma once
+#include <cstdio>
+
+//--------------------------------------------------------------------------- window
+struct windowinfotype {
+  int width;       // window size in pixels
+  int height;
+  int fullscreen;  // nonzero: video mode requests add SDL_FULLSCREEN
+  int quit;        // set by the event pump on a quit event; ends the frame loop
+  int opengl;      // nonzero: OpenGL is in use (uploads, video mode)
+  int active;      // nonzero: mouse clamped to 640x480; exactly 1: pointer drawn
+};
+extern windowinfotype windowinfo;
+extern int textcolor;  // nonzero while the text colour editor is open
+
+//--------------------------------------------------------------------------- settings
+struct configtype {
+  int width;             // 640, 800, 1024 or 1280
+  int height;            // follows width at exit
+  int bits;              // bits per pixel, carried through the file
+  int fullscreen;
+  int unshownflag;       // carried through the file
+  int sound;
+  int usejoystick;       // joystick snapshot taken only while nonzero
+  int mouseunlocked;
+  int interface;
+  float textred;         // interface text colour, nominally 0..1
+  float textgreen;
+  float textblue;
+  int lowtexturedetail;
+};
+extern configtype config;
+extern float materialcolor[96];  // carried through the file
+extern int editormovemode;       // carried through the file
+extern FILE* fp;                 // the stream shared by the file readers and writers
+
+constexpr const char* configfilename = "hwconfig.cfg";
+constexpr int configversion = 4;
+constexpr int configfilesize = 444;  // bytes of a version-4 file
+
+void fread2(void* destination, int size, int count, FILE* stream);      // little-endian elements in, host order out; 0xFF past the end
+void fwrite2(const void* source, int size, int count, FILE* stream);    // host order in, little-endian elements out
+void loadconfig();                                                       // defaults, then "hwconfig.cfg" (versions 1 to 4)
+int loadconfigfrom(const char* path);                                    // the same from any file; returns the version read, 0 if it could not be opened
+int saveconfig();                                                        // version 4 to "hwconfig.cfg"; 1 written, 0 failed (old file kept, one line on stderr)
+int saveconfigto(const char* path, const char* program);                 // the same to any file; program names the line on stderr
+
+//--------------------------------------------------------------------------- program
+void changetoexefolder();             // working directory = the folder holding the executable
+int startsetup();                     // SDL, window, textures, font, key names; 1 ok, 0 failed (one line on stderr)
+void runsetupframe();                 // one frame of the setup screen, drawn and swapped
+void createsetupmenu();               // the screen's twelve menu items, for this frame
+void fillsetupeditbars();             // the three colour bars' geometry
+void pointsetupeditbars();            // the bars' value pointers at the text colour
+void setheightfromwidth();            // 640 -> 480, 800 -> 600, 1024 -> 768, 1280 -> 960
+int SDL_main(int argc, char** argv);  // start-up, frame loop, shutdown; 0 ok, 1 failed

@@ -1,0 +1,75 @@
+// display.h: texture table, font, formatted text, pointer, viewports.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <GL/gl.h>
+
+//--------------------------------------------------------------------------- texture table
+struct texturetype {
+  int width;          // level 0 in pixels; 0 = empty slot
+  int height;
+  int mipmap;         // nonzero: levels packed after level 0, mipmapped filter
+  uint32_t* pixels;   // bytes red, green, blue, alpha; top row first; owned by the slot
+  unsigned int name;  // OpenGL texture name
+};
+constexpr int numoftextures = 512;
+constexpr int fonttexture = 511;
+extern texturetype texture[numoftextures];
+
+void setuptexture(int slot);                    // re-upload from the stored pixels
+void generatemipmap(int slot);                  // 2x2 box filter into the slot's buffer, uploads each level
+uint32_t swapbytes(int a, int b, int c, int d); // pixel whose bytes in memory are d, c, b, a
+
+//--------------------------------------------------------------------------- font and pointer
+void loadfont();                                                  // "font.bmp" into slot 511
+void setuptextdisplay();                                          // blending, 640x480 UI mapping
+void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
+
+//--------------------------------------------------------------------------- formatted text
+// One value for a drawtext escape. Built implicitly from the caller's arguments, so the
+// escapes read exactly the values that were passed; a missing value or a value of the
+// wrong kind appends nothing.
+struct textvalue {
+  enum kindtype { none, integer, floating, string } kind = none;
+  long long i = 0;
+  double f = 0.0;
+  const char* s = nullptr;
+  constexpr textvalue() = default;
+  template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+  constexpr textvalue(T v) : kind(integer), i(static_cast<long long>(v)) {}
+  constexpr textvalue(double v) : kind(floating), f(v) {}
+  constexpr textvalue(const char* v) : kind(string), s(v) {}
+  constexpr textvalue(char* v) : kind(string), s(v) {}
+  constexpr textvalue(std::nullptr_t) : kind(string) {}
+  template <class T>
+  textvalue(T* v) = delete;  // only strings are passed by pointer
+};
+
+extern char textstring2[1024];  // the last expanded text
+extern char textstring3[1024];  // scratch for one value
+
+int expandtext(const char* format, const textvalue* values, int count);  // into textstring2; returns its length
+void drawtextvalues(const char* format, int x, int y, int size, float red, float green, float blue, float alpha,
+                    const textvalue* values, int count);
+template <class... V>
+void drawtext(const char* format, int x, int y, int size, float red, float green, float blue, float alpha,
+              const V&... values) {
+  const textvalue list[sizeof...(V) + 1] = {textvalue(values)...};
+  drawtextvalues(format, x, y, size, red, green, blue, alpha, list, static_cast<int>(sizeof...(V)));
+}
+
+//--------------------------------------------------------------------------- viewports
+void setupperspectiveviewport(int x, int y, int width, int height, float near, float far);  // 90 degrees across
+void setuporthoviewport(int x, int y, int width, int height, float xsize, float ysize, float zsize);
+void setupviewpoint(float* position, float* orientation);    // camera onto the model-view matrix
+void setupobjectrender(float* position, float* orientation); // object placement onto the model-view matrix
+
+//--------------------------------------------------------------------------- extensions
+// The entry points live under framework names so that they never collide with the
+// functions of the same name that the OpenGL library itself exports.
+#define glActiveTextureARB vantorelglActiveTextureARB
+#define glMultiTexCoord2fARB vantorelglMultiTexCoord2fARB
+extern void (*glActiveTextureARB)(GLenum unit);                        // null without GL_ARB_multitexture
+extern void (*glMultiTexCoord2fARB)(GLenum unit, GLfloat s, GLfloat t);
+void setupglext();  // fetches both when the context offers GL_ARB_multitexture
