@@ -1,0 +1,74 @@
+// frameshim.c: preloaded into a program to time it from the outside without changing it.
+// It wraps SDL_GL_SwapBuffers, notes when the first frame reached the screen, times the frames
+// after a warm-up, and after VANTOREL_FRAMES swaps pushes a quit event so that the program ends
+// the way a closed window ends it. At exit it appends one line to VANTOREL_FRAME_REPORT:
+//   firstswap=<CLOCK_MONOTONIC ns> frames=<n> measured=<n> framens=<mean ns> peakkb=<VmHWM>
+#define _GNU_SOURCE
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static long framecount;
+static long framelimit = -1;
+static long warmup = 20;
+static long long firstswap, markstart, markend;
+static long markframes;
+
+static long long nowns(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static void readlimits(void) {
+  const char* frames = getenv("VANTOREL_FRAMES");
+  const char* warm = getenv("VANTOREL_WARMUP");
+  framelimit = frames ? atol(frames) : 1;
+  if (warm) warmup = atol(warm);
+  if (warmup >= framelimit) warmup = 0;
+}
+
+void SDL_GL_SwapBuffers(void) {
+  static void (*real)(void);
+  if (!real) {
+    real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    readlimits();
+  }
+  real();
+  long long now = nowns();
+  ++framecount;
+  if (framecount == 1) firstswap = now;
+  if (framecount == warmup + 1) markstart = now, markframes = 0;
+  if (framecount > warmup + 1) markend = now, ++markframes;
+  if (framecount == framelimit) {
+    SDL_Event quit;
+    memset(&quit, 0, sizeof quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+static long peakkb(void) {
+  FILE* status = fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = 0;
+  if (!status) return 0;
+  while (fgets(line, sizeof line, status))
+    if (strncmp(line, "VmHWM:", 6) == 0) kb = atol(line + 6);
+  fclose(status);
+  return kb;
+}
+
+__attribute__((destructor)) static void report(void) {
+  const char* path = getenv("VANTOREL_FRAME_REPORT");
+  if (!path) return;
+  FILE* out = fopen(path, "a");
+  if (!out) return;
+  long long framens = markframes > 0 ? (markend - markstart) / markframes : 0;
+  fprintf(out, "firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld\n", firstswap, framecount, markframes,
+          framens, peakkb());
+  fclose(out);
+}

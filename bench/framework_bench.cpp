@@ -1,0 +1,299 @@
+// framework_bench.cpp: the framework's file, image and text paths side by side with what a
+// game developer would use instead, on the same input in the same run. Pairs are named
+// <what>/ours and <what>/peer; bench/report.py turns them into the table of ratios.
+#include <GL/glu.h>
+#include <GL/osmesa.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vantorel.h"
+
+extern char** environ;
+
+//--------------------------------------------------------------------------- allocation counter
+// Counts heap allocations while armed, to show that drawing text allocates nothing.
+static std::atomic<long> allocations{0};
+static std::atomic<bool> countallocations{false};
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* malloc(size_t size) {
+  if (countallocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+
+//--------------------------------------------------------------------------- fixtures
+namespace {
+
+std::string benchfolder() {
+  static std::string folder = [] {
+    std::string templ = std::filesystem::temp_directory_path().string() + "/vantorel-bench-XXXXXX";
+    if (!mkdtemp(templ.data())) std::abort();
+    return templ;
+  }();
+  return folder;
+}
+
+struct cwdguard {
+  std::string previous = std::filesystem::current_path().string();
+  explicit cwdguard(const std::string& to) { std::filesystem::current_path(to); }
+  ~cwdguard() { std::filesystem::current_path(previous); }
+};
+
+// A width x height TGA with all-different pixels, bottom-up rows, 24 or 32 bits.
+std::string maketga(int width, int height, int depth) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = static_cast<char>(width & 255), bytes[13] = static_cast<char>(width >> 8);
+  bytes[14] = static_cast<char>(height & 255), bytes[15] = static_cast<char>(height >> 8);
+  bytes[16] = static_cast<char>(depth);
+  bytes[17] = depth == 32 ? 8 : 0;
+  const int stride = depth / 8;
+  bytes.resize(18 + static_cast<size_t>(width) * height * stride);
+  for (size_t i = 18, n = 0; i < bytes.size(); ++i, ++n) bytes[i] = static_cast<char>((n * 7 + n / 1021) & 255);
+  return bytes;
+}
+
+void writefile(const std::string& path, const std::string& bytes) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) std::abort();
+  std::fclose(out);
+}
+
+std::string tgafolder() {
+  static std::string folder = [] {
+    std::string root = benchfolder() + "/tga";
+    std::filesystem::create_directories(root + "/texture");
+    writefile(root + "/texture/image24.tga", maketga(1024, 1024, 24));
+    writefile(root + "/texture/image32.tga", maketga(1024, 1024, 32));
+    return root;
+  }();
+  return folder;
+}
+
+struct glcontext {
+  OSMesaContext context = nullptr;
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(640 * 480 * 4);
+  glcontext() {
+    context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 8, 0, nullptr);
+    if (!context || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, 640, 480)) std::abort();
+  }
+  ~glcontext() { OSMesaDestroyContext(context); }
+};
+
+std::vector<uint32_t> imagepixels(int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height * 2);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u);
+  return pixels;
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------- TGA loading
+static void tgaours(benchmark::State& state, const char* name) {
+  cwdguard inside(tgafolder());
+  windowinfo.opengl = 0;
+  for (auto _ : state) {
+    loadtexturetga(1, name, 0, 0);
+    benchmark::DoNotOptimize(texture[1].pixels);
+  }
+  if (texture[1].width != 1024) state.SkipWithError("the TGA was not loaded");
+}
+static void tgapeer(benchmark::State& state, const char* name) {
+  std::string path = tgafolder() + "/texture/" + name;
+  for (auto _ : state) {
+    int width, height, channels;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+  }
+}
+BENCHMARK_CAPTURE(tgaours, tga24, "image24.tga")->Name("tga24/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga24, "image24.tga")->Name("tga24/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgaours, tga32, "image32.tga")->Name("tga32/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga32, "image32.tga")->Name("tga32/peer")->Unit(benchmark::kMillisecond);
+
+//--------------------------------------------------------------------------- mip chain
+static void mipours(benchmark::State& state) {
+  glcontext gl;
+  windowinfo.opengl = 1;
+  std::vector<uint32_t> pixels = imagepixels(1024, 1024);
+  glGenTextures(1, &texture[2].name);
+  texture[2].width = 1024, texture[2].height = 1024, texture[2].mipmap = 1, texture[2].pixels = pixels.data();
+  for (auto _ : state) {
+    setuptexture(2);
+    glFinish();
+  }
+  texture[2] = texturetype{};
+}
+static void mippeer(benchmark::State& state) {
+  glcontext gl;
+  std::vector<uint32_t> pixels = imagepixels(1024, 1024);
+  GLuint name;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (auto _ : state) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 1024, 1024, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glFinish();
+  }
+}
+BENCHMARK(mipours)->Name("mipchain/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(mippeer)->Name("mipchain/peer")->Unit(benchmark::kMillisecond);
+
+//--------------------------------------------------------------------------- box filter alone
+static void boxours(benchmark::State& state) {
+  std::vector<uint32_t> pixels = imagepixels(1024, 1024);
+  texture[3].width = 1024, texture[3].height = 1024, texture[3].mipmap = 1, texture[3].pixels = pixels.data();
+  for (auto _ : state) {
+    filtermiplevels(3);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  texture[3] = texturetype{};
+}
+static void boxpeer(benchmark::State& state) {
+  std::vector<uint32_t> from = imagepixels(1024, 1024), to(1024 * 1024);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), 1024 * 1024 * 4);
+    benchmark::DoNotOptimize(to.data());
+  }
+}
+BENCHMARK(boxours)->Name("boxfilter/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(boxpeer)->Name("boxfilter/peer")->Unit(benchmark::kMicrosecond);
+
+//--------------------------------------------------------------------------- screenshot
+static void fillscreenshot() {
+  for (size_t i = 0; i < 640 * 480 * 4; ++i) screenshotbuffer[i] = static_cast<unsigned char>(i * 31 + i / 640);
+}
+static void shotours(benchmark::State& state) {
+  std::string folder = benchfolder() + "/shot-ours";
+  std::filesystem::create_directories(folder);
+  cwdguard inside(folder);
+  windowinfo.width = 640, windowinfo.height = 480;
+  fillscreenshot();
+  for (auto _ : state) {
+    if (!writescreenshot(640, 480)) state.SkipWithError("no screenshot written");
+    unlink("scsht000.bmp");
+  }
+}
+static void shotpeer(benchmark::State& state) {
+  std::string folder = benchfolder() + "/shot-peer";
+  std::filesystem::create_directories(folder);
+  cwdguard inside(folder);
+  fillscreenshot();
+  // stb writes top row first; hand it the same pixels as 24-bit rows, converted outside the loop.
+  std::vector<unsigned char> rgb(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      for (int c = 0; c < 3; ++c)
+        rgb[(static_cast<size_t>(479 - y) * 640 + x) * 3 + c] = screenshotbuffer[(static_cast<size_t>(y) * 640 + x) * 4 + c];
+  for (auto _ : state) {
+    if (!stbi_write_bmp("scsht000.bmp", 640, 480, 3, rgb.data())) state.SkipWithError("stb wrote nothing");
+    unlink("scsht000.bmp");
+  }
+}
+BENCHMARK(shotours)->Name("screenshot/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(shotpeer)->Name("screenshot/peer")->Unit(benchmark::kMicrosecond);
+
+//--------------------------------------------------------------------------- directory listing
+static std::string listfolder() {
+  static std::string folder = [] {
+    std::string root = benchfolder() + "/list";
+    std::filesystem::create_directories(root);
+    for (int i = 0; i < 10000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s%05d.%s", i % 2 ? "wall" : "Floor", (i * 7919) % 10000, i % 3 ? "tga" : "txt");
+      int fd = open((root + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd >= 0) close(fd);
+    }
+    return root;
+  }();
+  return folder;
+}
+static char listtable[10001][32];
+static void listours(benchmark::State& state) {
+  cwdguard inside(listfolder());
+  for (auto _ : state) {
+    listfiles("*.tga", listtable, 0);
+    benchmark::DoNotOptimize(listtable[0][0]);
+  }
+}
+static void listpeer(benchmark::State& state) {
+  std::string folder = listfolder();
+  char lang[] = "LC_ALL=C";
+  char* env[] = {lang, nullptr};
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char ls[] = "ls", one[] = "-1";
+    char* argv[] = {ls, one, folder.data(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, env) != 0) state.SkipWithError("cannot start ls");
+    int status;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+}
+BENCHMARK(listours)->Name("listing/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(listpeer)->Name("listing/peer")->Unit(benchmark::kMillisecond);
+
+//--------------------------------------------------------------------------- formatted text
+static const char* const lineformat = "Player /s scored /I points in /i rounds, ratio /f, id /x, flags /u, mark /c!";
+static void textours(benchmark::State& state) {
+  glcontext gl;
+  windowinfo.width = 640, windowinfo.height = 480;
+  glGenTextures(1, &texture[fonttexture].name);
+  setuptextdisplay();
+  auto draw = [] {
+    drawtext(lineformat, 0, 240, 8, 1.0f, 1.0f, 1.0f, 1.0f, "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u,
+             'Z');
+  };
+  draw();  // the first call lets OpenGL set up its own buffers
+  glFinish();
+  long before = allocations.load();
+  countallocations = true;
+  for (auto _ : state) draw();
+  countallocations = false;
+  glFinish();
+  int length = static_cast<int>(std::strlen(textstring2));
+  state.counters["characters"] = length;
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * length);
+}
+static void textpeer(benchmark::State& state) {
+  char buffer[1024];
+  for (auto _ : state) {
+    int n = std::snprintf(buffer, sizeof buffer, "Player %s scored %d points in %d rounds, ratio %f, id %X, flags %u, mark %c!",
+                          "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z');
+    benchmark::DoNotOptimize(buffer);
+    state.SetItemsProcessed(state.items_processed() + n);
+  }
+}
+static void expandours(benchmark::State& state) {
+  const textvalue values[] = {"Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z'};
+  for (auto _ : state) {
+    int n = expandtext(lineformat, values, 7);
+    benchmark::DoNotOptimize(textstring2);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(textours)->Name("drawtext/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(expandours)->Name("textexpand/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(textpeer)->Name("textexpand/peer")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Runs the benchmark suite and prints one table: our time, the peer's time, the ratio, the target.
+
+Usage: report.py BUILD_FOLDER [--short]
+--short runs every benchmark briefly, only to keep the suite working; it asserts no timing.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = os.path.abspath(sys.argv[1])
+short = "--short" in sys.argv
+
+# (row, ours, peer, how to compare, target)
+PAIRS = [
+    ("TGA load 1024x1024 24-bit", "tga24/ours", "tga24/peer", "ratio", 0.5),
+    ("TGA load 1024x1024 32-bit", "tga32/ours", "tga32/peer", "ratio", 0.5),
+    ("mip chain 1024x1024, computed and uploaded", "mipchain/ours", "mipchain/peer", "ratio", 0.5),
+    ("box filter alone vs memcpy of 4 MiB", "boxfilter/ours", "boxfilter/peer", "ratio", 3.0),
+    ("640x480 screenshot to BMP", "screenshot/ours", "screenshot/peer", "ratio", 0.5),
+    ("listing 10,000 files with a pattern", "listing/ours", "listing/peer", "ratio", 1.0),
+    ("drawtext expansion of an 80-character line", "textexpand/ours", "textexpand/peer", "report", None),
+]
+
+
+def runbenchmarks():
+    args = [os.path.join(build, "bench", "vantorel-bench"), "--benchmark_format=json"]
+    if short:
+        args += ["--benchmark_min_time=0.01"]
+    else:
+        args += ["--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"]
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    results = {}
+    for b in json.loads(out)["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        if b.get("aggregate_name", "median") != "median":
+            continue
+        if b.get("error_occurred"):
+            raise SystemExit(f"benchmark {name} failed: {b.get('error_message')}")
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        results[name] = dict(seconds=b["real_time"] * scale, extra=b)
+    return results
+
+
+def freedisplay():
+    for n in range(140, 400):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise SystemExit("no free X display number")
+
+
+def startxvfb():
+    n = freedisplay()
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            break
+        time.sleep(0.02)
+    time.sleep(0.2)
+    return xvfb, f":{n}"
+
+
+def runprocess(program, display, frames, warmup):
+    """Runs one copy of program in a fresh folder; returns (start-up seconds, seconds a frame, peak KiB)."""
+    with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
+        shutil.copy(program, folder)
+        for data in ("font.bmp", "vtl.bmp"):
+            if os.path.exists(os.path.join(build, data)):
+                shutil.copy(os.path.join(build, data), folder)
+        report = os.path.join(folder, "frames.txt")
+        env = dict(os.environ, DISPLAY=display, LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"),
+                   VANTOREL_FRAMES=str(frames), VANTOREL_WARMUP=str(warmup), VANTOREL_FRAME_REPORT=report)
+        started = time.monotonic_ns()
+        proc = subprocess.run([os.path.join(folder, os.path.basename(program))], cwd=folder, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+        if proc.returncode != 0:
+            raise SystemExit(f"{program} exited with {proc.returncode}: {proc.stderr.decode(errors='replace')}")
+        fields = dict(item.split("=") for item in open(report).read().split())
+        return ((int(fields["firstswap"]) - started) / 1e9, int(fields["framens"]) / 1e9, int(fields["peakkb"]))
+
+
+def wholeprocess():
+    setup = os.path.join(build, "vantorel-setup")
+    bare = os.path.join(build, "bench", "vantorel-bare")
+    runs = 2 if short else 15
+    frames = 60 if short else 520
+    xvfb, display = startxvfb()
+    try:
+        figures = {}
+        for name, program in (("ours", setup), ("peer", bare)):
+            starts = [runprocess(program, display, 1, 0)[0] for _ in range(runs)]
+            loops = [runprocess(program, display, frames, 20) for _ in range(max(2, runs // 3))]
+            figures[name] = dict(start=statistics.median(starts), frame=statistics.median(l[1] for l in loops),
+                                 peak=max(l[2] for l in loops))
+        return figures
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def fmt(seconds):
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.3f} ms"
+    return f"{seconds * 1e6:.2f} us"
+
+
+def main():
+    results = runbenchmarks()
+    rows = []
+    for row, ours, peer, how, target in PAIRS:
+        a, b = results[ours]["seconds"], results[peer]["seconds"]
+        ratio = a / b
+        verdict = "" if target is None else ("met" if ratio <= target else "NOT MET")
+        rows.append((row, fmt(a), fmt(b), f"{ratio:.2f}", "report" if target is None else f"<= {target}", verdict))
+    text = results["drawtext/ours"]["extra"]
+    chars = text.get("characters", 80)
+    rows.append(("drawtext of the line, expanded and drawn (OSMesa)",
+                 f"{fmt(results['drawtext/ours']['seconds'])} ({fmt(results['drawtext/ours']['seconds'] / chars)}/char)",
+                 f"{fmt(results['textexpand/peer']['seconds'])} (snprintf)", "-",
+                 f"allocations per call: {text.get('allocations', 0):.2f}", "met" if text.get("allocations", 0) == 0 else "NOT MET"))
+    procs = wholeprocess()
+    o, p = procs["ours"], procs["peer"]
+    rows.append(("start-up to first swapped frame (Xvfb)", fmt(o["start"]), fmt(p["start"]), f"{o['start'] / p['start']:.2f}",
+                 "<= 1.10", "met" if o["start"] / p["start"] <= 1.10 else "NOT MET"))
+    rows.append(("one frame of the setup screen (Xvfb, Mesa)", fmt(o["frame"]), fmt(p["frame"]), f"{o['frame'] / p['frame']:.2f}",
+                 "<= 2.0", "met" if o["frame"] / p["frame"] <= 2.0 else "NOT MET"))
+    rows.append(("peak memory", f"{o['peak']} KiB", f"{p['peak']} KiB", f"+{o['peak'] - p['peak']} KiB", "<= +4096 KiB",
+                 "met" if o["peak"] - p["peak"] <= 4096 else "NOT MET"))
+    header = ("what", "ours", "peer", "ratio", "target", "")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    if short:
+        print("(short run: the figures only show that the suite works)")
+
+
+main()
