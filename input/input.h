@@ -30,4 +30,5 @@ extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothin
 void checksystemmessages();  // drains SDL's queue: reactivation and quit
 void checkkeyboard();        // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();           // prevmouse = mouse, fresh snapshot in UI units
+void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask
 void checkjoystick();        // only while config.usejoystick

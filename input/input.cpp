@@ -1,0 +1,112 @@
+// input.cpp: the event pump and the per-frame keyboard, mouse and joystick snapshots.
+#include "input/input.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/app.h"
+#include "display/display.h"
+
+unsigned char keyboard[numofkeys];
+unsigned char prevkeyboard[numofkeys];
+mousetype mouse, prevmouse, winmouse;
+joysticktype joystick, prevjoystick;
+SDL_Joystick* joy1 = nullptr;
+
+namespace {
+
+struct keyfold {
+  int source;
+  int target;
+};
+
+// Keypad and right-hand keys that also count as their main key, applied in this order.
+constexpr std::array<keyfold, 14> keyfolds = {{
+    {SDLK_KP_ENTER, SDLK_RETURN},
+    {SDLK_RCTRL, SDLK_LCTRL},
+    {SDLK_RSHIFT, SDLK_LSHIFT},
+    {SDLK_KP_MINUS, SDLK_MINUS},
+    {SDLK_KP0, SDLK_0},
+    {SDLK_KP1, SDLK_1},
+    {SDLK_KP2, SDLK_2},
+    {SDLK_KP3, SDLK_3},
+    {SDLK_KP4, SDLK_4},
+    {SDLK_KP5, SDLK_5},
+    {SDLK_KP6, SDLK_6},
+    {SDLK_KP7, SDLK_7},
+    {SDLK_KP8, SDLK_8},
+    {SDLK_KP9, SDLK_9},
+}};
+
+void reactivatewindow() {
+  if (windowinfo.opengl) {
+    Uint32 flags = SDL_OPENGL;
+    if (windowinfo.fullscreen) flags |= SDL_FULLSCREEN;
+    SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags);
+  }
+  setuptexture(fonttexture);
+  windowinfo.active = 1;
+}
+
+}  // namespace
+
+void checksystemmessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_ACTIVEEVENT) {
+      if (event.active.gain == 1 && (event.active.state & SDL_APPACTIVE)) reactivatewindow();
+    } else if (event.type == SDL_QUIT) {
+      windowinfo.quit = 1;
+    }
+  }
+}
+
+void checkkeyboard() {
+  std::memcpy(prevkeyboard, keyboard, sizeof keyboard);
+  int count = 0;
+  const Uint8* state = SDL_GetKeyState(&count);
+  std::memset(keyboard, 0, sizeof keyboard);
+  if (state) {
+    if (count <= 0 || count > numofkeys) count = numofkeys;
+    std::memcpy(keyboard, state, static_cast<size_t>(count));
+  }
+  keyboard[0] = 0;
+  for (const keyfold& fold : keyfolds) {
+    if (keyboard[fold.source]) keyboard[fold.target] = 1;
+  }
+}
+
+void setmousefromwindow(int column, int row, int buttons) {
+  // SDL counts rows down from the top edge; the scaling counts them up from the bottom edge,
+  // which turns into the distance from the top edge in 480ths of the window height.
+  const long long rowfrombottom = static_cast<long long>(windowinfo.height) - row;
+  if (windowinfo.height != 0) mouse.y = static_cast<int>(480 - (rowfrombottom * 480) / windowinfo.height);
+  if (windowinfo.width != 0) mouse.x = static_cast<int>((static_cast<long long>(column) * 640) / windowinfo.width);
+  if (windowinfo.active) {
+    if (mouse.x < 0) mouse.x = 0;
+    if (mouse.y < 0) mouse.y = 0;
+    if (mouse.x > 639) mouse.x = 639;
+    if (mouse.y > 479) mouse.y = 479;
+  }
+  mouse.leftbutton = (buttons & SDL_BUTTON(1)) ? 1 : 0;
+  mouse.rightbutton = (buttons & SDL_BUTTON(3)) ? 1 : 0;
+  mouse.leftreleased = (mouse.leftbutton == 0 && prevmouse.leftbutton == 1) ? 1 : 0;
+  mouse.rightreleased = (mouse.rightbutton == 0 && prevmouse.rightbutton == 1) ? 1 : 0;
+}
+
+void checkmouse() {
+  prevmouse = mouse;
+  const Uint8 buttons = SDL_GetMouseState(&winmouse.x, &winmouse.y);
+  setmousefromwindow(winmouse.x, winmouse.y, buttons);
+}
+
+void checkjoystick() {
+  if (config.usejoystick == 0) return;
+  prevjoystick = joystick;
+  // SDL's joystick list only exists once its joystick subsystem is up.
+  if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickUpdate();
+  if (!joy1) return;
+  joystick.axis[0] = SDL_JoystickGetAxis(joy1, 0);
+  joystick.axis[1] = SDL_JoystickGetAxis(joy1, 1);
+  for (int b = 0; b < 4; ++b) joystick.button[b] = SDL_JoystickGetButton(joy1, b);
+}
