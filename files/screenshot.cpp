@@ -1,0 +1,142 @@
+// screenshot.cpp: the front buffer as numbered 24-bit BMP files, scsht000.bmp to scsht999.bmp.
+//
+// A name counts as taken when anything at all exists under it (file, folder, link), so an
+// existing file is never replaced; the file is created exclusively, which also holds when two
+// programs save at the same moment. With all 1000 names taken nothing is written.
+// Rows are padded with zero bytes to a multiple of 4, as BMP readers expect; for the screen
+// widths 640, 800, 1024 and 1280 there is no padding. A window of more pixels than
+// screenshotbuffer holds is not saved. A file that cannot be written completely is removed.
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/app.h"
+#include "files/files.h"
+
+unsigned char screenshotbuffer[1280 * 960 * 4];
+
+namespace {
+
+constexpr size_t screenshotpixels = sizeof screenshotbuffer / 4;
+constexpr int bmpheadersize = 54;
+constexpr int chunkpixels = 1280;  // pixels converted and written per fwrite
+
+unsigned char rowbuffer[chunkpixels * 3 + 3];
+
+bool fitsscreenshotbuffer(int width, int height) {
+  return width > 0 && height > 0 &&
+         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= static_cast<uint64_t>(screenshotpixels);
+}
+
+size_t bmprowbytes(int width) {
+  return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+}
+
+void putword(unsigned char* at, uint32_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void putlong(unsigned char* at, uint32_t value) {
+  putword(at, value & 0xFFFF);
+  putword(at + 2, value >> 16);
+}
+
+void buildbmpheader(unsigned char* header, int width, int height) {
+  uint32_t imagebytes = static_cast<uint32_t>(bmprowbytes(width) * static_cast<size_t>(height));
+  for (int i = 0; i < bmpheadersize; ++i) header[i] = 0;
+  header[0] = 'B';
+  header[1] = 'M';
+  putlong(header + 2, bmpheadersize + imagebytes);
+  putlong(header + 10, bmpheadersize);
+  putlong(header + 14, 40);
+  putlong(header + 18, static_cast<uint32_t>(width));
+  putlong(header + 22, static_cast<uint32_t>(height));
+  putword(header + 26, 1);
+  putword(header + 28, 24);
+  putlong(header + 34, imagebytes);
+}
+
+// Creates the first free name of the series in name; -1 when none is free or creating fails.
+int createscreenshotfile(char* name) {
+  for (int number = 0; number < 1000; ++number) {
+    name[5] = static_cast<char>('0' + number / 100);
+    name[6] = static_cast<char>('0' + number / 10 % 10);
+    name[7] = static_cast<char>('0' + number % 10);
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// One row of screenshotbuffer as blue, green, red, zero-padded at its end.
+bool writebmprow(FILE* stream, const unsigned char* row, int width) {
+  size_t padding = bmprowbytes(width) - static_cast<size_t>(width) * 3;
+  for (int start = 0; start < width; start += chunkpixels) {
+    int count = width - start < chunkpixels ? width - start : chunkpixels;
+    const unsigned char* source = row + static_cast<size_t>(start) * 4;
+    unsigned char* out = rowbuffer;
+    for (int x = 0; x < count; ++x, source += 4, out += 3) {
+      out[0] = source[2];
+      out[1] = source[1];
+      out[2] = source[0];
+    }
+    if (start + count == width)
+      for (size_t i = 0; i < padding; ++i) *out++ = 0;
+    size_t bytes = static_cast<size_t>(out - rowbuffer);
+    if (fwrite(rowbuffer, 1, bytes, stream) != bytes) return false;
+  }
+  return true;
+}
+
+bool writebmp(FILE* stream, int width, int height) {
+  unsigned char header[bmpheadersize];
+  buildbmpheader(header, width, height);
+  if (fwrite(header, 1, bmpheadersize, stream) != bmpheadersize) return false;
+  size_t rowstride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    if (!writebmprow(stream, screenshotbuffer + static_cast<size_t>(y) * rowstride, width)) return false;
+  return true;
+}
+
+}  // namespace
+
+int writescreenshot(int width, int height) {
+  if (!fitsscreenshotbuffer(width, height)) return 0;
+  char name[13] = "scsht000.bmp";
+  int fd = createscreenshotfile(name);
+  if (fd < 0) return 0;
+  fp = fdopen(fd, "wb");
+  if (!fp) {
+    close(fd);
+    unlink(name);
+    return 0;
+  }
+  bool written = writebmp(fp, width, height);
+  if (fclose(fp) != 0) written = false;
+  fp = nullptr;
+  if (!written) unlink(name);
+  return written ? 1 : 0;
+}
+
+void screenshot() {
+  int width = windowinfo.width;
+  int height = windowinfo.height;
+  if (!fitsscreenshotbuffer(width, height)) return;
+  glReadBuffer(GL_FRONT);
+  // Packed rows, whatever the caller set: the buffer has room for exactly width x height pixels.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, screenshotbuffer);
+  glPopClientAttrib();
+  writescreenshot(width, height);
+}

@@ -1,0 +1,188 @@
+// tga.cpp: uncompressed true-colour TGA files into texture slots.
+//
+// The file is opened relative to the texture folder through a directory descriptor, so the
+// process's working directory is never changed, even when the folder is a symbolic link.
+//
+// A file is refused, leaving the slot exactly as it was, when:
+//   - its 18-byte header is cut short;
+//   - its width or height is 0, or larger than OpenGL accepts (GL_MAX_TEXTURE_SIZE with a
+//     context, else maxtexturesize);
+//   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits;
+//   - the pixel buffer cannot be allocated.
+// A file that ends inside its pixel data keeps the pixels it holds; every pixel past its end is
+// opaque white (all four bytes 255), the value the framework's readers give past the end of a file.
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "files/files.h"
+
+namespace {
+
+constexpr size_t tgaheadersize = 18;
+constexpr int maxtexturesize = 16384;  // per side, when no OpenGL context can be asked
+
+struct tgaheader {
+  int idlength;
+  int colormaplength;
+  int colormapentrysize;
+  int width;
+  int height;
+  int depth;
+  int alphabits;
+  int pixelorder;  // 0 bottom-up left-right, 1 bottom-up right-left, 2 top-down left-right, 3 top-down right-left
+};
+
+int readbyte(const unsigned char* bytes, int offset) {
+  return bytes[offset];
+}
+int readword(const unsigned char* bytes, int offset) {
+  return bytes[offset] | (bytes[offset + 1] << 8);
+}
+
+tgaheader parsetgaheader(const unsigned char* bytes) {
+  tgaheader header{};
+  header.idlength = readbyte(bytes, 0);
+  header.colormaplength = readword(bytes, 5);
+  header.colormapentrysize = readbyte(bytes, 7);
+  header.width = readword(bytes, 12);
+  header.height = readword(bytes, 14);
+  header.depth = readbyte(bytes, 16);
+  header.alphabits = readbyte(bytes, 17) & 0x0F;
+  header.pixelorder = (readbyte(bytes, 17) >> 4) & 3;
+  return header;
+}
+
+int largesttexturesize() {
+  GLint size = 0;
+  if (windowinfo.opengl) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size > 0 ? size : maxtexturesize;
+}
+
+bool isdecodeddepth(const tgaheader& header) {
+  return header.depth == 24 || (header.depth == 32 && header.alphabits == 8);
+}
+
+bool issizeaccepted(const tgaheader& header) {
+  int largest = largesttexturesize();
+  return header.width > 0 && header.height > 0 && header.width <= largest && header.height <= largest;
+}
+
+// Opens name inside folder, or inside the working directory when folder cannot be opened.
+FILE* opentexturefile(const char* folder, const char* name) {
+  int folderfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int filefd = openat(folderfd >= 0 ? folderfd : AT_FDCWD, name, O_RDONLY | O_CLOEXEC);
+  if (folderfd >= 0) close(folderfd);
+  if (filefd < 0) return nullptr;
+  FILE* stream = fdopen(filefd, "rb");
+  if (!stream) close(filefd);
+  return stream;
+}
+
+bool skipbytes(FILE* stream, long count) {
+  return count == 0 || fseek(stream, count, SEEK_CUR) == 0;
+}
+
+// Reads the file's pixel block into the start of pixels and turns it into slot pixels in file
+// order. The 24-bit block is read into the tail of the level-0 area and widened front to back:
+// pixel i is written at 4i, below the 3 bytes of pixel i + 1 that are still to be read.
+void readtgapixels(FILE* stream, const tgaheader& header, unsigned char* pixels) {
+  size_t count = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+  size_t filebytes = count * static_cast<size_t>(header.depth / 8);
+  unsigned char* block = pixels + (count * 4 - filebytes);
+  size_t got = fread(block, 1, filebytes, stream);
+  std::memset(block + got, 0xFF, filebytes - got);
+  if (header.depth == 32) {
+    for (size_t i = 0; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char blue = block[3 * i], green = block[3 * i + 1], red = block[3 * i + 2];
+    pixels[4 * i] = red;
+    pixels[4 * i + 1] = green;
+    pixels[4 * i + 2] = blue;
+    pixels[4 * i + 3] = 255;
+  }
+}
+
+// Puts file-ordered pixels into the slot order: top row first, leftmost pixel first.
+void orienttgapixels(const tgaheader& header, uint32_t* pixels) {
+  size_t width = static_cast<size_t>(header.width);
+  size_t height = static_cast<size_t>(header.height);
+  if ((header.pixelorder & 2) == 0) {
+    for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(pixels + top * width, pixels + (top + 1) * width, pixels + bottom * width);
+  }
+  if (header.pixelorder & 1) {
+    for (size_t row = 0; row < height; ++row) std::reverse(pixels + row * width, pixels + (row + 1) * width);
+  }
+}
+
+// Fills the slot from an open file; on any refusal the slot is left untouched.
+void readtgafile(FILE* stream, int slot, int mipmap) {
+  unsigned char bytes[tgaheadersize];
+  if (fread(bytes, 1, tgaheadersize, stream) != tgaheadersize) return;
+  tgaheader header = parsetgaheader(bytes);
+  if (!isdecodeddepth(header) || !issizeaccepted(header)) return;
+
+  size_t levelbytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height) * 4;
+  size_t bufferbytes = mipmap ? levelbytes * 2 : levelbytes;
+  auto* pixels = static_cast<uint32_t*>(std::malloc(bufferbytes));
+  if (!pixels) return;
+
+  long entrybytes = (header.colormapentrysize + 7) / 8;
+  if (!skipbytes(stream, header.idlength + static_cast<long>(header.colormaplength) * entrybytes)) {
+    std::memset(pixels, 0xFF, levelbytes);  // the pixel block lies past the end of the file
+  } else {
+    readtgapixels(stream, header, reinterpret_cast<unsigned char*>(pixels));
+  }
+  orienttgapixels(header, pixels);
+  if (mipmap) std::memset(reinterpret_cast<unsigned char*>(pixels) + levelbytes, 0, levelbytes);
+
+  texturetype& target = texture[slot];
+  std::free(target.pixels);
+  target.pixels = pixels;
+  target.width = header.width;
+  target.height = header.height;
+  target.mipmap = mipmap;
+}
+
+void uploadtgatexture(int slot) {
+  const texturetype& source = texture[slot];
+  glBindTexture(GL_TEXTURE_2D, source.name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, source.mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  // Rows of the buffer are packed; a caller's unpack settings must not make OpenGL read past them.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, source.width, source.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, source.pixels);
+  if (source.mipmap) generatemipmap(slot);
+  glPopClientAttrib();
+}
+
+}  // namespace
+
+void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
+  if (slot < 0 || slot >= numoftextures || !name) return;
+  fp = opentexturefile(lowdetail ? "texturelow" : "texture", name);
+  if (fp) {
+    readtgafile(fp, slot, mipmap);
+    fclose(fp);
+    fp = nullptr;
+  }
+  if (windowinfo.opengl) uploadtgatexture(slot);
+}
