@@ -10,7 +10,7 @@ struct texturetype {
   int width;          // level 0 in pixels; 0 = empty slot
   int height;
   int mipmap;         // nonzero: levels packed after level 0, mipmapped filter
-  uint32_t* pixels;   // bytes red, green, blue, alpha; top row first; owned by the slot
+  uint32_t* pixels;   // bytes red, green, blue, alpha; top row first; owned by the slot (malloc/free)
   unsigned int name;  // OpenGL texture name
 };
 constexpr int numoftextures = 512;

@@ -1,0 +1,216 @@
+// text.cpp: format expansion into textstring2 and one textured quad per character.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "display/display.h"
+
+char textstring2[1024];
+char textstring3[1024];
+
+namespace {
+
+constexpr int textlimit = 1000;  // no further format character is read once the text is this long
+constexpr int textcapacity = static_cast<int>(sizeof textstring2) - 1;
+constexpr int stringcapacity = static_cast<int>(sizeof textstring3) - 1;
+constexpr int alignmentcentre = 0x10000;
+constexpr int alignmentend = 0x20000;
+constexpr unsigned char substitutecode = '?';  // codes 128..255 have no cell in the font image
+
+// The values of the current expansion, consumed one per escape in order.
+const textvalue* valuelist = nullptr;
+int valuecount = 0;
+int valueindex = 0;
+int textlength = 0;
+
+const textvalue& nextvalue() {
+  static constexpr textvalue missing;
+  if (valueindex >= valuecount) return missing;
+  return valuelist[valueindex++];
+}
+
+void appendbytes(const char* bytes, size_t count) {
+  const size_t room = static_cast<size_t>(textcapacity - textlength);
+  if (count > room) count = room;
+  std::memcpy(textstring2 + textlength, bytes, count);
+  textlength += static_cast<int>(count);
+}
+
+// snprintf into textstring3 has already happened; a failed format appends nothing.
+void appendscratch(int written) {
+  if (written <= 0) return;
+  const size_t count = static_cast<size_t>(written) < sizeof textstring3 ? written : stringcapacity;
+  appendbytes(textstring3, count);
+}
+
+// A whole number for an integer escape. Integers arrive as a C caller's variadic int or
+// unsigned would (the low 32 bits); a floating value is truncated toward zero and held inside
+// the escape's range, NaN giving 0. Strings and missing values give nothing.
+template <class T>
+bool wholevalue(const textvalue& v, T& out) {
+  using limits = std::numeric_limits<T>;
+  if (v.kind == textvalue::integer) {
+    out = static_cast<T>(v.i);
+    return true;
+  }
+  if (v.kind != textvalue::floating) return false;
+  if (std::isnan(v.f)) {
+    out = 0;
+  } else if (v.f <= static_cast<double>(limits::min())) {
+    out = limits::min();
+  } else if (v.f >= static_cast<double>(limits::max())) {
+    out = limits::max();
+  } else {
+    out = static_cast<T>(v.f);
+  }
+  return true;
+}
+
+bool floatingvalue(const textvalue& v, double& out) {
+  if (v.kind == textvalue::floating)
+    out = v.f;
+  else if (v.kind == textvalue::integer)
+    out = static_cast<double>(v.i);
+  else
+    return false;
+  return true;
+}
+
+// At most two separators: a thousand million and more keeps its leading digits together.
+void appendthousands(int v) {
+  if (v > 999999) {
+    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d,%.3d,", v / 1000000, (v / 1000) % 1000));
+  } else if (v > 999) {
+    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d,", (v / 1000) % 1000));
+  }
+  if (v > 999)
+    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%.3d", v % 1000));
+  else
+    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d", v));
+}
+
+void appendstring(const char* s) {
+  if (!s) return;
+  const size_t length = strnlen(s, stringcapacity);
+  std::memcpy(textstring3, s, length);
+  textstring3[length] = 0;
+  appendbytes(textstring3, length);
+}
+
+// Appends the text of the escape "/<letter>"; returns 0 when the letter is no escape.
+bool appendescape(char letter) {
+  int whole = 0;
+  unsigned natural = 0;
+  double real = 0.0;
+  switch (letter) {
+    case '/':
+      appendbytes("/", 1);
+      return true;
+    case 'i':
+      if (wholevalue(nextvalue(), whole)) appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d", whole));
+      return true;
+    case 'I':
+      if (wholevalue(nextvalue(), whole)) appendthousands(whole);
+      return true;
+    case 'u':
+      if (wholevalue(nextvalue(), natural))
+        appendscratch(std::snprintf(textstring3, sizeof textstring3, "%u", natural));
+      return true;
+    case 'x':
+      if (wholevalue(nextvalue(), natural))
+        appendscratch(std::snprintf(textstring3, sizeof textstring3, "%X", natural));
+      return true;
+    case 'f':
+      if (floatingvalue(nextvalue(), real)) appendscratch(std::snprintf(textstring3, sizeof textstring3, "%f", real));
+      return true;
+    case 's': {
+      const textvalue& v = nextvalue();
+      if (v.kind == textvalue::string) appendstring(v.s);
+      return true;
+    }
+    case 'c':
+      if (wholevalue(nextvalue(), whole) && (whole & 0xFF) != 0) {
+        const char character = static_cast<char>(whole & 0xFF);
+        appendbytes(&character, 1);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Flags are subtracted with the flag bits still in place; the low 16 bits are the position,
+// so a text pushed below 0 wraps far off-screen.
+int alignposition(long long position, int length, int size, bool vertical) {
+  const long long extent = vertical ? size : static_cast<long long>(length) * size;
+  if (position & alignmentcentre) position -= extent / 2;
+  if (position & alignmentend) position -= extent;
+  return static_cast<int>(position & 0xFFFF);
+}
+
+void interfacevertex(float u, float v) {
+  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
+}
+
+void drawcharacter(int i, unsigned char code, int x, int y, int size, const float colour[4]) {
+  if (code > 127) code = substitutecode;
+  constexpr float halftexel = 1.0f / 512.0f;
+  const float sleft = static_cast<float>((code & 15) * 16) / 256.0f + halftexel;
+  const float sright = static_cast<float>((code & 15) * 16 + 16) / 256.0f - halftexel;
+  const float ttop = static_cast<float>((code >> 4) * 16) / 256.0f + halftexel;
+  const float tbottom = static_cast<float>((code >> 4) * 16 + 16) / 256.0f - halftexel;
+  const float fsize = static_cast<float>(size);
+  const float left = static_cast<float>(x) + static_cast<float>(i) * fsize;
+  const float right = static_cast<float>(x) + fsize + static_cast<float>(i) * fsize;
+  const float top = static_cast<float>(y);
+  const float bottom = static_cast<float>(y) + fsize;
+  glBegin(GL_QUADS);
+  glColor4fv(colour);
+  glTexCoord2f(sleft, ttop);
+  interfacevertex(left, top);
+  glColor4fv(colour);
+  glTexCoord2f(sright, ttop);
+  interfacevertex(right, top);
+  glColor4fv(colour);
+  glTexCoord2f(sright, tbottom);
+  interfacevertex(right, bottom);
+  glColor4fv(colour);
+  glTexCoord2f(sleft, tbottom);
+  interfacevertex(left, bottom);
+  glEnd();
+}
+
+}  // namespace
+
+int expandtext(const char* format, const textvalue* values, int count) {
+  valuelist = values;
+  valuecount = values ? count : 0;
+  valueindex = 0;
+  textlength = 0;
+  if (!format) format = "";
+  for (int i = 0; format[i] != 0 && textlength < textlimit;) {
+    if (format[i] != '/') {
+      appendbytes(format + i, 1);
+      i += 1;
+    } else if (appendescape(format[i + 1])) {
+      i += 2;
+    } else {
+      i += 1;  // the slash is dropped; what follows is read as plain text
+    }
+  }
+  textstring2[textlength] = 0;
+  valuelist = nullptr;
+  return textlength;
+}
+
+void drawtextvalues(const char* format, int x, int y, int size, float red, float green, float blue, float alpha,
+                    const textvalue* values, int count) {
+  const int length = expandtext(format, values, count);
+  const int left = alignposition(x, length, size, false);
+  const int top = alignposition(y, length, size, true);
+  const float colour[4] = {red, green, blue, alpha};
+  glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
+  for (int i = 0; i < length; ++i)
+    drawcharacter(i, static_cast<unsigned char>(textstring2[i]), left, top, size, colour);
+}

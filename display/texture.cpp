@@ -1,0 +1,97 @@
+// texture.cpp: the texture table, re-uploads and the mip chain built inside a slot's buffer.
+#include <cstring>
+
+#include "display/display.h"
+
+texturetype texture[numoftextures];
+
+namespace {
+
+// Slots 70..97 and 400..419 hold pixel art that must stay crisp.
+bool isnearestslot(int slot) {
+  return (slot >= 70 && slot <= 97) || (slot >= 400 && slot <= 419);
+}
+
+bool hasimage(const texturetype& t) {
+  return t.width > 0 && t.height > 0 && t.pixels != nullptr;
+}
+
+void uploadlevel(int level, int width, int height, const uint32_t* pixels) {
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// One reduced level: every byte of an output pixel is the truncated mean of the same byte of
+// the 2x2 block below it. A source dimension of 1 is read twice, so a held dimension keeps its
+// single row or column. Works on bytes, so the result is the same on any host.
+void boxfilter(const unsigned char* source, int sourcewidth, int sourceheight, unsigned char* destination, int width,
+               int height) {
+  const size_t sourcerow = static_cast<size_t>(sourcewidth) * 4;
+  const size_t right = sourcewidth > 1 ? 4 : 0;
+  const size_t down = sourceheight > 1 ? sourcerow : 0;
+  const size_t rowbytes = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* top = source + static_cast<size_t>(2 * y) * down;
+    const unsigned char* bottom = top + down;
+    unsigned char* out = destination + static_cast<size_t>(y) * rowbytes;
+    for (size_t x = 0; x < rowbytes; x += 4) {
+      const size_t at = 2 * x;
+      for (size_t k = 0; k < 4; ++k) {
+        const unsigned sum = top[at + k] + top[at + right + k] + bottom[at + k] + bottom[at + right + k];
+        out[x + k] = static_cast<unsigned char>(sum >> 2);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t swapbytes(int a, int b, int c, int d) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(d), static_cast<unsigned char>(c),
+                                  static_cast<unsigned char>(b), static_cast<unsigned char>(a)};
+  uint32_t pixel;
+  std::memcpy(&pixel, bytes, sizeof pixel);
+  return pixel;
+}
+
+// Levels follow level 0 directly, each one halving both dimensions. A dimension that reaches 1
+// stays at 1 while the other keeps halving, so a non-square texture also ends at 1x1 and OpenGL
+// sees a complete chain; a square power-of-two texture gets exactly log2(width) levels starting
+// at width*height, then +1/4, +1/16 ... of that. Every level is at most half of the one before,
+// so the whole chain stays below twice level 0: the width*height*8 bytes a mipmapping loader
+// allocates always hold it.
+void generatemipmap(int slot) {
+  if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
+  const texturetype& t = texture[slot];
+  unsigned char* base = reinterpret_cast<unsigned char*>(t.pixels);
+  size_t previous = 0;
+  size_t start = static_cast<size_t>(t.width) * t.height;
+  int sourcewidth = t.width;
+  int sourceheight = t.height;
+  for (int level = 1; sourcewidth > 1 || sourceheight > 1; ++level) {
+    const int width = sourcewidth > 1 ? sourcewidth >> 1 : 1;
+    const int height = sourceheight > 1 ? sourceheight >> 1 : 1;
+    boxfilter(base + previous * 4, sourcewidth, sourceheight, base + start * 4, width, height);
+    uploadlevel(level, width, height, t.pixels + start);
+    previous = start;
+    start += static_cast<size_t>(width) * height;
+    sourcewidth = width;
+    sourceheight = height;
+  }
+}
+
+void setuptexture(int slot) {
+  if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
+  const texturetype& t = texture[slot];
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  if (isnearestslot(slot)) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  }
+  uploadlevel(0, t.width, t.height, t.pixels);
+  if (t.mipmap) generatemipmap(slot);
+}

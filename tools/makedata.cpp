@@ -1,0 +1,258 @@
+// makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time.
+//
+//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp>
+//
+// font.bmp: 256x128, 24-bit, 16x8 cells of 16x16 pixels; the cell of code k is at row k / 16,
+// column k % 16. Glyphs are white (all three channels carry the coverage), cell 127 is fully
+// covered and the top-left 32x32 block holds the mouse pointer with its tip at the block's
+// centre, because the pointer is drawn centred on the mouse.
+// vtl.bmp: 32x32, 24-bit, a "V" emblem.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int fontwidth = 256;
+constexpr int fontheight = 128;
+constexpr int cellsize = 16;
+constexpr int glyphbaseline = 12;    // pixel row of the baseline inside a cell
+constexpr int glyphpixelwidth = 19;  // glyphs are widened to fill the square cells
+constexpr int glyphpixelheight = 15;
+constexpr int iconsize = 32;
+constexpr int subsamples = 8;  // per pixel edge, for antialiased shapes
+
+const char* programname = "makedata";
+
+struct image {
+  int width;
+  int height;
+  std::vector<std::array<unsigned char, 3>> rgb;  // red, green, blue; top row first
+};
+
+struct point {
+  double x, y;
+};
+
+void fail(const char* what, const char* name, const char* why) {
+  std::fprintf(stderr, "%s: %s %s: %s\n", programname, what, name, why);
+}
+
+//--------------------------------------------------------------------------- shapes
+bool insidepolygon(const std::vector<point>& polygon, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const point& a = polygon[i];
+    const point& b = polygon[j];
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+// Coverage 0..255 of pixel (px, py) by the polygon, from subsamples x subsamples points.
+int polygoncoverage(const std::vector<point>& polygon, int px, int py) {
+  int hits = 0;
+  for (int sy = 0; sy < subsamples; ++sy)
+    for (int sx = 0; sx < subsamples; ++sx)
+      hits += insidepolygon(polygon, px + (sx + 0.5) / subsamples, py + (sy + 0.5) / subsamples);
+  return (hits * 255 + subsamples * subsamples / 2) / (subsamples * subsamples);
+}
+
+// Coverage of pixel (px, py) by a rounded square of the given corner radius.
+int roundedsquarecoverage(int px, int py, double low, double high, double radius) {
+  int hits = 0;
+  for (int sy = 0; sy < subsamples; ++sy)
+    for (int sx = 0; sx < subsamples; ++sx) {
+      const double x = px + (sx + 0.5) / subsamples;
+      const double y = py + (sy + 0.5) / subsamples;
+      const double cx = std::clamp(x, low + radius, high - radius);
+      const double cy = std::clamp(y, low + radius, high - radius);
+      const bool inside = x >= low && x <= high && y >= low && y <= high &&
+                          (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+      hits += inside;
+    }
+  return (hits * 255 + subsamples * subsamples / 2) / (subsamples * subsamples);
+}
+
+//--------------------------------------------------------------------------- font image
+void putcoverage(image& font, int x, int y, int coverage) {
+  auto& pixel = font.rgb[static_cast<size_t>(y) * font.width + x];
+  const auto value = static_cast<unsigned char>(std::max<int>(pixel[0], coverage));
+  pixel = {value, value, value};
+}
+
+// An arrow pointing up and to the left, its tip on the block's centre (16, 16).
+void drawpointer(image& font) {
+  const std::vector<point> arrow = {{0.0, 0.0},  {0.0, 14.6}, {3.7, 11.1}, {6.3, 15.8},
+                                    {8.9, 14.6}, {6.3, 9.9},  {11.0, 9.9}};
+  std::vector<point> placed;
+  for (const point& p : arrow) placed.push_back({p.x + 16.0, p.y + 16.0});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) putcoverage(font, x, y, polygoncoverage(placed, x, y));
+}
+
+void fillcell(image& font, int code) {
+  const int left = (code % 16) * cellsize;
+  const int top = (code / 16) * cellsize;
+  for (int y = 0; y < cellsize; ++y)
+    for (int x = 0; x < cellsize; ++x) putcoverage(font, left + x, top + y, 255);
+}
+
+// Copies a rendered glyph into its cell, centred on its advance and clipped to the cell.
+void drawglyph(image& font, FT_Face face, int code) {
+  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  const int advance = static_cast<int>(slot->advance.x >> 6);
+  const int originx = (code % 16) * cellsize + (cellsize - advance) / 2 + slot->bitmap_left;
+  const int originy = (code / 16) * cellsize + glyphbaseline - slot->bitmap_top;
+  const int cellleft = (code % 16) * cellsize;
+  const int celltop = (code / 16) * cellsize;
+  for (unsigned row = 0; row < bitmap.rows; ++row)
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      const int x = originx + static_cast<int>(column);
+      const int y = originy + static_cast<int>(row);
+      if (x < cellleft || x >= cellleft + cellsize || y < celltop || y >= celltop + cellsize) continue;
+      putcoverage(font, x, y, bitmap.buffer[row * bitmap.pitch + column]);
+    }
+}
+
+bool makefont(FT_Library library, const char* fontfile, image& font) {
+  FT_Face face;
+  if (FT_New_Face(library, fontfile, 0, &face) != 0) {
+    fail("cannot read font", fontfile, "not a font FreeType can open");
+    return false;
+  }
+  FT_Set_Pixel_Sizes(face, glyphpixelwidth, glyphpixelheight);
+  font = {fontwidth, fontheight, std::vector<std::array<unsigned char, 3>>(fontwidth * fontheight)};
+  for (int code = 33; code <= 126; ++code) drawglyph(font, face, code);
+  fillcell(font, 127);
+  drawpointer(font);
+  FT_Done_Face(face);
+  return true;
+}
+
+//--------------------------------------------------------------------------- icon
+unsigned char mix(int from, int to, int coverage) {
+  return static_cast<unsigned char>(from + (to - from) * coverage / 255);
+}
+
+// A gold "V" on a dark blue rounded square with a lighter rim; black outside the corners.
+bool makeicon(FT_Library library, const char* boldfile, image& icon) {
+  FT_Face face;
+  if (FT_New_Face(library, boldfile, 0, &face) != 0) {
+    fail("cannot read font", boldfile, "not a font FreeType can open");
+    return false;
+  }
+  FT_Set_Pixel_Sizes(face, 0, 30);
+  const bool rendered =
+      FT_Load_Char(face, 'V', FT_LOAD_RENDER) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  icon = {iconsize, iconsize, std::vector<std::array<unsigned char, 3>>(iconsize * iconsize)};
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  const int left = (iconsize - static_cast<int>(bitmap.width)) / 2;
+  const int top = (iconsize - static_cast<int>(bitmap.rows)) / 2;
+  for (int y = 0; y < iconsize; ++y)
+    for (int x = 0; x < iconsize; ++x) {
+      const int outer = roundedsquarecoverage(x, y, 0.5, 31.5, 7.0);
+      const int inner = roundedsquarecoverage(x, y, 2.0, 30.0, 5.5);
+      std::array<unsigned char, 3> pixel = {mix(0, 120, outer), mix(0, 150, outer), mix(0, 210, outer)};
+      pixel = {mix(pixel[0], 18, inner), mix(pixel[1], 28, inner), mix(pixel[2], 70, inner)};
+      const int gx = x - left;
+      const int gy = y - top;
+      if (rendered && gx >= 0 && gy >= 0 && gx < static_cast<int>(bitmap.width) && gy < static_cast<int>(bitmap.rows)) {
+        const int glyph = bitmap.buffer[gy * bitmap.pitch + gx];
+        pixel = {mix(pixel[0], 250, glyph), mix(pixel[1], 200, glyph), mix(pixel[2], 60, glyph)};
+      }
+      icon.rgb[static_cast<size_t>(y) * iconsize + x] = pixel;
+    }
+  FT_Done_Face(face);
+  if (!rendered) fail("cannot render the icon letter from", boldfile, "no glyph for V");
+  return rendered;
+}
+
+//--------------------------------------------------------------------------- BMP files
+void putlittle(std::vector<unsigned char>& bytes, unsigned value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// Uncompressed 24-bit BMP with the 54-byte headers, rows bottom-up, blue, green, red.
+std::vector<unsigned char> encodebmp(const image& picture) {
+  const unsigned rowbytes = (static_cast<unsigned>(picture.width) * 3 + 3) & ~3u;
+  const unsigned pixelbytes = rowbytes * static_cast<unsigned>(picture.height);
+  std::vector<unsigned char> bytes = {'B', 'M'};
+  putlittle(bytes, 54 + pixelbytes, 4);
+  putlittle(bytes, 0, 4);
+  putlittle(bytes, 54, 4);
+  putlittle(bytes, 40, 4);
+  putlittle(bytes, static_cast<unsigned>(picture.width), 4);
+  putlittle(bytes, static_cast<unsigned>(picture.height), 4);
+  putlittle(bytes, 1, 2);
+  putlittle(bytes, 24, 2);
+  putlittle(bytes, 0, 4);
+  putlittle(bytes, pixelbytes, 4);
+  putlittle(bytes, 2835, 4);
+  putlittle(bytes, 2835, 4);
+  putlittle(bytes, 0, 4);
+  putlittle(bytes, 0, 4);
+  for (int y = picture.height - 1; y >= 0; --y) {
+    const size_t rowstart = bytes.size();
+    for (int x = 0; x < picture.width; ++x) {
+      const auto& pixel = picture.rgb[static_cast<size_t>(y) * picture.width + x];
+      bytes.insert(bytes.end(), {pixel[2], pixel[1], pixel[0]});
+    }
+    bytes.resize(rowstart + rowbytes, 0);
+  }
+  return bytes;
+}
+
+// Writes name.tmp beside the target and renames it over, so a failed run leaves no half file.
+bool writefile(const char* name, const std::vector<unsigned char>& bytes) {
+  const std::string temporary = std::string(name) + ".tmp";
+  FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) {
+    fail("cannot write", name, std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const int error = errno;
+  if (std::fclose(out) != 0 || !written) {
+    fail("cannot write", name, std::strerror(written ? errno : error));
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), name) != 0) {
+    fail("cannot write", name, std::strerror(errno));
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp>\n", programname);
+    return 2;
+  }
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) {
+    std::fprintf(stderr, "%s: cannot start FreeType\n", programname);
+    return 1;
+  }
+  image font, icon;
+  const bool made = makefont(library, argv[1], font) && makeicon(library, argv[2], icon);
+  FT_Done_FreeType(library);
+  if (!made) return 1;
+  if (!writefile(argv[3], encodebmp(font)) || !writefile(argv[4], encodebmp(icon))) return 1;
+  return 0;
+}
