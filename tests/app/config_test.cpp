@@ -208,7 +208,8 @@ TEST_F(ConfigFile, RoundTripKeepsEveryFieldButTheTwoFixedColours) {
   loadconfig();
   EXPECT_EQ(std::memcmp(&config, &saved, sizeof config), 0);
   for (int i = 0; i < 96; i++) {
-    if (i != 24 && i != 25) EXPECT_EQ(materialcolor[i], i / 128.0f) << i;
+    if (i == 24 || i == 25) continue;
+    EXPECT_EQ(materialcolor[i], i / 128.0f) << i;
   }
   EXPECT_EQ(materialcolor[24], 0.9f);
   EXPECT_EQ(materialcolor[25], 0.65f);
