@@ -47,9 +47,12 @@ int saveconfig();                                                        // vers
 int saveconfigto(const char* path, const char* program);                 // the same to any file; program names the line on stderr
 
 //--------------------------------------------------------------------------- program
-void changetoexefolder();             // working directory = the folder holding the executable
+void changetoexefolder(const char* argv0 = nullptr);  // working directory = the folder holding the executable
 int startsetup();                     // SDL, window, textures, font, key names; 1 ok, 0 failed (one line on stderr)
 void runsetupframe();                 // one frame of the setup screen, drawn and swapped
+void createsetupscreen();             // this frame's menu items, and the colour bars while the editor is open
+void checksetupscreen();              // menu check, then the colour bars while the editor is open
+void drawsetupscreen();               // colour bars, heading, menu, pointer
 void createsetupmenu();               // the screen's twelve menu items, for this frame
 void fillsetupeditbars();             // the three colour bars' geometry
 void pointsetupeditbars();            // the bars' value pointers at the text colour

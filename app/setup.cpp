@@ -1,0 +1,136 @@
+// setup.cpp: start-up, the frame loop and the shutdown of the setup program.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "input/input.h"
+#include "menu/menu.h"
+
+windowinfotype windowinfo;
+int textcolor = 0;
+
+namespace {
+
+constexpr const char* programname = "vantorel-setup";
+
+// One line on stderr: what failed, with SDL's own reason.
+void sdlfailed(const char* what) {
+  fprintf(stderr, "%s: %s: %s\n", programname, what, SDL_GetError());
+}
+
+void setupwindowicon() {
+  SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFile("vtl.bmp", "rb"), 1);
+  if (icon) SDL_WM_SetIcon(icon, nullptr);  // a missing icon leaves the system's default
+}
+
+void setupglattributes() {
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+void createtexturenames() {
+  for (auto& slot : texture) glGenTextures(1, &slot.name);
+}
+
+}  // namespace
+
+int startsetup() {
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+    sdlfailed("cannot initialise SDL video");
+    return 0;
+  }
+  windowinfo.width = 640;
+  windowinfo.height = 480;
+  windowinfo.fullscreen = 0;
+  windowinfo.opengl = 1;
+  windowinfo.active = 1;
+  SDL_WM_SetCaption("Vantorel Setup", "SDL");
+  setupwindowicon();
+  SDL_ShowCursor(SDL_DISABLE);
+  if (windowinfo.opengl) {
+    setupglattributes();
+    Uint32 flags = windowinfo.fullscreen ? SDL_OPENGL | SDL_FULLSCREEN : SDL_OPENGL;
+    if (!SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags)) {
+      sdlfailed("cannot open the 640x480 OpenGL window");
+      SDL_Quit();
+      return 0;
+    }
+    createtexturenames();
+    setupglext();
+  }
+  mouse.x = 320;
+  mouse.y = 240;
+  loadfont();
+  setupmenuitems();
+  resetmenuitems();
+  return 1;
+}
+
+void createsetupscreen() {
+  numofmenuitems = 0;
+  createsetupmenu();
+  if (textcolor) fillsetupeditbars();
+}
+
+void checksetupscreen() {
+  checkmenuitems();
+  if (!textcolor) return;
+  pointsetupeditbars();
+  checkeditbars();
+}
+
+void drawsetupscreen() {
+  if (textcolor) rendereditbars();
+  setuptextdisplay();
+  drawtext("Resolution", 0, 96, 16, 1.0f, 1.0f, 1.0f, 1.0f);
+  drawmenuitems();
+  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void runsetupframe() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  createsetupscreen();
+  checksystemmessages();
+  checkkeyboard();
+  checkmouse();
+  checksetupscreen();
+  drawsetupscreen();
+  SDL_GL_SwapBuffers();
+}
+
+void setheightfromwidth() {
+  switch (config.width) {
+    case 640:
+      config.height = 480;
+      break;
+    case 800:
+      config.height = 600;
+      break;
+    case 1024:
+      config.height = 768;
+      break;
+    case 1280:
+      config.height = 960;
+      break;
+    default:
+      break;  // a width of the game's own keeps the height read with it
+  }
+}
+
+// Without a window there is nothing to set up, and the settings on disk stay as they were.
+int SDL_main(int, char**) {
+  loadconfig();
+  if (!startsetup()) return 1;
+  while (!menuitem[0].active && !windowinfo.quit) runsetupframe();
+  setheightfromwidth();
+  int saved = saveconfig();
+  SDL_Quit();
+  return saved ? 0 : 1;
+}

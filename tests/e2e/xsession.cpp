@@ -1,0 +1,428 @@
+// xsession.cpp: private Xvfb, program start and end, XTest input, captures.
+#include "xsession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#ifndef VANTOREL_BUILD_DIR_DEFAULT
+#define VANTOREL_BUILD_DIR_DEFAULT "."
+#endif
+
+namespace {
+
+using clocktype = std::chrono::steady_clock;
+
+long long millisecondssince(clocktype::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clocktype::now() - start).count();
+}
+
+std::string maketempfolder(const char* stem) {
+  std::string templ = std::filesystem::temp_directory_path().string() + "/" + stem + "-XXXXXX";
+  if (!mkdtemp(templ.data())) return {};
+  return templ;
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Ignores X errors from windows that vanish while we look at them; the harness checks results itself.
+int ignorexerror(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Reads the display number that Xvfb writes to the pipe once it accepts connections.
+int readdisplaynumber(int fd, int timeoutms) {
+  std::string text;
+  auto start = clocktype::now();
+  while (millisecondssince(start) < timeoutms) {
+    pollfd p{fd, POLLIN, 0};
+    int left = static_cast<int>(timeoutms - millisecondssince(start));
+    if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
+    char buffer[32];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return -1;  // Xvfb ended without a display
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.find('\n') != std::string::npos) return atoi(text.c_str());
+  }
+  return -1;
+}
+
+void stopprocess(pid_t& pid, int signal, int gracems) {
+  if (pid <= 0) return;
+  kill(pid, signal);
+  auto start = clocktype::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (millisecondssince(start) > gracems) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid = -1;
+}
+
+std::string windowname(Display* display, Window w) {
+  std::string name;
+  char* fetched = nullptr;
+  if (XFetchName(display, w, &fetched) && fetched) {
+    name = fetched;
+    XFree(fetched);
+  }
+  if (!name.empty()) return name;
+  Atom netname = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, w, netname, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (type == utf8 && format == 8) name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+bool viewable(Display* display, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+}
+
+// Depth-first search below parent for a viewable window with the title.
+Window findtitled(Display* display, Window parent, const char* title, int depth) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    if (windowname(display, children[i]) == title && viewable(display, children[i])) found = children[i];
+  }
+  for (unsigned int i = 0; i < count && !found && depth > 0; ++i) {
+    found = findtitled(display, children[i], title, depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The window's origin in root coordinates.
+bool windoworigin(xsession& s, int& x, int& y) {
+  Window child = 0;
+  return s.display && s.window &&
+         XTranslateCoordinates(s.display, s.window, DefaultRootWindow(s.display), 0, 0, &x, &y, &child);
+}
+
+int channel(unsigned long value, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  unsigned long bits = mask >> shift;
+  unsigned long v = (value & mask) >> shift;
+  return static_cast<int>(v * 255 / bits);
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------- captures
+int xcapture::brightest(int x0, int y0, int x1, int y1) const {
+  int best = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+      const unsigned char* p = pixel(x, y);
+      best = std::max({best, static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])});
+    }
+  }
+  return best;
+}
+
+int xcapture::countabove(int x0, int y0, int x1, int y1, int level) const {
+  int count = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+      const unsigned char* p = pixel(x, y);
+      if (p[0] > level || p[1] > level || p[2] > level) ++count;
+    }
+  }
+  return count;
+}
+
+bool xcapture::writeppm(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  out.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+//--------------------------------------------------------------------------- session
+xsession::~xsession() {
+  stopprocess(programpid, SIGKILL, 2000);
+  if (display) XCloseDisplay(display);
+  display = nullptr;
+  stopprocess(serverpid, SIGTERM, 3000);
+  std::error_code ignored;
+  if (!getenv("VANTOREL_KEEP_E2E")) {
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    if (!logfolder.empty()) std::filesystem::remove_all(logfolder, ignored);
+  }
+}
+
+std::string builddir() {
+  const char* fromenv = getenv("VANTOREL_BUILD_DIR");
+  return fromenv && *fromenv ? fromenv : VANTOREL_BUILD_DIR_DEFAULT;
+}
+
+bool startxserver(xsession& s) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+    }
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  s.serverpid = pid;
+  s.number = readdisplaynumber(fds[0], 20000);
+  close(fds[0]);
+  if (s.number < 0) return false;
+  XSetErrorHandler(ignorexerror);
+  std::string name = ":" + std::to_string(s.number);
+  auto start = clocktype::now();
+  while (!(s.display = XOpenDisplay(name.c_str())) && millisecondssince(start) < 10000) pause(20);
+  if (!s.display) return false;
+  int event = 0, error = 0, major = 0, minor = 0;
+  return XTestQueryExtension(s.display, &event, &error, &major, &minor);
+}
+
+bool stagefiles(xsession& s, std::initializer_list<std::string> names) {
+  if (s.folder.empty()) s.folder = maketempfolder("vantorel-e2e");
+  if (s.folder.empty()) return false;
+  for (const auto& name : names) {
+    std::error_code failed;
+    std::filesystem::copy_file(builddir() + "/" + name, s.folder + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) return false;
+  }
+  return true;
+}
+
+std::string stagedfile(const xsession& s, const std::string& name) {
+  return s.folder + "/" + name;
+}
+
+bool startprogram(xsession& s, const std::string& program, const char* display) {
+  if (s.logfolder.empty()) s.logfolder = maketempfolder("vantorel-e2e-log");
+  if (s.logfolder.empty() || s.folder.empty()) return false;
+  std::string path = s.folder + "/" + program;
+  std::string out = s.logfolder + "/stdout.txt", err = s.logfolder + "/stderr.txt";
+  std::string screen = display ? display : ":" + std::to_string(s.number);
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || chdir(s.logfolder.c_str()) != 0) _exit(126);
+    dup2(o, 1);
+    dup2(e, 2);
+    setenv("DISPLAY", screen.c_str(), 1);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  s.programpid = pid;
+  s.status = -1;
+  s.window = 0;
+  return true;
+}
+
+bool waitforexit(xsession& s, int timeoutms) {
+  if (s.programpid <= 0) return s.status >= 0;
+  auto start = clocktype::now();
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(s.programpid, &status, WNOHANG)) == 0 && millisecondssince(start) < timeoutms) pause(10);
+  if (done == 0) {
+    stopprocess(s.programpid, SIGKILL, 2000);
+    s.status = 128 + SIGKILL;
+    return false;
+  }
+  s.programpid = -1;
+  if (done < 0) return false;
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+std::string programoutput(const xsession& s) {
+  return readfile(s.logfolder + "/stdout.txt");
+}
+std::string programerrors(const xsession& s) {
+  return readfile(s.logfolder + "/stderr.txt");
+}
+
+bool waitforwindow(xsession& s, const char* title, int timeoutms) {
+  if (!s.display) return false;
+  auto start = clocktype::now();
+  while (millisecondssince(start) < timeoutms) {
+    s.window = findtitled(s.display, DefaultRootWindow(s.display), title, 3);
+    if (s.window) {
+      XSetInputFocus(s.display, s.window, RevertToPointerRoot, CurrentTime);
+      XSync(s.display, False);
+      return true;
+    }
+    siginfo_t info{};
+    if (s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == s.programpid)
+      return false;  // ended before showing a window; waitforexit collects the status
+    pause(20);
+  }
+  return false;
+}
+
+std::string windowtitle(const xsession& s) {
+  return s.display && s.window ? windowname(s.display, s.window) : "";
+}
+
+//--------------------------------------------------------------------------- input
+void movepointer(xsession& s, int x, int y) {
+  int ox = 0, oy = 0;
+  if (!windoworigin(s, ox, oy)) return;
+  XTestFakeMotionEvent(s.display, DefaultScreen(s.display), ox + x, oy + y, CurrentTime);
+  XFlush(s.display);
+  s.lastpointerx = x;
+  s.lastpointery = y;
+}
+
+void pressbutton(xsession& s, int button) {
+  XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), True, CurrentTime);
+  XFlush(s.display);
+}
+
+void releasebutton(xsession& s, int button) {
+  XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), False, CurrentTime);
+  XFlush(s.display);
+}
+
+void presskey(xsession& s, KeySym key) {
+  KeyCode code = XKeysymToKeycode(s.display, key);
+  if (!code) return;
+  XTestFakeKeyEvent(s.display, code, True, CurrentTime);
+  XFlush(s.display);
+}
+
+void releasekey(xsession& s, KeySym key) {
+  KeyCode code = XKeysymToKeycode(s.display, key);
+  if (!code) return;
+  XTestFakeKeyEvent(s.display, code, False, CurrentTime);
+  XFlush(s.display);
+}
+
+void tapkey(xsession& s, KeySym key, int holdms) {
+  presskey(s, key);
+  pause(holdms);
+  releasekey(s, key);
+}
+
+void closewindow(xsession& s) {
+  if (!s.display || !s.window) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = s.window;
+  event.xclient.message_type = XInternAtom(s.display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(s.display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(s.display, s.window, False, NoEventMask, &event);
+  XFlush(s.display);
+}
+
+void pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+//--------------------------------------------------------------------------- output
+xcapture capturewindow(xsession& s) {
+  xcapture c;
+  XWindowAttributes a;
+  int ox = 0, oy = 0;
+  if (!windoworigin(s, ox, oy) || !XGetWindowAttributes(s.display, s.window, &a)) return c;
+  // Read the screen, not the window, so that what counts is what is visible; clip to the screen.
+  Window root = DefaultRootWindow(s.display);
+  XWindowAttributes r;
+  XGetWindowAttributes(s.display, root, &r);
+  int x0 = std::max(ox, 0), y0 = std::max(oy, 0);
+  int x1 = std::min(ox + a.width, r.width), y1 = std::min(oy + a.height, r.height);
+  if (x1 <= x0 || y1 <= y0) return c;
+  XImage* image = XGetImage(s.display, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                            AllPlanes, ZPixmap);
+  if (!image) return c;
+  c.width = a.width;
+  c.height = a.height;
+  c.rgb.assign(static_cast<size_t>(c.width) * c.height * 3, '\0');
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      unsigned long value = XGetPixel(image, x - x0, y - y0);
+      size_t at = (static_cast<size_t>(y - oy) * c.width + (x - ox)) * 3;
+      c.rgb[at] = static_cast<char>(channel(value, image->red_mask));
+      c.rgb[at + 1] = static_cast<char>(channel(value, image->green_mask));
+      c.rgb[at + 2] = static_cast<char>(channel(value, image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return c;
+}
+
+bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& test, int timeoutms, xcapture* last) {
+  auto start = clocktype::now();
+  xcapture c;
+  bool accepted = false;
+  do {
+    c = capturewindow(s);
+    accepted = c.width > 0 && test(c);
+    if (!accepted) pause(15);
+  } while (!accepted && millisecondssince(start) < timeoutms);
+  if (last) *last = std::move(c);
+  return accepted;
+}
+
+bool syncwithpointer(xsession& s, int x, int y, int timeoutms) {
+  int oldx = s.lastpointerx, oldy = s.lastpointery;
+  bool oldapart = oldx < 0 || std::abs(oldx - x) >= 34 || std::abs(oldy - y) >= 34;
+  movepointer(s, x, y);
+  return waitforcapture(
+      s,
+      [&](const xcapture& c) {
+        bool here = c.countabove(x - 16, y - 16, x + 16, y + 16, 128) > 0;
+        bool gone = !oldapart || oldx < 0 || c.countabove(oldx - 16, oldy - 16, oldx + 16, oldy + 16, 128) == 0;
+        return here && gone;
+      },
+      timeoutms);
+}

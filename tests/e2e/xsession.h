@@ -1,0 +1,92 @@
+// xsession.h: a private X server, a program started under it, XTest input and screen captures
+// for end-to-end tests.
+//
+// Typical use:
+//   xsession s;
+//   ASSERT_TRUE(startxserver(s));
+//   ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+//   ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+//   ASSERT_TRUE(waitforwindow(s, "Vantorel Setup"));
+//   tapkey(s, XK_Escape);
+//   ASSERT_TRUE(waitforexit(s));
+//   EXPECT_EQ(s.status, 0);
+// Everything the session started is stopped, and its folders removed, when it goes out of scope.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+//--------------------------------------------------------------------------- screen captures
+struct xcapture {
+  int width = 0;  // 0: nothing captured
+  int height = 0;
+  std::string rgb;  // 3 bytes a pixel (red, green, blue), top row first
+
+  const unsigned char* pixel(int x, int y) const {  // x from the left, y from the top
+    return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+  }
+  int brightest(int x0, int y0, int x1, int y1) const;  // highest component inside [x0,x1) x [y0,y1), clipped
+  int countabove(int x0, int y0, int x1, int y1, int level) const;  // pixels with a component above level
+  bool writeppm(const std::string& path) const;                     // binary P6
+};
+
+//--------------------------------------------------------------------------- the session
+struct xsession {
+  pid_t serverpid = -1;        // the private Xvfb
+  int number = -1;             // its display number, DISPLAY=":number"
+  Display* display = nullptr;  // our own connection to it
+  std::string folder;          // temporary folder holding the program and its data files
+  std::string logfolder;       // temporary folder holding the program's stdout.txt and stderr.txt; its cwd
+  pid_t programpid = -1;       // the program while it runs
+  int status = -1;             // its exit status once ended; 128 + signal when killed
+  Window window = 0;           // its top-level window, once found
+  int lastpointerx = -1;       // last position given to movepointer, window coordinates
+  int lastpointery = -1;
+
+  xsession() = default;
+  xsession(const xsession&) = delete;
+  xsession& operator=(const xsession&) = delete;
+  ~xsession();  // kills what still runs, closes the connection, removes the folders
+};
+
+std::string builddir();  // VANTOREL_BUILD_DIR, else the build root this harness was configured in
+
+bool startxserver(xsession& s);  // Xvfb -screen 0 1024x768x24 on a free display, connected on return
+bool stagefiles(xsession& s, std::initializer_list<std::string> names);  // copies build-root files into s.folder
+std::string stagedfile(const xsession& s, const std::string& name);      // path of a file in s.folder
+
+// Starts s.folder/program with its working directory set to s.logfolder (the program must find its
+// files itself) and DISPLAY set to the session's server, or to display when given.
+bool startprogram(xsession& s, const std::string& program, const char* display = nullptr);
+bool waitforexit(xsession& s, int timeoutms = 20000);  // sets s.status; kills the program on timeout
+std::string programoutput(const xsession& s);          // what it wrote to stdout so far
+std::string programerrors(const xsession& s);          // what it wrote to stderr so far
+
+// Waits for a viewable top-level window with this WM_NAME or _NET_WM_NAME, gives it the input focus
+// and stores it in s.window.
+bool waitforwindow(xsession& s, const char* title, int timeoutms = 20000);
+std::string windowtitle(const xsession& s);  // WM_NAME of s.window
+
+//--------------------------------------------------------------------------- input, in window coordinates
+void movepointer(xsession& s, int x, int y);
+void pressbutton(xsession& s, int button = 1);
+void releasebutton(xsession& s, int button = 1);
+void presskey(xsession& s, KeySym key);
+void releasekey(xsession& s, KeySym key);
+void tapkey(xsession& s, KeySym key, int holdms = 150);  // down, held, up
+void closewindow(xsession& s);                           // WM_DELETE_WINDOW, as a window manager sends it
+void pause(int ms);
+
+//--------------------------------------------------------------------------- output
+xcapture capturewindow(xsession& s);  // the window's pixels as they are on screen
+// Captures until test accepts a capture or the time is up; the last capture is kept in last.
+bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& test, int timeoutms = 10000,
+                    xcapture* last = nullptr);
+// For programs that draw their own 32x32 pointer: moves the pointer to (x, y), which must lie in an
+// empty part of the window away from the last position, and waits until a frame shows it there. Every
+// input sent before has then been taken in by the program.
+bool syncwithpointer(xsession& s, int x, int y, int timeoutms = 10000);
