@@ -1,0 +1,262 @@
+// texture_test.cpp: pixel packing, re-uploads, filters and mip chains seen through OpenGL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "glcontext.h"
+
+namespace {
+
+constexpr int slot = 5;
+constexpr unsigned char guardbyte = 0xA5;
+constexpr size_t guardbytes = 64;
+
+class TextureTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(makeglcontext(64, 64));
+    for (int i = 0; i < numoftextures; ++i) glGenTextures(1, &texture[i].name);
+  }
+  void TearDown() override {
+    for (auto& t : texture) {
+      std::free(t.pixels);
+      t = texturetype{};
+    }
+    freeglcontext();
+  }
+  // A mipmapping loader's buffer: width*height*8 bytes, followed by guard bytes that no level may touch.
+  unsigned char* fill(int width, int height, int mipmap, int s = slot) {
+    const size_t bytes = static_cast<size_t>(width) * height * (mipmap ? 8 : 4);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(bytes + guardbytes));
+    std::memset(pixels, 0, bytes);
+    std::memset(pixels + bytes, guardbyte, guardbytes);
+    texture[s] = {width, height, mipmap, reinterpret_cast<uint32_t*>(pixels), texture[s].name};
+    return pixels;
+  }
+  static bool guardintact(const unsigned char* pixels, size_t bytes) {
+    for (size_t i = 0; i < guardbytes; ++i)
+      if (pixels[bytes + i] != guardbyte) return false;
+    return true;
+  }
+};
+
+struct levelsize {
+  int width, height;
+};
+levelsize uploadedsize(int level) {
+  levelsize size{};
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &size.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &size.height);
+  return size;
+}
+
+std::vector<unsigned char> uploadedlevel(int level) {
+  const levelsize size = uploadedsize(level);
+  std::vector<unsigned char> bytes(static_cast<size_t>(size.width) * size.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  return bytes;
+}
+
+TEST(SwapBytes, PutsTheArgumentsInReverseMemoryOrder) {
+  struct Case {
+    int a, b, c, d;
+    unsigned char memory[4];
+  };
+  constexpr Case cases[] = {{4, 3, 2, 1, {1, 2, 3, 4}}, {255, 0, 128, 7, {7, 128, 0, 255}}, {0, 0, 0, 0, {0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    const uint32_t pixel = swapbytes(c.a, c.b, c.c, c.d);
+    unsigned char memory[4];
+    std::memcpy(memory, &pixel, 4);
+    EXPECT_EQ(std::memcmp(memory, c.memory, 4), 0) << c.a << " " << c.b << " " << c.c << " " << c.d;
+  }
+}
+
+TEST_F(TextureTable, EmptySlotMakesNoCall) {
+  GLuint other;
+  glGenTextures(1, &other);
+  glBindTexture(GL_TEXTURE_2D, other);
+  for (int s : {slot, -1, numoftextures}) setuptexture(s);
+  texture[slot].width = 4;  // a size without pixels is still an empty slot
+  texture[slot].height = 4;
+  setuptexture(slot);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), other);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glBindTexture(GL_TEXTURE_2D, texture[slot].name);
+  EXPECT_EQ(uploadedsize(0).width, 0);
+}
+
+TEST_F(TextureTable, FiltersFollowTheSlotNumber) {
+  struct Case {
+    int slot, mipmap;
+    GLint mag, min;
+  };
+  constexpr Case cases[] = {
+      {69, 0, GL_LINEAR, GL_LINEAR},    {69, 1, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+      {70, 0, GL_NEAREST, GL_NEAREST},  {70, 1, GL_NEAREST, GL_NEAREST},
+      {97, 1, GL_NEAREST, GL_NEAREST},  {98, 1, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+      {399, 0, GL_LINEAR, GL_LINEAR},   {400, 0, GL_NEAREST, GL_NEAREST},
+      {419, 1, GL_NEAREST, GL_NEAREST}, {420, 1, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+  };
+  for (const Case& c : cases) {
+    fill(4, 4, c.mipmap, c.slot);
+    setuptexture(c.slot);
+    GLint bound = 0, mag = 0, min = 0, wraps = 0, wrapt = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wraps);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapt);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture[c.slot].name) << c.slot;
+    EXPECT_EQ(mag, c.mag) << c.slot << " mipmap " << c.mipmap;
+    EXPECT_EQ(min, c.min) << c.slot << " mipmap " << c.mipmap;
+    EXPECT_EQ(wraps, GL_REPEAT) << c.slot;
+    EXPECT_EQ(wrapt, GL_REPEAT) << c.slot;
+    // nearest slots still get their levels built and uploaded
+    EXPECT_EQ(uploadedsize(1).width, c.mipmap ? 2 : 0) << c.slot;
+  }
+}
+
+TEST_F(TextureTable, LevelZeroIsUploadedByteForByteTopRowFirst) {
+  unsigned char* pixels = fill(4, 2, 0);
+  for (int i = 0; i < 4 * 2 * 4; ++i) pixels[i] = static_cast<unsigned char>(i * 7 + 1);
+  setuptexture(slot);
+  const std::vector<unsigned char> level = uploadedlevel(0);
+  ASSERT_EQ(level.size(), 32u);
+  EXPECT_EQ(std::memcmp(level.data(), pixels, level.size()), 0);
+  EXPECT_EQ(uploadedsize(1).width, 0);  // no chain without mipmap
+}
+
+// Each level of a 256x256 chain is uploaded from the pixel index where the packed layout puts it.
+TEST_F(TextureTable, SquareChainLevelsStartWhereTheLayoutSays) {
+  unsigned char* pixels = fill(256, 256, 1);
+  for (size_t i = 0; i < 256 * 256 * 4; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  setuptexture(slot);
+  constexpr size_t starts[] = {65536, 81920, 86016, 87040, 87296, 87360, 87376, 87380};
+  for (int level = 1; level <= 8; ++level) {
+    const levelsize size = uploadedsize(level);
+    EXPECT_EQ(size.width, 256 >> level) << level;
+    EXPECT_EQ(size.height, 256 >> level) << level;
+    const std::vector<unsigned char> uploaded = uploadedlevel(level);
+    EXPECT_EQ(std::memcmp(uploaded.data(), pixels + starts[level - 1] * 4, uploaded.size()), 0) << level;
+  }
+  EXPECT_EQ(uploadedsize(9).width, 0);
+  EXPECT_TRUE(guardintact(pixels, 256 * 256 * 8));
+}
+
+// A 4x4 image whose pixels all differ: a wrong row stride or block shows in level 1.
+TEST_F(TextureTable, BoxFilterAveragesEachByteOfTheRightBlock) {
+  unsigned char* pixels = fill(4, 4, 1);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      unsigned char* p = pixels + (r * 4 + c) * 4;
+      p[0] = static_cast<unsigned char>(40 * r + 4 * c);
+      p[1] = static_cast<unsigned char>(255 - (40 * r + 4 * c));
+      p[2] = static_cast<unsigned char>(r == 0 && c == 0 ? 255 : 0);  // one bright texel stays in its block
+      p[3] = 255;
+    }
+  setuptexture(slot);
+  const unsigned char want1[] = {22, 233, 63, 255, 30, 225, 0, 255, 102, 153, 0, 255, 110, 145, 0, 255};
+  const unsigned char want2[] = {66, 189, 15, 255};
+  const std::vector<unsigned char> level1 = uploadedlevel(1);
+  const std::vector<unsigned char> level2 = uploadedlevel(2);
+  ASSERT_EQ(level1.size(), sizeof want1);
+  ASSERT_EQ(level2.size(), sizeof want2);
+  EXPECT_EQ(std::memcmp(level1.data(), want1, sizeof want1), 0);
+  EXPECT_EQ(std::memcmp(level2.data(), want2, sizeof want2), 0);
+  EXPECT_EQ(std::memcmp(pixels + 16 * 4, want1, sizeof want1), 0);  // level 1 at index 16 of the buffer
+}
+
+TEST_F(TextureTable, BoxFilterTruncatesTheMean) {
+  unsigned char* pixels = fill(2, 2, 1);
+  const unsigned char level0[] = {10, 0, 3, 255, 11, 0, 0, 255, 12, 1, 0, 254, 13, 2, 0, 254};
+  std::memcpy(pixels, level0, sizeof level0);
+  glBindTexture(GL_TEXTURE_2D, texture[slot].name);
+  generatemipmap(slot);
+  const unsigned char want[] = {11, 0, 0, 254};  // 46/4, 3/4, 3/4, 1018/4
+  EXPECT_EQ(std::memcmp(pixels + 16, want, 4), 0);
+  EXPECT_EQ(uploadedsize(1).width, 1);
+}
+
+// Non-square chains are completed down to 1x1 with the short side held at 1, inside the
+// width*height*8 bytes, so that mipmapped sampling sees a complete texture.
+TEST_F(TextureTable, NonSquareChainEndsAtOneByOne) {
+  struct Case {
+    int width, height;
+    std::vector<levelsize> levels;
+  };
+  const Case cases[] = {
+      {8, 2, {{4, 1}, {2, 1}, {1, 1}}},
+      {2, 8, {{1, 4}, {1, 2}, {1, 1}}},
+      {1, 16, {{1, 8}, {1, 4}, {1, 2}, {1, 1}}},
+      {64, 1, {{32, 1}, {16, 1}, {8, 1}, {4, 1}, {2, 1}, {1, 1}}},
+      {1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    glDeleteTextures(1, &texture[slot].name);  // no levels left over from the case before
+    glGenTextures(1, &texture[slot].name);
+    unsigned char* pixels = fill(c.width, c.height, 1);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      pixels[i * 4] = static_cast<unsigned char>(i % 2 ? 200 : 100);
+      pixels[i * 4 + 1] = 20;
+      pixels[i * 4 + 3] = 255;
+    }
+    setuptexture(slot);
+    size_t start = static_cast<size_t>(c.width) * c.height;
+    for (size_t l = 0; l < c.levels.size(); ++l) {
+      const int level = static_cast<int>(l) + 1;
+      const levelsize size = uploadedsize(level);
+      EXPECT_EQ(size.width, c.levels[l].width) << c.width << "x" << c.height << " level " << level;
+      EXPECT_EQ(size.height, c.levels[l].height) << c.width << "x" << c.height << " level " << level;
+      const std::vector<unsigned char> uploaded = uploadedlevel(level);
+      EXPECT_EQ(std::memcmp(uploaded.data(), pixels + start * 4, uploaded.size()), 0) << level;
+      for (size_t i = 0; i < uploaded.size(); i += 4) EXPECT_EQ(uploaded[i + 1], 20) << level;
+      start += static_cast<size_t>(size.width) * size.height;
+    }
+    EXPECT_EQ(uploadedsize(static_cast<int>(c.levels.size()) + 1).width, 0) << c.width << "x" << c.height;
+    EXPECT_LE(start, static_cast<size_t>(c.width) * c.height * 2);
+    EXPECT_TRUE(guardintact(pixels, static_cast<size_t>(c.width) * c.height * 8)) << c.width << "x" << c.height;
+    std::free(pixels);
+    texture[slot].pixels = nullptr;
+  }
+}
+
+// An incomplete mipmapped texture would draw the vertex colour (white) instead of the texels.
+TEST_F(TextureTable, NonSquareChainIsCompleteForSampling) {
+  unsigned char* pixels = fill(8, 2, 1, 6);
+  for (int i = 0; i < 16; ++i) {
+    const unsigned char red[] = {255, 0, 0, 255};
+    std::memcpy(pixels + i * 4, red, 4);
+  }
+  setuptexture(6);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);  // one window pixel: strongly minified
+  const float edge = -1.0f + 2.0f / 64.0f;
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(edge, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(edge, edge);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, edge);
+  glEnd();
+  const unsigned char* drawn = glcontextpixels();
+  EXPECT_EQ(drawn[0], 255);
+  EXPECT_EQ(drawn[1], 0);
+  EXPECT_EQ(drawn[2], 0);
+}
+
+}  // namespace
