@@ -1,0 +1,278 @@
+// input_test.cpp: keyboard folding, mouse scaling and clamps, the event pump, the joystick switch.
+#include "input/input.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "glcontext.h"
+
+namespace {
+
+class InputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(640, 480, 0, SDL_SWSURFACE), nullptr) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+  void SetUp() override {
+    windowinfo = {640, 480, 0, 0, 0, 1};
+    std::memset(keyboard, 0, sizeof keyboard);
+    std::memset(prevkeyboard, 0, sizeof prevkeyboard);
+    mouse = prevmouse = winmouse = {};
+    clearsdlkeys();
+  }
+  static Uint8* sdlkeys() { return SDL_GetKeyState(nullptr); }
+  static void clearsdlkeys() { std::memset(sdlkeys(), 0, numofkeys); }
+};
+
+struct FoldCase {
+  int source;
+  int target;  // -1: the key counts only as itself
+};
+constexpr FoldCase kFoldCases[] = {
+    {SDLK_KP_ENTER, SDLK_RETURN},
+    {SDLK_RCTRL, SDLK_LCTRL},
+    {SDLK_RSHIFT, SDLK_LSHIFT},
+    {SDLK_KP_MINUS, SDLK_MINUS},
+    {SDLK_KP0, SDLK_0},
+    {SDLK_KP1, SDLK_1},
+    {SDLK_KP5, SDLK_5},
+    {SDLK_KP9, SDLK_9},
+    {SDLK_RALT, -1},
+    {SDLK_KP_PLUS, -1},
+    {SDLK_KP_PERIOD, -1},
+    {SDLK_KP_DIVIDE, -1},
+    {SDLK_a, -1},
+};
+
+TEST_F(InputTest, KeypadAndRightHandKeysAlsoSetTheirMainKey) {
+  for (const auto& c : kFoldCases) {
+    clearsdlkeys();
+    sdlkeys()[c.source] = 1;
+    checkkeyboard();
+    for (int k = 0; k < numofkeys; ++k) {
+      const int want = (k == c.source || k == c.target) ? 1 : 0;
+      EXPECT_EQ(keyboard[k], want) << "source " << c.source << " key " << k;
+    }
+  }
+}
+
+TEST_F(InputTest, AllKeypadDigitsFoldOntoTheDigitRow) {
+  for (int d = 0; d <= 9; ++d) {
+    clearsdlkeys();
+    sdlkeys()[SDLK_KP0 + d] = 1;
+    checkkeyboard();
+    EXPECT_EQ(keyboard[SDLK_0 + d], 1) << d;
+    EXPECT_EQ(keyboard[SDLK_KP0 + d], 1) << d;
+  }
+}
+
+TEST_F(InputTest, ReleasedKeypadEnterClearsReturnButAHeldReturnStays) {
+  sdlkeys()[SDLK_KP_ENTER] = 1;
+  checkkeyboard();
+  sdlkeys()[SDLK_KP_ENTER] = 0;
+  checkkeyboard();
+  EXPECT_EQ(keyboard[SDLK_RETURN], 0);
+  EXPECT_EQ(keyboard[SDLK_KP_ENTER], 0);
+  EXPECT_EQ(prevkeyboard[SDLK_RETURN], 1) << "the previous snapshot is folded too";
+  EXPECT_EQ(prevkeyboard[SDLK_KP_ENTER], 1);
+
+  sdlkeys()[SDLK_RETURN] = 1;  // Return down, keypad Enter up: the fold leaves Return alone
+  checkkeyboard();
+  EXPECT_EQ(keyboard[SDLK_RETURN], 1);
+}
+
+TEST_F(InputTest, KeyZeroIsNeverDown) {
+  for (int frame = 0; frame < 2; ++frame) {
+    sdlkeys()[0] = 1;
+    checkkeyboard();
+    EXPECT_EQ(keyboard[0], 0) << "frame " << frame;
+    EXPECT_EQ(prevkeyboard[0], 0) << "frame " << frame;
+  }
+}
+
+TEST_F(InputTest, KeyStateIsCopiedWholeUpToTheLastKey) {
+  sdlkeys()[SDLK_UNDO] = 1;  // 322, the last key number
+  sdlkeys()[SDLK_f] = 1;
+  checkkeyboard();
+  EXPECT_EQ(keyboard[SDLK_UNDO], 1);
+  EXPECT_EQ(keyboard[SDLK_f], 1);
+}
+
+struct MouseCase {
+  int width, height, active;
+  int column, row;  // as SDL reports them: rows counted down from the top edge
+  int wantx, wanty;
+};
+constexpr MouseCase kMouseCases[] = {
+    {640, 480, 1, 0, 0, 0, 0},           {640, 480, 1, 639, 479, 639, 479},
+    {640, 480, 1, 320, 100, 320, 100},  // 100 pixels below the top edge
+    {640, 480, 1, 700, -5, 639, 0},     // clamped while active
+    {640, 480, 0, 700, -5, 700, -5},    // not clamped while inactive
+    {640, 480, 1, -3, 490, 0, 479},      {1280, 960, 1, 640, 480, 320, 240},
+    {1280, 960, 1, 1279, 959, 639, 479},  // the bottom row scales to 480 and is clamped
+    {1280, 960, 0, 1279, 959, 639, 480}, {800, 600, 1, 400, 150, 320, 120},
+};
+
+TEST_F(InputTest, WindowPositionScalesToTheUiSpaceFromTheTopEdge) {
+  for (const auto& c : kMouseCases) {
+    windowinfo.width = c.width;
+    windowinfo.height = c.height;
+    windowinfo.active = c.active;
+    setmousefromwindow(c.column, c.row, 0);
+    EXPECT_EQ(mouse.x, c.wantx) << c.width << "x" << c.height << " at " << c.column << "," << c.row;
+    EXPECT_EQ(mouse.y, c.wanty) << c.width << "x" << c.height << " at " << c.column << "," << c.row;
+  }
+}
+
+TEST_F(InputTest, ButtonsAndReleasedEdgesFollowTheMask) {
+  struct Frame {
+    int mask;
+    int left, leftreleased, right, rightreleased;
+  };
+  constexpr Frame frames[] = {
+      {SDL_BUTTON(1), 1, 0, 0, 0},
+      {SDL_BUTTON(1) | SDL_BUTTON(3), 1, 0, 1, 0},
+      {SDL_BUTTON(1) | SDL_BUTTON(2), 1, 0, 0, 1},  // middle ignored, right went up
+      {0, 0, 1, 0, 0},
+      {SDL_BUTTON(2) | SDL_BUTTON(4), 0, 0, 0, 0},  // middle and wheel ignored
+  };
+  int n = 0;
+  for (const auto& f : frames) {
+    prevmouse = mouse;
+    setmousefromwindow(10, 10, f.mask);
+    EXPECT_EQ(mouse.leftbutton, f.left) << "frame " << n;
+    EXPECT_EQ(mouse.leftreleased, f.leftreleased) << "frame " << n;
+    EXPECT_EQ(mouse.rightbutton, f.right) << "frame " << n;
+    EXPECT_EQ(mouse.rightreleased, f.rightreleased) << "frame " << n;
+    ++n;
+  }
+}
+
+TEST_F(InputTest, CheckMouseTakesSdlsPointerAndKeepsThePreviousSnapshot) {
+  mouse = {320, 240, 1, 0, 0, 0};
+  SDL_WarpMouse(100, 50);
+  checksystemmessages();
+  checkmouse();
+  EXPECT_EQ(winmouse.x, 100);
+  EXPECT_EQ(winmouse.y, 50);
+  EXPECT_EQ(mouse.x, 100);
+  EXPECT_EQ(mouse.y, 50);
+  EXPECT_EQ(mouse.leftbutton, 0);
+  EXPECT_EQ(mouse.leftreleased, 1);
+  EXPECT_EQ(prevmouse.x, 320);
+  EXPECT_EQ(prevmouse.y, 240);
+  EXPECT_EQ(prevmouse.leftbutton, 1);
+}
+
+void pushactivation(int gain, int state) {
+  SDL_Event event{};
+  event.type = SDL_ACTIVEEVENT;
+  event.active.gain = static_cast<Uint8>(gain);
+  event.active.state = static_cast<Uint8>(state);
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void pushquit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+// A 2x2 image in the font slot, so that a re-upload can be read back from OpenGL.
+struct fontslot {
+  std::array<uint32_t, 4> pixels = {0x11223344u, 0x55667788u, 0x99aabbccu, 0xddeeff00u};
+  fontslot() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    texture[fonttexture] = {2, 2, 0, pixels.data(), name};
+  }
+  ~fontslot() { texture[fonttexture] = {}; }
+  std::vector<uint32_t> uploaded() const {
+    std::vector<uint32_t> back(4, 0);
+    glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    return back;
+  }
+};
+
+TEST_F(InputTest, ReactivationAndQuitInOneFrameBothTakeEffect) {
+  ASSERT_TRUE(makeglcontext());
+  {
+    fontslot font;
+    windowinfo.active = 0;
+    pushactivation(1, SDL_APPACTIVE);
+    pushquit();
+    checksystemmessages();
+    EXPECT_EQ(windowinfo.quit, 1);
+    EXPECT_EQ(windowinfo.active, 1);
+    const std::vector<uint32_t> want(font.pixels.begin(), font.pixels.end());
+    EXPECT_EQ(font.uploaded(), want) << "the font slot is uploaded again even without windowinfo.opengl";
+
+    checksystemmessages();  // nothing queued: quit stays set
+    EXPECT_EQ(windowinfo.quit, 1);
+  }
+  freeglcontext();
+}
+
+TEST_F(InputTest, OtherActivationEventsChangeNothing) {
+  ASSERT_TRUE(makeglcontext());
+  {
+    fontslot font;
+    windowinfo.active = 0;
+    pushactivation(0, SDL_APPACTIVE);                          // lost
+    pushactivation(1, SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS);  // gained, but not the application
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    checksystemmessages();
+    EXPECT_EQ(windowinfo.active, 0);
+    EXPECT_EQ(windowinfo.quit, 0);
+    EXPECT_EQ(font.uploaded(), std::vector<uint32_t>(4, 0)) << "no upload without reactivation";
+  }
+  freeglcontext();
+}
+
+joysticktype pattern(int base) {
+  joysticktype j{};
+  for (int i = 0; i < 7; ++i) j.axis[i] = base + i;
+  for (int i = 0; i < 32; ++i) j.button[i] = base + 100 + i;
+  return j;
+}
+
+bool samejoystick(const joysticktype& a, const joysticktype& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(InputTest, JoystickSwitchedOffLeavesBothRecords) {
+  config.usejoystick = 0;
+  joystick = pattern(1);
+  prevjoystick = pattern(500);
+  checkjoystick();
+  EXPECT_TRUE(samejoystick(joystick, pattern(1)));
+  EXPECT_TRUE(samejoystick(prevjoystick, pattern(500)));
+}
+
+TEST_F(InputTest, JoystickWithoutAnOpenStickOnlyCopiesThePreviousState) {
+  // The joystick subsystem is not started here: polling must still be safe.
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+  config.usejoystick = 1;
+  joy1 = nullptr;
+  joystick = pattern(1);
+  prevjoystick = pattern(500);
+  checkjoystick();
+  EXPECT_TRUE(samejoystick(joystick, pattern(1)));
+  EXPECT_TRUE(samejoystick(prevjoystick, pattern(1)));
+  config.usejoystick = 0;
+}
+
+}  // namespace
