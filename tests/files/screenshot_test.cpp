@@ -1,0 +1,300 @@
+// screenshot_test.cpp: numbered BMP screenshots, from the buffer and from a real front buffer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "glcontext.h"
+#include "tempfolder.h"
+#include "vantorel.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bytes filebytes(const std::string& path) {
+  std::string s = readwholefile(path);
+  return bytes(s.begin(), s.end());
+}
+
+bool exists(const char* name) {
+  struct stat status;
+  return lstat(name, &status) == 0;
+}
+
+uint32_t headerlong(const bytes& file, size_t offset) {
+  return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
+}
+
+// Every pixel of a width x height buffer different: red from x, green from y, blue from both.
+void fillbuffer(int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = screenshotbuffer + (static_cast<size_t>(y) * width + x) * 4;
+      p[0] = static_cast<unsigned char>(x * 7 + 1);
+      p[1] = static_cast<unsigned char>(y * 11 + 2);
+      p[2] = static_cast<unsigned char>(x * 3 + y * 5 + 3);
+      p[3] = 0x99;
+    }
+}
+
+class Screenshot : public ::testing::Test {
+ protected:
+  tempfolder folder;
+};
+
+TEST_F(Screenshot, HeaderOfA640x480Window) {
+  fillbuffer(640, 480);
+  ASSERT_EQ(writescreenshot(640, 480), 1);
+  const bytes file = filebytes(folder.file("scsht000.bmp"));
+  ASSERT_EQ(file.size(), 921654u);
+  const bytes header = {0x42, 0x4D, 0x36, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+                        0x28, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0xE0, 0x01, 0x00, 0x00, 0x01, 0x00,
+                        0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(bytes(file.begin(), file.begin() + 54), header);
+}
+
+TEST_F(Screenshot, PixelBytesAndRowOrder) {
+  // 4x2 window; buffer row 0 is the bottom row of the window.
+  std::memset(screenshotbuffer, 0, 4 * 2 * 4);
+  const unsigned char orange[4] = {255, 128, 0, 7};
+  const unsigned char topleft[4] = {1, 2, 3, 4};
+  std::memcpy(screenshotbuffer, orange, 4);              // bottom-left
+  std::memcpy(screenshotbuffer + 4 * 4, topleft, 4);     // top-left
+  std::memcpy(screenshotbuffer + 7 * 4, orange + 1, 3);  // top-right: 128, 0, 7
+  ASSERT_EQ(writescreenshot(4, 2), 1);
+  const bytes file = filebytes(folder.file("scsht000.bmp"));
+  ASSERT_EQ(file.size(), 54u + 24);
+  const bytes pixels(file.begin() + 54, file.end());
+  const bytes want = {0x00, 0x80, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // bottom row first
+                      3,    2,    1,    0, 0, 0, 0, 0, 0, 7, 0, 128};
+  EXPECT_EQ(pixels, want);
+}
+
+// Row sizes are rounded up to 4 bytes with zeros, and the header's sizes count the padding.
+TEST_F(Screenshot, RowsArePaddedToFourBytes) {
+  struct {
+    int width, height;
+    size_t rowbytes;
+  } cases[] = {{1, 3, 4}, {2, 2, 8}, {3, 1, 12}, {5, 3, 16}, {6, 2, 20}, {640, 2, 1920}, {2560, 480, 7680}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("scsht000.bmp");
+    fillbuffer(c.width, c.height);
+    ASSERT_EQ(writescreenshot(c.width, c.height), 1) << c.width;
+    const bytes file = filebytes(folder.file("scsht000.bmp"));
+    ASSERT_EQ(file.size(), 54 + c.rowbytes * c.height) << c.width;
+    EXPECT_EQ(headerlong(file, 2), file.size()) << c.width;
+    EXPECT_EQ(headerlong(file, 34), c.rowbytes * c.height) << c.width;
+    EXPECT_EQ(headerlong(file, 18), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(headerlong(file, 22), static_cast<uint32_t>(c.height));
+    for (int y = 0; y < c.height; ++y) {
+      const size_t row = 54 + y * c.rowbytes;
+      const int last = c.width - 1;  // rightmost pixel of the row, as blue, green, red
+      const unsigned char* p = screenshotbuffer + (static_cast<size_t>(y) * c.width + last) * 4;
+      EXPECT_EQ(file[row + 3 * last], p[2]) << c.width << " row " << y;
+      EXPECT_EQ(file[row + 3 * last + 2], p[0]) << c.width << " row " << y;
+      for (size_t i = 3 * static_cast<size_t>(c.width); i < c.rowbytes; ++i)
+        EXPECT_EQ(file[row + i], 0) << c.width << " padding of row " << y;
+    }
+  }
+}
+
+// Present names (with what they are) and the names the next two calls must write.
+TEST_F(Screenshot, TakesTheFirstFreeNumber) {
+  struct {
+    const char* what;
+    std::vector<std::string> files, folders, brokenlinks;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"empty folder", {}, {}, {}, "scsht000.bmp", "scsht001.bmp"},
+      {"000 and 002 present", {"scsht000.bmp", "scsht002.bmp"}, {}, {}, "scsht001.bmp", "scsht003.bmp"},
+      {"a folder and a link to nothing", {}, {"scsht000.bmp"}, {"scsht001.bmp"}, "scsht002.bmp", "scsht003.bmp"},
+  };
+  fillbuffer(8, 4);
+  for (const auto& c : cases) {
+    tempfolder inner;
+    for (const auto& name : c.files) writewholefile(inner.file(name), "earlier screenshot");
+    for (const auto& name : c.folders) std::filesystem::create_directory(name);
+    for (const auto& name : c.brokenlinks) std::filesystem::create_symlink("gone/target.bmp", name);
+    EXPECT_EQ(writescreenshot(8, 4), 1) << c.what;
+    EXPECT_EQ(filebytes(inner.file(c.first)).size(), 54u + 24 * 4) << c.what;
+    EXPECT_EQ(writescreenshot(8, 4), 1) << c.what;
+    EXPECT_EQ(filebytes(inner.file(c.second)).size(), 54u + 24 * 4) << c.what;
+    for (const auto& name : c.files) EXPECT_EQ(readwholefile(inner.file(name)), "earlier screenshot") << c.what;
+    EXPECT_FALSE(std::filesystem::exists("gone")) << c.what;
+  }
+}
+
+TEST_F(Screenshot, AllThousandNamesTakenWritesNothing) {
+  char name[13];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(name, sizeof name, "scsht%03d.bmp", i);
+    writewholefile(folder.file(name), std::to_string(i));
+  }
+  fillbuffer(8, 4);
+  EXPECT_EQ(writescreenshot(8, 4), 0);
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+    ++count;
+    const std::string file = entry.path().filename().string();
+    EXPECT_EQ(readwholefile(entry.path().string()), std::to_string(std::stoi(file.substr(5, 3)))) << file;
+  }
+  EXPECT_EQ(count, 1000);
+}
+
+TEST_F(Screenshot, WindowsThatDoNotFitTheBufferAreNotSaved) {
+  struct {
+    int width, height;
+  } cases[] = {{1281, 960}, {1280, 961}, {0, 480}, {640, 0}, {-640, -480}, {65536, 65536}, {2147483647, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(writescreenshot(c.width, c.height), 0) << c.width << "x" << c.height;
+    windowinfo.width = c.width;
+    windowinfo.height = c.height;
+    screenshot();
+    EXPECT_FALSE(exists("scsht000.bmp")) << c.width << "x" << c.height;
+  }
+}
+
+// A file size limit makes the writes fail part way (as a full disk would); no partial file stays.
+TEST_F(Screenshot, FailedWriteLeavesNoFile) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  fillbuffer(640, 480);
+  const int result = writescreenshot(640, 480);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(exists("scsht000.bmp"));
+}
+
+// Run as an unprivileged user in a folder it may enter but not write into.
+TEST_F(Screenshot, UnwritableFolderWritesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  std::filesystem::create_directory("locked");
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  ASSERT_EQ(chdir("locked"), 0);
+  fillbuffer(8, 4);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(writescreenshot(8, 4) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(chdir(folder.path.c_str()), 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not switch user";
+  EXPECT_FALSE(exists("locked/scsht000.bmp"));
+}
+
+// The file read back by Python's imaging library shows the buffer pixel for pixel, top row first.
+TEST_F(Screenshot, ReadBackByPythonImaging) {
+  if (access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+    GTEST_SKIP() << "Python's imaging library (package python3-pil) is not installed";
+  for (int width : {5, 640}) {
+    const int height = 3;
+    std::filesystem::remove("scsht000.bmp");
+    fillbuffer(width, height);
+    ASSERT_EQ(writescreenshot(width, height), 1);
+    const char* script =
+        "/usr/bin/python3 -c \"from PIL import Image\n"
+        "im = Image.open('scsht000.bmp')\n"
+        "assert im.format == 'BMP' and im.mode == 'RGB'\n"
+        "open('pixels.txt', 'w').write('%d %d\\n' % im.size)\n"
+        "open('pixels.raw', 'wb').write(im.tobytes())\"";
+    ASSERT_EQ(std::system(script), 0) << width;
+    EXPECT_EQ(readwholefile(folder.file("pixels.txt")), std::to_string(width) + " 3\n");
+    bytes want;
+    for (int y = height - 1; y >= 0; --y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p = screenshotbuffer + (static_cast<size_t>(y) * width + x) * 4;
+        want.insert(want.end(), p, p + 3);
+      }
+    EXPECT_EQ(filebytes(folder.file("pixels.raw")), want) << width;
+  }
+}
+
+//--------------------------------------------------------------------------- from a real front buffer
+
+class ScreenshotOfWindow : public Screenshot {
+ protected:
+  void TearDown() override {
+    freeglcontext();
+    windowinfo.width = windowinfo.height = 0;
+  }
+  // Clears to dark blue and paints the window's top-left pixel orange.
+  static void drawscene(int height) {
+    glClearColor(0.0f, 0.0f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, height - 1, 1, 1);
+    glClearColor(1.0f, 128.0f / 255.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+  }
+};
+
+TEST_F(ScreenshotOfWindow, SavesTheFrontBufferAsDrawn) {
+  struct {
+    int width, height;
+  } cases[] = {{64, 32}, {5, 3}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("scsht000.bmp");
+    ASSERT_TRUE(makeglcontext(c.width, c.height));
+    windowinfo.width = c.width;
+    windowinfo.height = c.height;
+    drawscene(c.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);  // a caller's settings do not bend the rows
+    glPixelStorei(GL_PACK_ROW_LENGTH, c.width + 3);
+    screenshot();
+    GLint alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 8);
+
+    const bytes file = filebytes(folder.file("scsht000.bmp"));
+    const size_t rowbytes = (static_cast<size_t>(c.width) * 3 + 3) & ~size_t{3};
+    ASSERT_EQ(file.size(), 54 + rowbytes * c.height);
+    const unsigned char* drawn = glcontextpixels();
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const unsigned char* p = drawn + (static_cast<size_t>(y) * c.width + x) * 4;
+        const size_t at = 54 + y * rowbytes + 3 * x;
+        ASSERT_EQ((bytes{file[at], file[at + 1], file[at + 2]}), (bytes{p[2], p[1], p[0]})) << x << "," << y;
+      }
+    const size_t lastrow = 54 + (c.height - 1) * rowbytes;
+    EXPECT_EQ((bytes{file[lastrow], file[lastrow + 1], file[lastrow + 2]}), (bytes{0x00, 0x80, 0xFF}))
+        << "the window's top-left pixel leads the last row";
+    freeglcontext();
+  }
+}
+
+// A window of more pixels than the buffer holds is neither read (a sanitized build would catch
+// the overflow) nor saved.
+TEST_F(ScreenshotOfWindow, WindowLargerThanTheBufferIsNotRead) {
+  ASSERT_TRUE(makeglcontext(1290, 960));
+  windowinfo.width = 1290;
+  windowinfo.height = 960;
+  drawscene(960);
+  screenshot();
+  EXPECT_FALSE(exists("scsht000.bmp"));
+}
+
+}  // namespace
