@@ -21,6 +21,7 @@ bool makeglcontext(int width, int height) {
 }
 
 void freeglcontext() {
+  if (context) glFinish();  // Mesa crashes destroying a context with drawing still queued
   if (context) OSMesaDestroyContext(context);
   context = nullptr;
 }
