@@ -1,0 +1,96 @@
+# install.cmake: what `cmake --install` lays out under the prefix.
+#
+#   lib/libvantorel.a                     the framework
+#   include/vantorel/vantorel.h           umbrella header, beside app/app.h, input/input.h, ...
+#   lib/pkgconfig/vantorel.pc             for pkg-config builds
+#   lib/cmake/vantorel/                   for find_package(vantorel), target vantorel::vantorel
+#   lib/vantorel/                         the game folder: vantorel-setup, font.bmp, vtl.bmp
+#   lib/vantorel-demo/                    vantorel-demo, font.bmp, texture/*.tga
+#   bin/vantorel-setup, bin/vantorel-demo relative symbolic links into those folders
+#
+# The programs find their data through the folder of their executable, so the links in bin
+# may be started from anywhere.
+include(CMakePackageConfigHelpers)
+
+set(VANTOREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantorel)
+set(VANTOREL_GAME_DIR ${CMAKE_INSTALL_LIBDIR}/vantorel)
+set(VANTOREL_DEMO_DIR ${CMAKE_INSTALL_LIBDIR}/vantorel-demo)
+
+#--------------------------------------------------------------------------- library and headers
+# The installed headers use C++17 library traits; consumers get at least that standard.
+target_compile_features(vantorel INTERFACE cxx_std_17)
+install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel)
+foreach(subsystem app input menu display files)
+  install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem})
+endforeach()
+
+#--------------------------------------------------------------------------- CMake package
+install(EXPORT vantorelTargets NAMESPACE vantorel:: DESTINATION ${VANTOREL_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantorelConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/vantorelConfig.cmake
+                              INSTALL_DESTINATION ${VANTOREL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantorelConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vantorelConfig.cmake ${PROJECT_BINARY_DIR}/vantorelConfigVersion.cmake
+        DESTINATION ${VANTOREL_CMAKE_DIR})
+
+#--------------------------------------------------------------------------- pkg-config
+# Written at install time, so that the file names the prefix that `cmake --install` was given.
+set(VANTOREL_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(VANTOREL_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(VANTOREL_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+install(CODE "
+  set(VANTOREL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(VANTOREL_PC_LIBDIR [=[${VANTOREL_PC_LIBDIR}]=])
+  set(VANTOREL_PC_INCLUDEDIR [=[${VANTOREL_PC_INCLUDEDIR}]=])
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(pcdir \"${VANTOREL_PC_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${pcdir}\")
+    set(pcdir \"\${CMAKE_INSTALL_PREFIX}/\${pcdir}\")
+  endif()
+  set(pcfile \"\$ENV{DESTDIR}\${pcdir}/vantorel.pc\")
+  message(STATUS \"Installing: \${pcfile}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/vantorel.pc.in\" \"\${pcfile}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pcfile}\")
+")
+
+#--------------------------------------------------------------------------- programs
+# Installs a program into its own folder with the data files it reads from there, and puts a
+# relative symbolic link to it into the bin folder (made at install time, so DESTDIR and
+# --prefix are honoured).
+function(vantorel_install_program target folder)
+  install(TARGETS ${target} RUNTIME DESTINATION ${folder})
+  install(CODE "
+    set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+    set(programdir \"${folder}\")
+    foreach(dir bindir programdir)
+      if(NOT IS_ABSOLUTE \"\${\${dir}}\")
+        set(\${dir} \"\${CMAKE_INSTALL_PREFIX}/\${\${dir}}\")
+      endif()
+    endforeach()
+    file(RELATIVE_PATH target \"\${bindir}\" \"\${programdir}/${target}\")
+    set(link \"\$ENV{DESTDIR}\${bindir}/${target}\")
+    message(STATUS \"Installing: \${link} -> \${target}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${bindir}\")
+    file(REMOVE \"\${link}\")
+    file(CREATE_LINK \"\${target}\" \"\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+  ")
+endfunction()
+
+vantorel_install_program(vantorel-setup ${VANTOREL_GAME_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/font.bmp ${CMAKE_BINARY_DIR}/vtl.bmp DESTINATION ${VANTOREL_GAME_DIR})
+
+if(TARGET vantorel-demo)
+  vantorel_install_program(vantorel-demo ${VANTOREL_DEMO_DIR})
+  install(FILES ${CMAKE_BINARY_DIR}/font.bmp DESTINATION ${VANTOREL_DEMO_DIR})
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/texture/ DESTINATION ${VANTOREL_DEMO_DIR}/texture
+          FILES_MATCHING PATTERN "*.tga")
+endif()

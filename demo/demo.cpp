@@ -1,0 +1,287 @@
+// demo.cpp: vantorel-demo, the framework's facilities in one 640x480 window.
+//
+// Three text boxes edit an integer (which texture the object wears), a float (how far the object
+// is turned) and a string (the caption under the view). The object is a textured cube in a
+// perspective view; an orthographic inset shows it from above. The TGA files of the folder
+// texture/ are listed and loaded at start-up. F12 saves a screenshot. Escape closes an open text
+// box; with no box open it quits, as does closing the window. On leaving, the program prints the
+// three values on stdout.
+#include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "vantorel.h"
+
+namespace {
+
+//--------------------------------------------------------------------------- the edited values
+int demotexture = 0;     // index into the list of TGA files
+float demoturn = 30.0f;  // turn of the object about its upright axis, in degrees
+char democaption[32] = "Hello, Vantorel";
+
+//--------------------------------------------------------------------------- textures
+constexpr int maxdemotextures = 64;    // slots 0 to 63 hold the listed files
+std::unique_ptr<char[][32]> tgafiles;  // listfiles table of texture/, NUL-ended
+int numoftgafiles = 0;
+int numofscreenshots = 0;
+
+constexpr int quitkey = SDLK_ESCAPE;
+constexpr int screenshotkey = SDLK_F12;  // a key that text boxes ignore
+
+// Rectangles in interface units: left, top, width, height.
+constexpr int perspectivearea[4] = {320, 36, 304, 228};
+constexpr int insetarea[4] = {320, 304, 144, 108};
+
+int keywentdown(int key) {
+  return keyboard[key] && !prevkeyboard[key];
+}
+
+// Counts the entries of a folder, so that the listing table has room for every name.
+int countfolderentries(const char* folder) {
+  DIR* dir = opendir(folder);
+  if (!dir) return 0;
+  int count = 0;
+  while (readdir(dir)) count++;
+  closedir(dir);
+  return count;
+}
+
+// Lists texture/*.tga and loads the first files into slots 0 onward, with mip levels.
+void loaddemotextures() {
+  tgafiles.reset(new char[static_cast<size_t>(countfolderentries("texture")) + 1][32]());
+  const int here = open(".", O_RDONLY | O_DIRECTORY);
+  if (here >= 0 && chdir("texture") == 0) {
+    listfiles("*.tga", tgafiles.get(), 0);
+    if (fchdir(here) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+  }
+  if (here >= 0) close(here);
+  numoftgafiles = 0;
+  while (tgafiles[numoftgafiles][0]) numoftgafiles++;
+  for (int i = 0; i < numoftgafiles && i < maxdemotextures; i++) loadtexturetga(i, tgafiles[i], 1, 0);
+}
+
+int shownslot() {
+  return demotexture >= 0 && demotexture < numoftgafiles && demotexture < maxdemotextures ? demotexture : -1;
+}
+
+//--------------------------------------------------------------------------- start-up and menu
+int startdemo() {
+  changetoexefolder();
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vantorel-demo: cannot start SDL: %s\n", SDL_GetError());
+    return 0;
+  }
+  windowinfo.width = 640;
+  windowinfo.height = 480;
+  windowinfo.fullscreen = 0;
+  windowinfo.opengl = 1;
+  windowinfo.active = 1;
+  SDL_WM_SetCaption("Vantorel Demo", "SDL");
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (!SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, SDL_OPENGL)) {
+    std::fprintf(stderr, "vantorel-demo: cannot open a 640x480 OpenGL window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 0;
+  }
+  for (int i = 0; i < numoftextures; i++) glGenTextures(1, &texture[i].name);
+  setupglext();
+  mouse.x = 320;
+  mouse.y = 240;
+  loadfont();
+  setupmenuitems();
+  resetmenuitems();
+  loaddemotextures();
+  return 1;
+}
+
+// Slot 0 is "Quit": like any shortcut, its key Escape does nothing while a text box holds the
+// keyboard, so Escape closes an open box first and quits only when pressed again.
+void createdemomenu() {
+  createmenuitem("Quit", 16, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
+  setmenuitem(1, quitkey);
+  createmenuitem("Texture number: ", 16, 36, 16, 1.0f, 0.9f, 0.6f, 1.0f);
+  setmenuitem(3, &demotexture);
+  setmenuitem(1, SDLK_n);
+  createmenuitem("Turn in degrees:", 16, 84, 16, 1.0f, 0.9f, 0.6f, 1.0f);
+  setmenuitem(5, &demoturn);
+  setmenuitem(1, SDLK_d);
+  createmenuitem("Caption:        ", 16, 132, 16, 1.0f, 0.9f, 0.6f, 1.0f);
+  setmenuitem(6, democaption, static_cast<int>(sizeof democaption));
+  setmenuitem(1, SDLK_c);
+}
+
+//--------------------------------------------------------------------------- the scene
+// A cube of half-size 1 around the origin; t = 0 at the upper edge of each side face.
+void drawcube() {
+  struct face {
+    float normal[3], right[3], up[3];
+  };
+  constexpr face faces[6] = {
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+  };
+  constexpr float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};  // right, up, s, t
+  glBegin(GL_QUADS);
+  for (const face& f : faces) {
+    for (const auto& c : corners) {
+      glTexCoord2f(c[2], c[3]);
+      glVertex3f(f.normal[0] + c[0] * f.right[0] + c[1] * f.up[0], f.normal[1] + c[0] * f.right[1] + c[1] * f.up[1],
+                 f.normal[2] + c[0] * f.right[2] + c[1] * f.up[2]);
+    }
+  }
+  glEnd();
+}
+
+// Clears the current viewport's rectangle to a colour of its own, so the view shows as a panel.
+void clearviewport(float red, float green, float blue) {
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view[0], view[1], view[2], view[3]);
+  glClearColor(red, green, blue, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void drawobject() {
+  const float angle = demoturn * 3.14159265f / 180.0f;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float orientation[9] = {std::cos(angle), 0.0f, -std::sin(angle), 0.0f, 1.0f, 0.0f,
+                          std::sin(angle), 0.0f, std::cos(angle)};
+  setupobjectrender(position, orientation);
+  const int slot = shownslot();
+  if (slot >= 0) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture[slot].name);
+  } else {
+    glDisable(GL_TEXTURE_2D);  // no such texture: a plain grey cube
+  }
+  glColor4f(slot >= 0 ? 1.0f : 0.5f, slot >= 0 ? 1.0f : 0.5f, slot >= 0 ? 1.0f : 0.5f, 1.0f);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  drawcube();
+  glDisable(GL_DEPTH_TEST);
+}
+
+void drawscene() {
+  // Perspective view: the camera stands in front of the object and a little above, looking at it.
+  setupperspectiveviewport(perspectivearea[0], perspectivearea[1], perspectivearea[2], perspectivearea[3], 1.0f,
+                           100.0f);
+  clearviewport(0.10f, 0.12f, 0.18f);
+  float camera[3] = {0.0f, 2.0f, 3.5f};
+  const float distance = std::sqrt(camera[1] * camera[1] + camera[2] * camera[2]);
+  const float up = camera[2] / distance, back = camera[1] / distance;
+  // Rows: the camera's right, up and backward directions.
+  float look[9] = {1.0f, 0.0f, 0.0f, 0.0f, up, -back, 0.0f, back, up};
+  setupviewpoint(camera, look);
+  drawobject();
+
+  // Orthographic inset: the same object seen from straight above.
+  setuporthoviewport(insetarea[0], insetarea[1], insetarea[2], insetarea[3], 2.0f, 1.5f, 10.0f);
+  clearviewport(0.16f, 0.14f, 0.10f);
+  float above[3] = {0.0f, 5.0f, 0.0f};
+  float down[9] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+  setupviewpoint(above, down);
+  drawobject();
+}
+
+//--------------------------------------------------------------------------- texts
+void drawdemotexts() {
+  const float grey = 0.7f;
+  drawtext("Vantorel Demo", 0x10000 + 320, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
+  drawtext("Perspective view", perspectivearea[0], perspectivearea[1] - 14, 12, grey, grey, grey, 1.0f);
+  // The caption is the user's text: it goes in as a value, never as the format.
+  drawtext("/s", 0x10000 + perspectivearea[0] + perspectivearea[2] / 2, perspectivearea[1] + perspectivearea[3] + 4, 16,
+           1.0f, 1.0f, 1.0f, 1.0f, democaption);
+  drawtext("From above (orthographic)", insetarea[0], insetarea[1] - 14, 12, grey, grey, grey, 1.0f);
+  const int slot = shownslot();
+  const int infox = insetarea[0] + insetarea[2] + 8;
+  if (slot >= 0) {
+    drawtext("/s", infox, insetarea[1], 12, grey, grey, grey, 1.0f, tgafiles[slot]);
+    drawtext("/ix/i", infox, insetarea[1] + 14, 12, grey, grey, grey, 1.0f, texture[slot].width, texture[slot].height);
+  } else {
+    drawtext("no texture /i", infox, insetarea[1], 12, 1.0f, 0.5f, 0.4f, 1.0f, demotexture);
+  }
+
+  drawtext("Typing: /s", 16, 172, 12, grey, grey, grey, 1.0f, menuinputinsert ? "overwrite" : "insert");
+  drawtext("TGA files in texture//:", 16, 196, 12, grey, grey, grey, 1.0f);
+  constexpr int shownnames = 12;
+  for (int i = 0; i < numoftgafiles && i < shownnames; i++) {
+    const float bright = i == slot ? 1.0f : 0.6f;
+    drawtext("/i  /s", 24, 212 + i * 14, 12, bright, bright, bright, 1.0f, i, tgafiles[i]);
+  }
+  if (numoftgafiles > shownnames) {
+    drawtext("and /i more", 24, 212 + shownnames * 14, 12, 0.6f, 0.6f, 0.6f, 1.0f, numoftgafiles - shownnames);
+  }
+  if (numoftgafiles == 0) drawtext("none", 24, 212, 12, 1.0f, 0.5f, 0.4f, 1.0f);
+
+  drawtext("N, D, C or a click: edit a box   Tab: next box", 16, 420, 10, grey, grey, grey, 1.0f);
+  drawtext("Enter or Esc: close the box   Ins: insert//overwrite", 16, 432, 10, grey, grey, grey, 1.0f);
+  drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
+           numofscreenshots);
+  drawtext("Esc with no box open, or closing the window: quit", 16, 456, 10, grey, grey, grey, 1.0f);
+}
+
+//--------------------------------------------------------------------------- frame loop
+void drawdemoframe() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawscene();
+  setuptextdisplay();
+  drawdemotexts();
+  drawmenuitems();
+  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The screenshot reads the front buffer. After a swap some OpenGL implementations (software
+// renderers among them) keep no readable copy of what is shown there, so the frame just shown is
+// drawn once more straight into the front buffer; the screen does not change and the saved
+// picture is exactly what it shows.
+void savedemoscreenshot() {
+  glDrawBuffer(GL_FRONT);
+  drawdemoframe();
+  glFinish();
+  screenshot();
+  glDrawBuffer(GL_BACK);
+  numofscreenshots++;
+}
+
+void rundemoframe() {
+  numofmenuitems = 0;
+  createdemomenu();
+  checksystemmessages();
+  checkkeyboard();
+  checkmouse();
+  checkmenuitems();
+  drawdemoframe();
+  SDL_GL_SwapBuffers();
+  if (keywentdown(screenshotkey)) savedemoscreenshot();
+}
+
+void printvalues() {
+  std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\n", demotexture, static_cast<double>(demoturn),
+              democaption);
+}
+
+}  // namespace
+
+int main(int, char**) {
+  if (!startdemo()) return 1;
+  while (!menuitem[0].active && !windowinfo.quit) rundemoframe();
+  printvalues();
+  SDL_Quit();
+  return 0;
+}
