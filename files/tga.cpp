@@ -8,11 +8,13 @@
 //   - its width or height is 0, or larger than OpenGL accepts (GL_MAX_TEXTURE_SIZE with a
 //     context, else maxtexturesize);
 //   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits;
-//   - the pixel buffer cannot be allocated.
+//   - the pixel buffer cannot be allocated;
+//   - it is not a regular file (a pipe, a device or a folder), which counts as missing.
 // A file that ends inside its pixel data keeps the pixels it holds; every pixel past its end is
 // opaque white (all four bytes 255), the value the framework's readers give past the end of a file.
 #include <GL/gl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,11 +80,18 @@ bool issizeaccepted(const tgaheader& header) {
 }
 
 // Opens name inside folder, or inside the working directory when folder cannot be opened.
+// Only a regular file counts: a pipe or device under a texture's name would block the load or
+// never end, so it is treated like a missing file.
 FILE* opentexturefile(const char* folder, const char* name) {
   int folderfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int filefd = openat(folderfd >= 0 ? folderfd : AT_FDCWD, name, O_RDONLY | O_CLOEXEC);
+  int filefd = openat(folderfd >= 0 ? folderfd : AT_FDCWD, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (folderfd >= 0) close(folderfd);
   if (filefd < 0) return nullptr;
+  struct stat status;
+  if (fstat(filefd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(filefd, F_SETFL, 0) != 0) {
+    close(filefd);
+    return nullptr;
+  }
   FILE* stream = fdopen(filefd, "rb");
   if (!stream) close(filefd);
   return stream;

@@ -1,6 +1,7 @@
 // tga_test.cpp: TGA files into texture slots, from hand-made files and from ImageMagick.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -202,8 +203,14 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
     EXPECT_EQ(texture[testslot].pixels, before) << c.what;
     EXPECT_EQ(slotbytes(testslot), beforebytes) << c.what;
   }
-  loadtexturetga(testslot, "missing.tga", 0, 0);
-  EXPECT_EQ(texture[testslot].pixels, before);
+  // Names that are not regular files: opening a pipe without a writer must not block the load.
+  ASSERT_EQ(mkfifo("texture/pipe.tga", 0644), 0);
+  std::filesystem::create_directory("texture/folder.tga");
+  for (const char* name : {"missing.tga", "pipe.tga", "folder.tga"}) {
+    loadtexturetga(testslot, name, 0, 0);
+    EXPECT_EQ(texture[testslot].pixels, before) << name;
+    EXPECT_EQ(texture[testslot].width, 2) << name;
+  }
 }
 
 TEST_F(TgaLoad, BadSlotNumbersAreIgnored) {
