@@ -1,0 +1,99 @@
+// glext_test.cpp: the multitexturing entry points follow the context's extension string.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "glcontext.h"
+
+namespace {
+
+void markedactive(GLenum) {}
+void markedcoordinate(GLenum, GLfloat, GLfloat) {}
+
+bool contextoffersmultitexture() {
+  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_ARB_multitexture");
+}
+
+// SDL looks OpenGL functions up only while its video part runs, which needs an X display:
+// the one the test runs under, or a private Xvfb that picks a free display number itself.
+struct sdlvideo {
+  pid_t server = -1;
+  bool running = false;
+  sdlvideo() {
+    if (!std::getenv("DISPLAY") && !startserver()) return;
+    running = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  }
+  ~sdlvideo() {
+    SDL_Quit();
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      unsetenv("DISPLAY");
+    }
+  }
+  bool startserver() {
+    int pipefds[2];
+    if (pipe(pipefds) != 0) return false;
+    server = fork();
+    if (server == 0) {
+      close(pipefds[0]);
+      freopen("/dev/null", "w", stderr);  // it reports every display number it finds taken
+      const std::string fd = std::to_string(pipefds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipefds[1]);
+    std::string number;
+    char c;
+    while (server > 0 && read(pipefds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(pipefds[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+};
+
+TEST(SetupGlExt, TakesBothEntryPointsFromSdlWhenOffered) {
+  ASSERT_TRUE(makeglcontext(64, 64));
+  ASSERT_TRUE(contextoffersmultitexture());
+  sdlvideo video;
+  glActiveTextureARB = markedactive;
+  glMultiTexCoord2fARB = markedcoordinate;
+  setupglext();
+  EXPECT_EQ(reinterpret_cast<void*>(glActiveTextureARB), SDL_GL_GetProcAddress("glActiveTextureARB"));
+  EXPECT_EQ(reinterpret_cast<void*>(glMultiTexCoord2fARB), SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
+  freeglcontext();
+  if (!video.running) GTEST_SKIP() << "SDL video could not start (no X display, no Xvfb): the lookup gave null";
+  EXPECT_NE(glActiveTextureARB, nullptr);
+  EXPECT_NE(glMultiTexCoord2fARB, nullptr);
+}
+
+// Mesa reads its extension override once per process, so this runs in a fresh one.
+TEST(SetupGlExtDeathTest, LeavesThePointersWithoutTheExtension) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multitexture", 1);
+        if (!makeglcontext(64, 64)) std::_Exit(2);
+        if (contextoffersmultitexture()) std::_Exit(3);
+        glActiveTextureARB = markedactive;
+        glMultiTexCoord2fARB = markedcoordinate;
+        setupglext();
+        const bool unchanged = glActiveTextureARB == markedactive && glMultiTexCoord2fARB == markedcoordinate;
+        freeglcontext();
+        std::_Exit(unchanged ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
