@@ -1,0 +1,507 @@
+// configtool_test.cpp: vantorel-config run as a process on real files of every kind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct runresult {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+std::string builddir() {
+  const char* dir = getenv("VANTOREL_BUILD_DIR");
+  return dir ? dir : "";
+}
+std::string toolpath() {
+  return builddir() + "/vantorel-config";
+}
+
+// Runs argv[0] with the rest as its arguments, stdout and stderr caught in files.
+runresult runprocess(const std::vector<std::string>& argv) {
+  runresult r;
+  char outname[] = "/tmp/vantorel-out-XXXXXX", errname[] = "/tmp/vantorel-err-XXXXXX";
+  int out = mkstemp(outname), err = mkstemp(errname);
+  if (out < 0 || err < 0) {
+    ADD_FAILURE() << "mkstemp";
+    return r;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(out);
+  close(err);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = readwholefile(outname);
+  r.err = readwholefile(errname);
+  unlink(outname);
+  unlink(errname);
+  return r;
+}
+
+runresult tool(std::vector<std::string> args) {
+  args.insert(args.begin(), toolpath());
+  return runprocess(args);
+}
+
+std::string le32(std::uint32_t v) {
+  return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+}
+std::string le32(int v) {
+  return le32(static_cast<std::uint32_t>(v));
+}
+std::string le32(float v) {
+  return le32(std::bit_cast<std::uint32_t>(v));
+}
+std::string be32(float v) {
+  std::uint32_t b = std::bit_cast<std::uint32_t>(v);
+  return {char(b >> 24 & 0xFF), char(b >> 16 & 0xFF), char(b >> 8 & 0xFF), char(b & 0xFF)};
+}
+std::string patched(std::string file, size_t offset, const std::string& bytes) {
+  return file.replace(offset, 4, bytes);
+}
+
+// Version number and the seven fields every version starts with: 800x600, 32 bits, fullscreen, joystick off.
+std::string firstfields(int version) {
+  std::string s = le32(version);
+  for (int v : {800, 600, 32, 1, 0, 0, 0}) s += le32(v);
+  return s;
+}
+std::string floattable(float base, bool bigendian) {
+  std::string s;
+  for (int i = 0; i < 96; i++) s += bigendian ? be32(base + i * 0.25f) : le32(base + i * 0.25f);
+  return s;
+}
+
+// The words after a field's name on its line of `show`, spaces squeezed: "800" or "1 default".
+std::string shown(const std::string& output, const std::string& name) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, word, rest;
+    words >> first;
+    if (first != name) continue;
+    while (words >> word) rest += (rest.empty() ? "" : " ") + word;
+    return rest;
+  }
+  return "<no line for " + name + ">";
+}
+
+// Evaluates a Python expression over the JSON document d that `show --json` printed; fails on invalid JSON.
+std::string jsonvalue(const std::string& document, const std::string& expression) {
+  writewholefile("show.json", document);
+  runresult r = runprocess({"python3", "-c",
+                            "import json,sys\nd=json.load(open('show.json'), parse_constant=lambda c: 1/0)\n"
+                            "print((" +
+                                expression + "))"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+class ConfigTool : public ::testing::Test {
+ protected:
+  tempfolder folder;
+  std::string cfg;
+  std::string defaults;  // a version-4 file of the defaults, as reset writes it
+  void SetUp() override {
+    ASSERT_FALSE(builddir().empty()) << "VANTOREL_BUILD_DIR names the build root";
+    cfg = folder.file("hwconfig.cfg");
+    runresult r = tool({"reset", cfg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    defaults = readwholefile(cfg);
+    ASSERT_EQ(defaults.size(), 444u);
+  }
+};
+
+//--------------------------------------------------------------------------- show
+struct ShowCase {
+  const char* what;
+  std::string bytes;  // written to hwconfig.cfg unless missing
+  bool missing;
+  std::vector<std::pair<const char*, const char*>> fields;  // field name, words shown after it
+  const char* state;                                        // in the text and as the JSON "state"
+  const char* jsonstate;
+};
+
+TEST_F(ConfigTool, ShowDescribesEveryKindOfFile) {
+  const std::string version3 = firstfields(3) + floattable(0.5f, false) + floattable(100.0f, true) + le32(5);
+  const ShowCase cases[] = {
+      {"version 1",
+       firstfields(1) + "ignored",
+       false,
+       {{"width", "800"},
+        {"fullscreen", "1"},
+        {"mouseunlocked", "1 default"},
+        {"textred", "1 default"},
+        {"materialcolor[24]", "0.99 default"},
+        {"editormovemode", "0 default"}},
+       "older version 1",
+       "older-version"},
+      {"version 2",
+       firstfields(2) + floattable(0.5f, false),
+       false,
+       {{"bits", "32"}, {"materialcolor[3]", "1.25"}, {"materialcolor[24]", "6.5"}, {"editormovemode", "0 default"}},
+       "older version 2",
+       "older-version"},
+      {"version 3",
+       version3,
+       false,
+       {{"materialcolor[0]", "100"}, {"materialcolor[95]", "123.75"}, {"editormovemode", "5"}},
+       "older version 3",
+       "older-version"},
+      {"version 3 cut in its big-endian table",
+       version3.substr(0, 416 + 10 * 4 + 2),
+       false,
+       {{"materialcolor[9]", "102.25"}, {"materialcolor[10]", "3"}, {"editormovemode", "-1 0xFF"}},
+       "short",
+       "short"},
+      {"version 4 cut inside textgreen",
+       defaults.substr(0, 46),
+       false,
+       {{"width", "640"},
+        {"textred", "1"},
+        {"textgreen", "nan (bits FFFF0000) 0xFF"},
+        {"lowtexturedetail", "-1 0xFF"},
+        {"materialcolor[24]", "0.9 fixed"},
+        {"materialcolor[60]", "nan (bits FFFFFFFF) 0xFF"}},
+       "short: version 4 needs 444 bytes, the file has 46",
+       "short"},
+      {"empty",
+       "",
+       false,
+       {{"width", "640 default"}, {"sound", "1 default"}},
+       "unknown version -1 (fewer than 4 bytes",
+       "unknown-version"},
+      {"unknown version",
+       patched(defaults, 0, le32(7)),
+       false,
+       {{"bits", "16 default"}},
+       "unknown version 7",
+       "unknown-version"},
+      {"missing",
+       "",
+       true,
+       {{"width", "640 default"}, {"materialcolor[24]", "0.99 default"}},
+       "no such file",
+       "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cfg);
+    if (!c.missing) writewholefile(cfg, c.bytes);
+    runresult r = tool({"show", cfg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.state), std::string::npos) << r.out;
+    for (const auto& [name, value] : c.fields) EXPECT_EQ(shown(r.out, name), value) << name;
+    runresult j = tool({"show", "--json", cfg});
+    EXPECT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(jsonvalue(j.out, "d['state'], len(d['materialcolor']), len(d['from'])"),
+              "('" + std::string(c.jsonstate) + "', 96, 110)");
+    if (!c.missing) {
+      EXPECT_EQ(readwholefile(cfg), c.bytes) << "show must not write";
+    }
+  }
+  EXPECT_FALSE(fs::exists(cfg));  // nor create a missing file
+}
+
+TEST_F(ConfigTool, JsonMarksValuesThatAreNotNumbers) {
+  writewholefile(cfg, defaults.substr(0, 46));
+  runresult r = tool({"show", "--json", cfg});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(jsonvalue(r.out, "d['config']['textred'], d['config']['textgreen'], d['config']['lowtexturedetail']"),
+            "(1, None, -1)");
+  EXPECT_EQ(jsonvalue(r.out, "d['notanumber'][:3], len(d['notanumber'])"),
+            "(['textgreen', 'textblue', 'materialcolor[0]'], 96)");  // 24 and 25 are fixed on loading
+  EXPECT_EQ(jsonvalue(r.out, "d['from']['textred'], d['from']['textgreen'], d['from']['materialcolor[25]']"),
+            "('file', '0xFF', 'fixed')");
+  EXPECT_EQ(jsonvalue(r.out, "d['size'], d['version'], d['exists']"), "(46, 4, True)");
+}
+
+TEST_F(ConfigTool, UnreadableFileIsAFileProblem) {
+  fs::create_directory(folder.file("dir.cfg"));
+  for (const char* command : {"show", "check", "set"}) {
+    std::vector<std::string> args = {command, folder.file("dir.cfg")};
+    if (std::string(command) == "set") args.insert(args.begin() + 1, "sound=0");
+    runresult r = tool(args);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "vantorel-config: cannot read " + folder.file("dir.cfg") + ": Is a directory\n") << command;
+  }
+}
+
+//--------------------------------------------------------------------------- set and reset
+TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
+  fs::remove(cfg);
+  runresult r = tool({"set", "width=1024", "fullscreen=1", "textred=0.25", "bits=32", "usejoystick=0",
+                      "editormovemode=-3", "lowtexturedetail=1", cfg});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string file = readwholefile(cfg);
+  ASSERT_EQ(file.size(), 444u);
+  std::string want = defaults;
+  // A missing file starts from the program's defaults, whose material colours 24 and 25 are 0.99.
+  want = patched(want, 56 + 24 * 4, le32(0.99f));
+  want = patched(want, 56 + 25 * 4, le32(0.99f));
+  for (auto [offset, bytes] : std::vector<std::pair<size_t, std::string>>{{4, le32(1024)},
+                                                                          {8, le32(768)},  // follows the width
+                                                                          {12, le32(32)},
+                                                                          {16, le32(1)},
+                                                                          {28, le32(0)},
+                                                                          {40, le32(0.25f)},
+                                                                          {52, le32(1)},
+                                                                          {440, le32(-3)}})
+    want = patched(want, offset, bytes);
+  EXPECT_EQ(file, want);
+  EXPECT_FALSE(fs::exists(cfg + ".tmp"));
+}
+
+TEST_F(ConfigTool, SetKeepsWhatItIsNotTold) {
+  // An older file keeps its own values and gains the later fields at their defaults.
+  writewholefile(cfg, firstfields(1));
+  ASSERT_EQ(tool({"set", "sound=1", cfg}).status, 0);
+  std::string file = readwholefile(cfg);
+  ASSERT_EQ(file.size(), 444u);
+  EXPECT_EQ(file.substr(0, 4), le32(4));
+  EXPECT_EQ(file.substr(4, 24), firstfields(1).substr(4, 20) + le32(1));
+  EXPECT_EQ(file.substr(28, 4), le32(0));  // usejoystick from the file
+  EXPECT_EQ(file.substr(32, 412), defaults.substr(32, 412).replace(24 * 4 + 24, 8, le32(0.99f) + le32(0.99f)));
+
+  // A current file keeps its material colours and mode; 24 and 25 come back as the program loads them.
+  std::string custom = defaults.substr(0, 56) + floattable(0.0f, false) + le32(9);
+  writewholefile(cfg, custom);
+  ASSERT_EQ(tool({"set", "textblue=0", "--", cfg}).status, 0);
+  std::string want = patched(custom, 48, le32(0.0f));
+  want = patched(want, 56 + 24 * 4, le32(0.9f));
+  want = patched(want, 56 + 25 * 4, le32(0.65f));
+  EXPECT_EQ(readwholefile(cfg), want);
+}
+
+TEST_F(ConfigTool, ResetWritesTheDefaultsAsTheProgramReadsThem) {
+  writewholefile(cfg, patched(defaults, 4, le32(1280)));
+  ASSERT_EQ(tool({"reset", cfg}).status, 0);
+  std::string file = readwholefile(cfg);
+  ASSERT_EQ(file.size(), 444u);
+  EXPECT_EQ(file.substr(0, 56), le32(4) + le32(640) + le32(480) + le32(16) + le32(0) + le32(1) + le32(1) + le32(1) +
+                                    le32(1) + le32(1) + le32(1.0f) + le32(1.0f) + le32(1.0f) + le32(0));
+  EXPECT_EQ(file.substr(56 + 6 * 4, 4), le32(0.35f));
+  EXPECT_EQ(file.substr(56 + 24 * 4, 8), le32(0.9f) + le32(0.65f));
+  EXPECT_EQ(file.substr(56 + 54 * 4, 8), le32(0.99f) + le32(0.99f));  // the second copy is not adjusted
+  EXPECT_EQ(file.substr(440), le32(0));
+  EXPECT_EQ(tool({"check", cfg}).status, 0);
+}
+
+TEST_F(ConfigTool, FailedSaveKeepsTheOldFile) {
+  writewholefile(cfg, firstfields(1));
+  fs::create_directory(cfg + ".tmp");
+  runresult r = tool({"set", "width=640", cfg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vantorel-config: cannot save " + cfg + ": Is a directory\n");
+  EXPECT_EQ(readwholefile(cfg), firstfields(1));
+  r = tool({"reset", cfg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readwholefile(cfg), firstfields(1));
+}
+
+TEST_F(ConfigTool, ReadOnlyFolderForAnUnprivilegedUser) {
+  // Root writes anywhere; the tool runs as nobody on a folder it may read but not write.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start the tool as another user";
+  fs::copy_file(toolpath(), folder.file("vantorel-config"));
+  chmod(folder.path.c_str(), 0555);
+  chmod(cfg.c_str(), 0644);
+  runresult r = runprocess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                            folder.file("vantorel-config"), "set", "fullscreen=1", cfg});
+  chmod(folder.path.c_str(), 0700);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "vantorel-config: cannot save " + cfg + ": Permission denied\n");
+  EXPECT_EQ(readwholefile(cfg), defaults);
+}
+
+//--------------------------------------------------------------------------- bad values and usage
+struct UsageCase {
+  std::vector<std::string> args;  // "FILE" stands for the settings file
+  int status;
+  const char* message;  // part of stderr
+};
+
+TEST_F(ConfigTool, BadValuesAndUsageChangeNothing) {
+  const UsageCase cases[] = {
+      {{"set", "width=1000", "FILE"}, 2, "bad value for width: '1000'; a width is 640, 800, 1024 or 1280"},
+      {{"set", "width=800x", "FILE"}, 2, "a width is 640, 800, 1024 or 1280"},
+      {{"set", "width=800", "sound=2", "FILE"}, 2, "bad value for sound: '2'; a flag is 0 or 1"},
+      {{"set", "fullscreen=", "FILE"}, 2, "a flag is 0 or 1"},
+      {{"set", "textred=1.5", "FILE"}, 2, "a colour component is a number from 0 to 1"},
+      {{"set", "textgreen=-0.1", "FILE"}, 2, "a colour component is a number from 0 to 1"},
+      {{"set", "textblue=nan", "FILE"}, 2, "a colour component is a number from 0 to 1"},
+      {{"set", "bits=12", "FILE"}, 2, "bits is 8, 15, 16, 24 or 32"},
+      {{"set", "editormovemode=99999999999", "FILE"}, 2, "it is a whole number"},
+      {{"set", "height=600", "FILE"}, 2, "height follows width; set width instead"},
+      {{"set", "unshownflag=0", "FILE"}, 2, "'unshownflag' is carried through the file and cannot be set"},
+      {{"set", "colour=1", "FILE"}, 2, "unknown field 'colour'"},
+      {{"set", "FILE"}, 2, "set needs at least one FIELD=VALUE"},
+      {{"set", "sound=0", "FILE", "other.cfg"}, 2, "more than one FILE"},
+      {{"show", "--yaml", "FILE"}, 2, "unknown option '--yaml'\nTry 'vantorel-config show --help'."},
+      {{"check", "--json", "FILE"}, 2, "unknown option '--json'"},
+      {{"frobnicate", "FILE"}, 2, "unknown command 'frobnicate'\nTry 'vantorel-config --help'."},
+      {{}, 2, "no command given"},
+      {{"help", "frobnicate"}, 2, "help takes one command"},
+  };
+  std::string before = patched(defaults, 4, le32(1280));
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    std::string line;
+    for (const auto& a : c.args) {
+      args.push_back(a == "FILE" ? cfg : a);
+      line += a + " ";
+    }
+    writewholefile(cfg, before);
+    runresult r = tool(args);
+    EXPECT_EQ(r.status, c.status) << line;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("vantorel-config: ", 0), 0u) << line;
+    EXPECT_EQ(r.out, "") << line;
+    EXPECT_EQ(readwholefile(cfg), before) << line;
+  }
+  EXPECT_FALSE(fs::exists("other.cfg"));
+}
+
+TEST_F(ConfigTool, HelpForTheToolAndEachCommand) {
+  struct HelpCase {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const HelpCase cases[] = {
+      {{"--help"}, "Exit status: 0 success, 1 a file problem, 2 bad usage."},
+      {{"help"}, "set FIELD=VALUE... [FILE]"},
+      {{"help", "check"}, "Usage: vantorel-config check [FILE]"},
+      {{"show", "--help"}, "--json"},
+      {{"set", "-h"}, "also sets height"},
+      {{"reset", "--help"}, "Usage: vantorel-config reset [FILE]"},
+      {{"check", "--help", "FILE"}, "sound version-4 file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+      if (a == "FILE") a = cfg;
+    runresult r = tool(args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(readwholefile(cfg), defaults);
+}
+
+//--------------------------------------------------------------------------- check
+TEST_F(ConfigTool, CheckNamesEveryReason) {
+  struct CheckCase {
+    const char* what;
+    std::string bytes;
+    bool missing;
+    int status;
+    std::vector<const char*> reasons;
+  };
+  const CheckCase cases[] = {
+      {"defaults", defaults, false, 0, {"sound version-4 file"}},
+      {"every width", patched(patched(defaults, 4, le32(1280)), 8, le32(960)), false, 0, {"sound version-4 file"}},
+      {"missing", "", true, 1, {"no such file"}},
+      {"version 1", firstfields(1), false, 1, {"version 1, not 4", "32 bytes, a version-4 file has 444"}},
+      {"one byte long", defaults + "x", false, 1, {"445 bytes, a version-4 file has 444"}},
+      {"short",
+       defaults.substr(0, 300),
+       false,
+       1,
+       {"300 bytes", "35 material colours are not 0 to 1, the first materialcolor[61] is nan (bits FFFFFFFF)"}},
+      {"odd width", patched(defaults, 4, le32(1000)), false, 1, {"width 1000 is not 640, 800, 1024 or 1280"}},
+      {"height", patched(defaults, 8, le32(600)), false, 1, {"height 600 does not go with width 640 (480)"}},
+      {"flag", patched(defaults, 36, le32(2)), false, 1, {"interface is 2, not 0 or 1"}},
+      {"colour", patched(defaults, 44, le32(1.5f)), false, 1, {"textgreen is 1.5, not 0 to 1"}},
+      {"material", patched(defaults, 56 + 4, le32(-1.0f)), false, 1, {"materialcolor[1] is -1, not 0 to 1"}},
+      {"bits", patched(defaults, 12, le32(0)), false, 1, {"bits 0 is not 8, 15, 16, 24 or 32"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(cfg);
+    if (!c.missing) writewholefile(cfg, c.bytes);
+    runresult r = tool({"check", cfg});
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    for (const char* reason : c.reasons)
+      EXPECT_NE(r.out.find(cfg + ": " + reason), std::string::npos) << c.what << "\n" << r.out;
+    int lines = 0;
+    for (char ch : r.out) lines += ch == '\n';
+    EXPECT_EQ(lines, int(c.reasons.size())) << c.what << "\n" << r.out;
+  }
+}
+
+//--------------------------------------------------------------------------- the default file
+TEST(ConfigToolDefault, FollowsTheSetupProgram) {
+  ASSERT_FALSE(builddir().empty());
+  tempfolder folder;
+  fs::create_directories(folder.file("bin"));
+  fs::copy_file(toolpath(), folder.file("bin/vantorel-config"));
+  const std::string tool = folder.file("bin/vantorel-config");
+
+  // Nothing beside it: no default, and the message names where it looked.
+  runresult r = runprocess({tool, "show"});
+  EXPECT_EQ(r.status, 1);
+  const std::string bin = fs::canonical(folder.file("bin")).string();
+  const std::string lead = "vantorel-config: no vantorel-setup found beside " + bin + " or in " + bin + "/";
+  ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;
+  std::string gamefolder = r.err.substr(lead.size(), r.err.find(',') - lead.size());
+  ASSERT_TRUE(gamefolder.ends_with("/vantorel")) << r.err;
+
+  // The game folder of an install, found from bin.
+  fs::create_directories(folder.file("bin/" + gamefolder));
+  writewholefile(folder.file("bin/" + gamefolder + "/vantorel-setup"), "");
+  std::string game = fs::canonical(folder.file("bin/" + gamefolder)).string();
+  r = runprocess({tool, "reset"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readwholefile(game + "/hwconfig.cfg").size(), 444u);
+
+  // A vantorel-setup beside the tool wins, and a link is followed to the real program's folder.
+  fs::create_directories(folder.file("elsewhere"));
+  writewholefile(folder.file("elsewhere/vantorel-setup"), "");
+  fs::create_symlink("../elsewhere/vantorel-setup", folder.file("bin/vantorel-setup"));
+  r = runprocess({tool, "show"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(shown(r.out, "file"), fs::canonical(folder.file("elsewhere")).string() + "/hwconfig.cfg");
+  EXPECT_FALSE(fs::exists(folder.file("bin/hwconfig.cfg")));
+}
+
+TEST(ConfigToolDefault, InstalledToolFindsTheInstalledGameFolder) {
+  ASSERT_FALSE(builddir().empty());
+  tempfolder folder;
+  runresult r = runprocess({"cmake", "--install", builddir(), "--prefix", folder.file("prefix")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(folder.file("prefix/share/man/man1/vantorel-config.1")));
+  ASSERT_TRUE(fs::exists(folder.file("prefix/bin/vantorel-config")));
+  r = runprocess({folder.file("prefix/bin/vantorel-config"), "reset"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path setup = fs::canonical(folder.file("prefix/bin/vantorel-setup"));
+  EXPECT_EQ(readwholefile((setup.parent_path() / "hwconfig.cfg").string()).size(), 444u);
+  EXPECT_NE(setup.parent_path().string().find("/vantorel"), std::string::npos);
+}
+
+}  // namespace
