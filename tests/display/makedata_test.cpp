@@ -77,7 +77,8 @@ TEST(FontImage, CellsHoldTheirGlyphs) {
   EXPECT_EQ(shapes.size(), 126u - 33u + 1u);  // no two printable characters look the same
   EXPECT_TRUE(blank(font.cell(' ')));
   for (int code = 2; code < 32; ++code) {
-    if (code != 16 && code != 17) EXPECT_TRUE(blank(font.cell(code))) << code;
+    if (code == 16 || code == 17) continue;  // the pointer's lower half
+    EXPECT_TRUE(blank(font.cell(code))) << code;
   }
 }
 
