@@ -19,6 +19,8 @@ set(VANTOREL_DEMO_DIR ${CMAKE_INSTALL_LIBDIR}/vantorel-demo)
 #--------------------------------------------------------------------------- library and headers
 # The installed headers use C++17 library traits; consumers get at least that standard.
 target_compile_features(vantorel INTERFACE cxx_std_17)
+# Both #include <vantorel/vantorel.h> and #include "vantorel.h" work for an installed consumer.
+target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel)
 foreach(subsystem app input menu display files)

@@ -70,8 +70,8 @@ int shownslot() {
 }
 
 //--------------------------------------------------------------------------- start-up and menu
-int startdemo() {
-  changetoexefolder();
+int startdemo(const char* argv0) {
+  changetoexefolder(argv0);
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vantorel-demo: cannot start SDL: %s\n", SDL_GetError());
     return 0;
@@ -271,15 +271,18 @@ void rundemoframe() {
   if (keywentdown(screenshotkey)) savedemoscreenshot();
 }
 
+// What the user left in the three boxes, and the textures that were found.
 void printvalues() {
-  std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\n", demotexture, static_cast<double>(demoturn),
-              democaption);
+  std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\ntextures:", demotexture,
+              static_cast<double>(demoturn), democaption);
+  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", tgafiles[i]);
+  std::printf("\n");
 }
 
 }  // namespace
 
-int main(int, char**) {
-  if (!startdemo()) return 1;
+int main(int argc, char** argv) {
+  if (!startdemo(argc > 0 ? argv[0] : nullptr)) return 1;
   while (!menuitem[0].active && !windowinfo.quit) rundemoframe();
   printvalues();
   SDL_Quit();

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# installtest.sh BUILD CONSUMER CXX CMAKE
+# Installs the build folder BUILD into a temporary prefix and checks what a user of the package
+# gets: the layout, a project outside the tree (CONSUMER) built with find_package and with
+# pkg-config against the installed files, and the installed programs started through their links
+# in bin from another working directory under a private X server.
+set -euo pipefail
+build=$1
+consumer=$2
+cxx=$3
+cmake=$4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-install.XXXXXX")
+xserver=""
+program=""
+cleanup() {
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
+  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+# Runs a command with its output in a log that is shown only when it fails.
+logged() {
+  local log=$1
+  shift
+  if ! "$@" >"$work/$log.log" 2>&1; then
+    cat "$work/$log.log" >&2
+    fail "failed: $*"
+  fi
+}
+
+cachevalue() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+bindir=$(cachevalue CMAKE_INSTALL_BINDIR)
+libdir=$(cachevalue CMAKE_INSTALL_LIBDIR)
+includedir=$(cachevalue CMAKE_INSTALL_INCLUDEDIR)
+prefix=$work/prefix
+
+#--------------------------------------------------------------------------- install and layout
+echo "== cmake --install into a temporary prefix"
+logged install "$cmake" --install "$build" --prefix "$prefix"
+
+for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/app/app.h" \
+  "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" \
+  "$includedir/vantorel/display/display.h" "$includedir/vantorel/files/files.h" \
+  "$libdir/pkgconfig/vantorel.pc" "$libdir/cmake/vantorel/vantorelConfig.cmake" \
+  "$libdir/cmake/vantorel/vantorelConfigVersion.cmake"; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+
+# checkprogram NAME FOLDER DATA...: bin/NAME is a relative link to FOLDER/NAME, with DATA beside it.
+checkprogram() {
+  local name=$1 folder=$2 link target resolved
+  shift 2
+  link=$prefix/$bindir/$name
+  [ -L "$link" ] || fail "$bindir/$name is not a symbolic link"
+  target=$(readlink "$link")
+  case "$target" in /*) fail "$bindir/$name points at the absolute path $target" ;; esac
+  resolved=$(readlink -f "$link")
+  [ "$resolved" = "$(readlink -f "$prefix/$folder/$name")" ] || fail "$bindir/$name leads to $resolved"
+  [ -x "$resolved" ] || fail "$folder/$name is not an executable"
+  for data in "$@"; do
+    [ -f "$(dirname "$resolved")/$data" ] || fail "$data is not beside $folder/$name"
+  done
+}
+checkprogram vantorel-setup "$libdir/vantorel" font.bmp vtl.bmp
+checkprogram vantorel-demo "$libdir/vantorel-demo" font.bmp texture/brick.tga texture/checker.tga texture/glass.tga
+
+#--------------------------------------------------------------------------- consumers
+echo "== a project built with find_package(vantorel)"
+logged configure "$cmake" -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+logged build "$cmake" --build "$work/cmake-build"
+mkdir "$work/run-cmake"
+"$work/cmake-build/consumer" "$work/run-cmake" || fail "the find_package consumer failed"
+
+echo "== a project built with pkg-config"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+flags=$(pkg-config --cflags --libs vantorel) || fail "pkg-config does not find vantorel"
+case "$flags" in *"$prefix/$includedir"*) ;; *) fail "pkg-config names no installed include folder: $flags" ;; esac
+# shellcheck disable=SC2086  # the flags are a list of words
+logged compile "$cxx" -o "$work/pc-consumer" "$consumer/consumer.cpp" $flags
+mkdir "$work/run-pc"
+"$work/pc-consumer" "$work/run-pc" || fail "the pkg-config consumer failed"
+
+#--------------------------------------------------------------------------- installed programs
+echo "== the installed programs, started through bin from another folder"
+command -v Xvfb >/dev/null || fail "Xvfb is missing (package xvfb)"
+command -v xdotool >/dev/null || fail "xdotool is missing (package xdotool)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xserver=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# runprogram NAME TITLE: starts bin/NAME in a folder of its own, waits for its window and leaves
+# it with Escape, as a user does; the program must end by itself with status 0.
+runprogram() {
+  local name=$1 title=$2 window status
+  mkdir -p "$work/elsewhere-$name"
+  (cd "$work/elsewhere-$name" && exec "$prefix/$bindir/$name" >"$work/$name.out" 2>"$work/$name.err") &
+  program=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
+    fail "$name shows no window \"$title\": $(cat "$work/$name.err")"
+  xdotool mousemove --window "$window" 320 240 windowfocus --sync "$window"
+  sleep 0.3
+  xdotool keydown Escape
+  sleep 0.3
+  xdotool keyup Escape
+  for _ in $(seq 200); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program" 2>/dev/null && fail "$name does not end on Escape"
+  status=0
+  wait "$program" || status=$?
+  program=""
+  [ "$status" -eq 0 ] || fail "$name ended with status $status: $(cat "$work/$name.err")"
+  [ -z "$(ls -A "$work/elsewhere-$name")" ] || fail "$name wrote into the folder it was started from"
+}
+
+runprogram vantorel-setup "Vantorel Setup"
+settings=$prefix/$libdir/vantorel/hwconfig.cfg
+[ -f "$settings" ] || fail "vantorel-setup wrote no hwconfig.cfg into its folder"
+[ "$(stat -c %s "$settings")" -eq 444 ] || fail "hwconfig.cfg is $(stat -c %s "$settings") bytes, not 444"
+
+runprogram vantorel-demo "Vantorel Demo"
+grep -qx "textures: brick.tga checker.tga glass.tga" "$work/vantorel-demo.out" ||
+  fail "vantorel-demo did not find its textures: $(cat "$work/vantorel-demo.out")"
+
+echo "install test: all checks passed"
