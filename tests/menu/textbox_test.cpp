@@ -510,7 +510,8 @@ TEST(GetInputLetter, CursorKeysClampAndToggleInsert) {
   const int mode = menuinputinsert;
   keyboard[kinsert] = 1;
   getinputletter(0, 255);
-  getinputletter(0, 255);  // not a fresh press now that prevkeyboard is still clear: toggles again
+  EXPECT_EQ(menuinputinsert, 1 - mode);
+  getinputletter(0, 255);  // prevkeyboard was not moved on, so Insert goes down again
   EXPECT_EQ(menuinputinsert, mode);
   keyboard[kinsert] = 0;
   keyboard[kleft] = keyboard[kshift] = 1;
