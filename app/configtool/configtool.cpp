@@ -516,8 +516,8 @@ const char* sethelp =
     "  bits              bits per pixel: 8, 15, 16, 24 or 32\n"
     "  editormovemode    a whole number\n"
     "\n"
-    "A missing FILE is created from the defaults. An argument after -- is the FILE even if it\n"
-    "holds '='.\n"
+    "A missing FILE is created from the defaults, as reset writes them. An argument after --\n"
+    "is the FILE even if it holds '='.\n"
     "Exit status: 0 written, 1 the file cannot be read or saved, 2 bad usage or a bad value.\n";
 
 const char* resethelp =
@@ -597,6 +597,13 @@ int runcheck(filetype& file) {
   return exitfile;
 }
 
+// The two material colours as every load of a version-4 file sets them, so that a file the tool makes is
+// one that the setup program writes back unchanged.
+void fixmaterialcolor() {
+  materialcolor[24] = 0.9f;
+  materialcolor[25] = 0.65f;
+}
+
 int runset(filetype& file, const argumentstype& args) {
   std::vector<assignmenttype> changes;
   for (const auto& text : args.assignments) {
@@ -605,14 +612,14 @@ int runset(filetype& file, const argumentstype& args) {
     changes.push_back(a);
   }
   if (!loadfile(file)) return exitfile;
+  if (file.state == statemissing) fixmaterialcolor();  // a new file starts as reset writes it
   for (const auto& a : changes) apply(a);
   return saveconfigto(file.path.c_str(), program) ? exitok : exitfile;
 }
 
 int runreset(filetype& file) {
   loadconfigfrom(nullptr);  // the defaults; the rest of the record still holds its initial values
-  materialcolor[24] = 0.9f;
-  materialcolor[25] = 0.65f;
+  fixmaterialcolor();
   return saveconfigto(file.path.c_str(), program) ? exitok : exitfile;
 }
 

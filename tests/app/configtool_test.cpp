@@ -263,10 +263,7 @@ TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
   EXPECT_EQ(r.err, "");
   std::string file = readwholefile(cfg);
   ASSERT_EQ(file.size(), 444u);
-  std::string want = defaults;
-  // A missing file starts from the program's defaults, whose material colours 24 and 25 are 0.99.
-  want = patched(want, 56 + 24 * 4, le32(0.99f));
-  want = patched(want, 56 + 25 * 4, le32(0.99f));
+  std::string want = defaults;  // a missing file starts as reset writes it
   for (auto [offset, bytes] : std::vector<std::pair<size_t, std::string>>{{4, le32(1024)},
                                                                           {8, le32(768)},  // follows the width
                                                                           {12, le32(32)},
