@@ -19,6 +19,7 @@ extern texturetype texture[numoftextures];
 
 void setuptexture(int slot);                    // re-upload from the stored pixels
 void generatemipmap(int slot);                  // 2x2 box filter into the slot's buffer, uploads each level
+void filtermiplevels(int slot);                 // the same levels without any OpenGL call
 uint32_t swapbytes(int a, int b, int c, int d); // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer

@@ -16,8 +16,31 @@ bool hasimage(const texturetype& t) {
   return t.width > 0 && t.height > 0 && t.pixels != nullptr;
 }
 
+// A level's size from the one above it; a side of 1 stays 1.
+int halved(int size) {
+  return size > 1 ? size >> 1 : 1;
+}
+
 void uploadlevel(int level, int width, int height, const uint32_t* pixels) {
   glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+constexpr int filterblock = 16;  // output pixels per fixed-size step, which the compiler vectorises
+
+// Box filter of filterblock output pixels from two source rows, every byte position written out
+// so that the four byte lanes vectorise together.
+void averageblock(const unsigned char* __restrict top, const unsigned char* __restrict bottom,
+                  unsigned char* __restrict out) {
+  for (int x = 0; x < filterblock; ++x) {
+    out[4 * x + 0] =
+        static_cast<unsigned char>((top[8 * x + 0] + top[8 * x + 4] + bottom[8 * x + 0] + bottom[8 * x + 4]) >> 2);
+    out[4 * x + 1] =
+        static_cast<unsigned char>((top[8 * x + 1] + top[8 * x + 5] + bottom[8 * x + 1] + bottom[8 * x + 5]) >> 2);
+    out[4 * x + 2] =
+        static_cast<unsigned char>((top[8 * x + 2] + top[8 * x + 6] + bottom[8 * x + 2] + bottom[8 * x + 6]) >> 2);
+    out[4 * x + 3] =
+        static_cast<unsigned char>((top[8 * x + 3] + top[8 * x + 7] + bottom[8 * x + 3] + bottom[8 * x + 7]) >> 2);
+  }
 }
 
 // One reduced level: every byte of an output pixel is the truncated mean of the same byte of
@@ -33,7 +56,10 @@ void boxfilter(const unsigned char* source, int sourcewidth, int sourceheight, u
     const unsigned char* top = source + static_cast<size_t>(2 * y) * down;
     const unsigned char* bottom = top + down;
     unsigned char* out = destination + static_cast<size_t>(y) * rowbytes;
-    for (size_t x = 0; x < rowbytes; x += 4) {
+    size_t x = 0;
+    if (right)
+      for (; x + filterblock * 4 <= rowbytes; x += filterblock * 4) averageblock(top + 2 * x, bottom + 2 * x, out + x);
+    for (; x < rowbytes; x += 4) {
       const size_t at = 2 * x;
       for (size_t k = 0; k < 4; ++k) {
         const unsigned sum = top[at + k] + top[at + right + k] + bottom[at + k] + bottom[at + right + k];
@@ -59,23 +85,35 @@ uint32_t swapbytes(int a, int b, int c, int d) {
 // at width*height, then +1/4, +1/16 ... of that. Every level is at most half of the one before,
 // so the whole chain stays below twice level 0: the width*height*8 bytes a mipmapping loader
 // allocates always hold it.
-void generatemipmap(int slot) {
+void filtermiplevels(int slot) {
   if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
   const texturetype& t = texture[slot];
   unsigned char* base = reinterpret_cast<unsigned char*>(t.pixels);
   size_t previous = 0;
   size_t start = static_cast<size_t>(t.width) * t.height;
-  int sourcewidth = t.width;
-  int sourceheight = t.height;
-  for (int level = 1; sourcewidth > 1 || sourceheight > 1; ++level) {
-    const int width = sourcewidth > 1 ? sourcewidth >> 1 : 1;
-    const int height = sourceheight > 1 ? sourceheight >> 1 : 1;
-    boxfilter(base + previous * 4, sourcewidth, sourceheight, base + start * 4, width, height);
-    uploadlevel(level, width, height, t.pixels + start);
+  for (int width = t.width, height = t.height; width > 1 || height > 1;) {
+    const int nextwidth = halved(width);
+    const int nextheight = halved(height);
+    boxfilter(base + previous * 4, width, height, base + start * 4, nextwidth, nextheight);
     previous = start;
+    start += static_cast<size_t>(nextwidth) * nextheight;
+    width = nextwidth;
+    height = nextheight;
+  }
+}
+
+void generatemipmap(int slot) {
+  if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
+  filtermiplevels(slot);
+  const texturetype& t = texture[slot];
+  size_t start = static_cast<size_t>(t.width) * t.height;
+  int width = t.width;
+  int height = t.height;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    width = halved(width);
+    height = halved(height);
+    uploadlevel(level, width, height, t.pixels + start);
     start += static_cast<size_t>(width) * height;
-    sourcewidth = width;
-    sourceheight = height;
   }
 }
 

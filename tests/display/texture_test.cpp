@@ -172,6 +172,24 @@ TEST_F(TextureTable, BoxFilterAveragesEachByteOfTheRightBlock) {
   EXPECT_EQ(std::memcmp(pixels + 16 * 4, want1, sizeof want1), 0);  // level 1 at index 16 of the buffer
 }
 
+// Rows wide enough for the filter's blocked path, plus a tail: 2x2 means of every byte.
+TEST_F(TextureTable, WideRowsAverageEveryByteOfTheirBlock) {
+  constexpr int width = 128 + 32 + 4, height = 4;  // not a power of two: the tail is exercised too
+  unsigned char* pixels = fill(width, height, 1);
+  for (int i = 0; i < width * height * 4; ++i) pixels[i] = static_cast<unsigned char>((i * 37) ^ (i >> 3));
+  filtermiplevels(slot);
+  const unsigned char* level1 = pixels + width * height * 4;
+  for (int y = 0; y < height / 2; ++y)
+    for (int x = 0; x < width / 2; ++x)
+      for (int k = 0; k < 4; ++k) {
+        auto at = [&](int r, int c) { return pixels[(r * width + c) * 4 + k]; };
+        const int want =
+            (at(2 * y, 2 * x) + at(2 * y, 2 * x + 1) + at(2 * y + 1, 2 * x) + at(2 * y + 1, 2 * x + 1)) / 4;
+        ASSERT_EQ(level1[(y * (width / 2) + x) * 4 + k], want) << x << "," << y << " byte " << k;
+      }
+  EXPECT_TRUE(guardintact(pixels, static_cast<size_t>(width) * height * 8));
+}
+
 TEST_F(TextureTable, BoxFilterTruncatesTheMean) {
   unsigned char* pixels = fill(2, 2, 1);
   const unsigned char level0[] = {10, 0, 3, 255, 11, 0, 0, 255, 12, 1, 0, 254, 13, 2, 0, 254};
