@@ -516,8 +516,8 @@ const char* sethelp =
     "  bits              bits per pixel: 8, 15, 16, 24 or 32\n"
     "  editormovemode    a whole number\n"
     "\n"
-    "A missing FILE is created from the defaults, as reset writes them. An argument after --\n"
-    "is the FILE even if it holds '='.\n"
+    "A missing FILE, or one of an unknown version, starts from the defaults as reset writes\n"
+    "them. An argument after -- is the FILE even if it holds '='.\n"
     "Exit status: 0 written, 1 the file cannot be read or saved, 2 bad usage or a bad value.\n";
 
 const char* resethelp =
@@ -612,7 +612,8 @@ int runset(filetype& file, const argumentstype& args) {
     changes.push_back(a);
   }
   if (!loadfile(file)) return exitfile;
-  if (file.state == statemissing) fixmaterialcolor();  // a new file starts as reset writes it
+  // Nothing of a missing file or one of an unknown version is kept: it starts as reset writes it.
+  if (file.state == statemissing || file.state == stateunknown) fixmaterialcolor();
   for (const auto& a : changes) apply(a);
   return saveconfigto(file.path.c_str(), program) ? exitok : exitfile;
 }

@@ -256,14 +256,7 @@ TEST_F(ConfigTool, UnreadableFileIsAFileProblem) {
 
 //--------------------------------------------------------------------------- set and reset
 TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
-  fs::remove(cfg);
-  runresult r = tool({"set", "width=1024", "fullscreen=1", "textred=0.25", "bits=32", "usejoystick=0",
-                      "editormovemode=-3", "lowtexturedetail=1", cfg});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  std::string file = readwholefile(cfg);
-  ASSERT_EQ(file.size(), 444u);
-  std::string want = defaults;  // a missing file starts as reset writes it
+  std::string want = defaults;  // nothing readable to keep: the file starts as reset writes it
   for (auto [offset, bytes] : std::vector<std::pair<size_t, std::string>>{{4, le32(1024)},
                                                                           {8, le32(768)},  // follows the width
                                                                           {12, le32(32)},
@@ -273,8 +266,16 @@ TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
                                                                           {52, le32(1)},
                                                                           {440, le32(-3)}})
     want = patched(want, offset, bytes);
-  EXPECT_EQ(file, want);
-  EXPECT_FALSE(fs::exists(cfg + ".tmp"));
+  for (const char* start : {"missing", "empty", "unknown version"}) {
+    fs::remove(cfg);
+    if (start != std::string("missing")) writewholefile(cfg, start == std::string("empty") ? "" : firstfields(9));
+    runresult r = tool({"set", "width=1024", "fullscreen=1", "textred=0.25", "bits=32", "usejoystick=0",
+                        "editormovemode=-3", "lowtexturedetail=1", cfg});
+    ASSERT_EQ(r.status, 0) << start << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << start;
+    EXPECT_EQ(readwholefile(cfg), want) << start;
+    EXPECT_FALSE(fs::exists(cfg + ".tmp")) << start;
+  }
 }
 
 TEST_F(ConfigTool, SetKeepsWhatItIsNotTold) {
