@@ -93,12 +93,12 @@ void appendthousands(int v) {
 void appendstring(const char* s) {
   if (!s) return;
   const size_t length = strnlen(s, stringcapacity);
-  std::memcpy(textstring3, s, length);
+  std::memmove(textstring3, s, length);  // the caller may pass textstring3 itself
   textstring3[length] = 0;
   appendbytes(textstring3, length);
 }
 
-// Appends the text of the escape "/<letter>"; returns 0 when the letter is no escape.
+// Appends the text of the escape "/<letter>"; false when the letter is no escape.
 bool appendescape(char letter) {
   int whole = 0;
   unsigned natural = 0;
