@@ -1,0 +1,275 @@
+// Saving the settings when the system lets the save down: a failure at every file call, the
+// process killed at every file call and at random moments, a really full file system and a
+// read-only one. Afterwards "hwconfig.cfg" is always the old complete file or the new complete
+// file, and a failed save says what failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "faultshim.h"
+#include "tempfolder.h"
+
+namespace {
+
+void settings(int width) {
+  loadconfigfrom("no such file");  // the defaults
+  config.width = width;
+  config.height = width * 3 / 4;
+  config.fullscreen = width > 1000;
+  config.textred = 0.25f;
+  config.textgreen = width / 2000.0f;
+  editormovemode = width;
+}
+
+struct childresult {
+  int status = 0;
+  std::string message;  // what the child wrote to stderr
+};
+
+// Runs body in a child process whose stderr is captured; the child exits with body's result.
+childresult inchild(const std::function<int()>& body) {
+  int pipefd[2];
+  childresult result;
+  if (pipe(pipefd) != 0) return ADD_FAILURE() << "pipe", result;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipefd[0]);
+    dup2(pipefd[1], 2);
+    _exit(body());
+  }
+  close(pipefd[1]);
+  char buffer[512];
+  for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) result.message.append(buffer, size_t(n));
+  close(pipefd[0]);
+  waitpid(child, &result.status, 0);
+  return result;
+}
+
+std::string failuremessage(int error) {
+  return std::string("vantorel-setup: cannot save hwconfig.cfg: ") + strerror(error) + "\n";
+}
+
+class SaveFaults : public testing::Test {
+ protected:
+  tempfolder folder;
+  std::string oldfile, newfile;
+  std::vector<std::string> calls;  // the file calls of one save, in order
+  int renamecall = 0;              // the one that makes the new file the file
+
+  void SetUp() override {
+    settings(800);
+    ASSERT_EQ(saveconfig(), 1);
+    oldfile = readwholefile("hwconfig.cfg");
+    settings(1280);
+    armfaults({});
+    ASSERT_EQ(saveconfig(), 1);
+    int counted = faultcalls();
+    disarmfaults();
+    newfile = readwholefile("hwconfig.cfg");
+    ASSERT_EQ(oldfile.size(), 444u);
+    ASSERT_EQ(newfile.size(), 444u);
+    ASSERT_NE(oldfile, newfile);
+    for (int call = 1; call <= counted; ++call) {
+      calls.push_back(faultcallname(call));
+      if (calls.back() == "rename") renamecall = call;
+    }
+    ASSERT_GT(renamecall, 0) << "the save never renames its temporary file";
+    writewholefile("hwconfig.cfg", oldfile);
+  }
+
+  std::string file() { return readwholefile("hwconfig.cfg"); }
+  bool temporaryleft() { return std::filesystem::exists("hwconfig.cfg.tmp"); }
+};
+
+// The error a call reports when it fails; the writes really meet a full device.
+int errorfor(const std::string& call) {
+  if (call == "fdopen" || call == "fopen") return ENOMEM;
+  if (call == "fsync") return EIO;
+  if (call == "rename") return EXDEV;
+  return ENOSPC;
+}
+
+TEST_F(SaveFaults, FailureAtEveryCallKeepsTheOldFileAndSaysWhy) {
+  for (bool unbuffered : {false, true}) {
+    for (int call = 1; call <= static_cast<int>(calls.size()); ++call) {
+      const std::string& name = calls[call - 1];
+      int error = errorfor(name);
+      writewholefile("hwconfig.cfg", oldfile);
+      childresult child = inchild([&] {
+        settings(1280);
+        armfaults({faultaction::fail, call, error, unbuffered});
+        return saveconfig();
+      });
+      SCOPED_TRACE("call " + std::to_string(call) + " (" + name + ")" + (unbuffered ? ", unbuffered" : ""));
+      ASSERT_TRUE(WIFEXITED(child.status));
+      if (call <= renamecall) {
+        EXPECT_EQ(WEXITSTATUS(child.status), 0);
+        EXPECT_EQ(child.message, failuremessage(error));
+        EXPECT_EQ(file(), oldfile);
+      } else {
+        // Only the sync of the folder comes after the rename: the new file is in place by then.
+        EXPECT_EQ(WEXITSTATUS(child.status), 1);
+        EXPECT_EQ(child.message, "");
+        EXPECT_EQ(file(), newfile);
+      }
+      EXPECT_FALSE(temporaryleft());
+    }
+  }
+}
+
+TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
+  int kills = 0, partial = 0;
+  for (bool unbuffered : {false, true}) {
+    int writes = 0;
+    for (int call = 1; call <= static_cast<int>(calls.size()) + 1; ++call) {
+      const bool killed = call <= static_cast<int>(calls.size());
+      const std::string name = killed ? calls[call - 1] : "none";
+      // The temporary file of the previous kill stays behind, as it would after a real crash.
+      writewholefile("hwconfig.cfg", oldfile);
+      childresult child = inchild([&] {
+        settings(1280);
+        armfaults({faultaction::kill, call, 0, unbuffered});
+        return saveconfig();
+      });
+      SCOPED_TRACE("call " + std::to_string(call) + " (" + name + ")" + (unbuffered ? ", unbuffered" : ""));
+      if (killed) {
+        ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL);
+        ++kills;
+      } else {
+        ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 1);
+      }
+      EXPECT_EQ(file(), call <= renamecall ? oldfile : newfile);
+      if (name == "fputc") {
+        ++writes;
+        // Unbuffered, every earlier byte is on disk when the kill comes: a real half-written file.
+        if (unbuffered) {
+          EXPECT_EQ(std::filesystem::file_size("hwconfig.cfg.tmp"), uintmax_t(writes - 1));
+        }
+        partial += std::filesystem::exists("hwconfig.cfg.tmp") && std::filesystem::file_size("hwconfig.cfg.tmp") > 0;
+      }
+    }
+  }
+  // A save after all that starts afresh and cleans up.
+  settings(640);
+  ASSERT_EQ(saveconfig(), 1);
+  EXPECT_FALSE(temporaryleft());
+  EXPECT_EQ(file().size(), 444u);
+  std::cout << "[ figures  ] " << calls.size() << " file calls per save, " << kills << " runs killed, " << partial
+            << " of them with a half-written temporary file\n";
+}
+
+TEST_F(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
+  // A child saves two different settings in turn as fast as it can; it is killed after a random
+  // wait, over and over. Whatever the moment, the file is one of the two complete files.
+  settings(1280);
+  ASSERT_EQ(saveconfig(), 1);
+  ASSERT_EQ(file(), newfile);
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<int> wait(0, 4000);
+  constexpr int runs = 200;
+  int insidesave = 0;
+  for (int run = 0; run < runs; ++run) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 0;; ++n) {
+        settings(n % 2 ? 800 : 1280);
+        saveconfig();
+      }
+    }
+    usleep(static_cast<useconds_t>(wait(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string now = file();
+    ASSERT_TRUE(now == oldfile || now == newfile) << "run " << run << ": " << now.size() << " bytes";
+    insidesave += temporaryleft();
+    std::filesystem::remove("hwconfig.cfg.tmp");
+  }
+  std::cout << "[ figures  ] " << runs << " runs killed at random, " << insidesave
+            << " of them in the middle of a save\n";
+  EXPECT_GT(insidesave, 0) << "no kill landed inside a save; the test proved nothing";
+}
+
+// A file system of its own, a few pages large, for the failures root cannot write past.
+class SmallFileSystem : public testing::Test {
+ protected:
+  tempfolder folder;
+  std::string mountpoint;
+  bool mounted = false;
+  void SetUp() override {
+    mountpoint = folder.file("small");
+    ASSERT_EQ(mkdir(mountpoint.c_str(), 0755), 0);
+    if (mount("tmpfs", mountpoint.c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here (" << strerror(errno)
+                   << "); the injected ENOSPC and kill tests cover the same paths";
+    }
+    mounted = true;
+    ASSERT_EQ(chdir(mountpoint.c_str()), 0);
+    settings(800);
+    ASSERT_EQ(saveconfig(), 1);
+  }
+  void TearDown() override {
+    if (chdir(folder.path.c_str()) != 0) ADD_FAILURE() << "chdir back";
+    if (mounted) umount2(mountpoint.c_str(), MNT_DETACH);
+  }
+};
+
+TEST_F(SmallFileSystem, FullKeepsTheOldFileAndSaysSo) {
+  std::string old = readwholefile("hwconfig.cfg");
+  // Fill every block that is left.
+  int filler = open("filler", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  char block[4096] = {};
+  while (write(filler, block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(errno, ENOSPC);
+  while (write(filler, block, 1) > 0) {
+  }
+  close(filler);
+
+  childresult child = inchild([] {
+    settings(1280);
+    return saveconfig();
+  });
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), 0);
+  EXPECT_EQ(child.message, failuremessage(ENOSPC));
+  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
+  EXPECT_FALSE(std::filesystem::exists("hwconfig.cfg.tmp"));
+
+  // Room again: the next save goes through.
+  std::filesystem::remove("filler");
+  settings(1280);
+  EXPECT_EQ(saveconfig(), 1);
+  EXPECT_EQ(readwholefile("hwconfig.cfg").size(), 444u);
+}
+
+TEST_F(SmallFileSystem, ReadOnlyKeepsTheOldFileAndSaysSo) {
+  std::string old = readwholefile("hwconfig.cfg");
+  ASSERT_EQ(mount(nullptr, mountpoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+  childresult child = inchild([] {
+    settings(1280);
+    return saveconfig();
+  });
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), 0);
+  EXPECT_EQ(child.message, failuremessage(EROFS));
+  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
+}
+
+}  // namespace
