@@ -114,7 +114,11 @@ void drawtextbox(const menuitemtype& item) {
     drawtext("/s", left, top, item.size, text.r, text.g, text.b, 1.0f, menuinputtemp);
     return;
   }
-  drawtext("/s", left, top, item.size, text.r, text.g, text.b, 1.0f, menuinput);
+  char edited[sizeof menuinput];  // the edit buffer, terminated whatever it holds
+  const size_t n = strnlen(menuinput, sizeof menuinput - 1);
+  std::memcpy(edited, menuinput, n);
+  edited[n] = 0;
+  drawtext("/s", left, top, item.size, text.r, text.g, text.b, 1.0f, edited);
   for (int k = 0; k < item.length; ++k) {
     if (selected(k)) drawtext(cellglyph, left + k * item.size, top, item.size, text.r, text.g, text.b, 0.5f);
   }

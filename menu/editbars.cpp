@@ -68,7 +68,7 @@ void checkeditbars() {
   for (int i = 0; i < count; ++i) {
     const editbartype& bar = editbar[i];
     if (!bar.value || !editbarhit(bar)) continue;
-    *bar.value = static_cast<float>(mouse.x - bar.x) / static_cast<float>(bar.width);
+    *bar.value = static_cast<float>(static_cast<long long>(mouse.x) - bar.x) / static_cast<float>(bar.width);
     if (keyboard[SDLK_LCTRL]) *bar.value = snaptoeighths(*bar.value);
     if (keyboard[SDLK_LSHIFT]) {
       const float grey = *bar.value;

@@ -266,6 +266,17 @@ TEST_F(MenuDraw, EditedBoxShowsBufferSelectionAndCursor) {
   }
 }
 
+TEST_F(MenuDraw, UnterminatedEditBufferIsDrawnWithinItsSize) {
+  int value = 0;
+  createmenuitem("N", 0, 0, 1, red, green, blue, 1.0f);
+  setmenuitem(3, &value);
+  menuitem[0].active = 1;
+  std::memset(menuinput, 'x', sizeof menuinput);
+  const std::vector<cell> cells = drawncells();
+  EXPECT_EQ(textof(cells, 2, 255), std::string(255, 'x'));
+  EXPECT_EQ(cells.size(), 1u + 1u + 255u + 1u);
+}
+
 TEST(KeyNames, LettersDigitsAndNamedKeysOnly) {
   setupmenuitems();
   struct NameCase {
