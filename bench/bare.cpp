@@ -3,8 +3,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdio>
+
 int main() {
-  SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vantorel-bare: cannot initialise SDL video: %s\n", SDL_GetError());
+    return 1;
+  }
   SDL_WM_SetCaption("Vantorel Setup", "SDL");
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -12,7 +17,11 @@ int main() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) return 1;
+  if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL)) {
+    std::fprintf(stderr, "vantorel-bare: cannot open the 640x480 OpenGL window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
   for (bool quit = false; !quit;) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -2,8 +2,10 @@
 // It wraps SDL_GL_SwapBuffers, notes when the first frame reached the screen, times the frames
 // after a warm-up, and after VANTOREL_FRAMES swaps pushes a quit event so that the program ends
 // the way a closed window ends it. At exit it appends one line to VANTOREL_FRAME_REPORT:
-//   firstswap=<CLOCK_MONOTONIC ns> frames=<n> measured=<n> framens=<mean ns> peakkb=<VmHWM>
-#define _GNU_SOURCE
+//   window=<ns> firstswap=<ns> frames=<n> measured=<n> framens=<mean ns> peakkb=<VmHWM>
+// where window is when SDL_SetVideoMode returned and firstswap when the first swap returned,
+// both CLOCK_MONOTONIC, so that start-up splits into opening the window and the first frame.
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -14,7 +16,7 @@
 static long framecount;
 static long framelimit = -1;
 static long warmup = 20;
-static long long firstswap, markstart, markend;
+static long long windowopened, firstswap, markstart, markend;
 static long markframes;
 
 static long long nowns(void) {
@@ -31,10 +33,18 @@ static void readlimits(void) {
   if (warmup >= framelimit) warmup = 0;
 }
 
+SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
+  static SDL_Surface* (*real)(int, int, int, Uint32);
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_SetVideoMode");
+  SDL_Surface* surface = real(width, height, bpp, flags);
+  if (!windowopened) windowopened = nowns();
+  return surface;
+}
+
 void SDL_GL_SwapBuffers(void) {
   static void (*real)(void);
   if (!real) {
-    real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    *(void**)&real = dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
     readlimits();
   }
   real();
@@ -68,7 +78,7 @@ __attribute__((destructor)) static void report(void) {
   FILE* out = fopen(path, "a");
   if (!out) return;
   long long framens = markframes > 0 ? (markend - markstart) / markframes : 0;
-  fprintf(out, "firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld\n", firstswap, framecount, markframes,
-          framens, peakkb());
+  fprintf(out, "window=%lld firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld\n", windowopened, firstswap,
+          framecount, markframes, framens, peakkb());
   fclose(out);
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,38 +102,79 @@ bool skipbytes(FILE* stream, long count) {
   return count == 0 || fseek(stream, count, SEEK_CUR) == 0;
 }
 
-// Reads the file's pixel block into the start of pixels and turns it into slot pixels in file
-// order. The 24-bit block is read into the tail of the level-0 area and widened front to back:
-// pixel i is written at 4i, below the 3 bytes of pixel i + 1 that are still to be read.
-void readtgapixels(FILE* stream, const tgaheader& header, unsigned char* pixels) {
-  size_t count = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
-  size_t filebytes = count * static_cast<size_t>(header.depth / 8);
-  unsigned char* block = pixels + (count * 4 - filebytes);
-  size_t got = fread(block, 1, filebytes, stream);
-  std::memset(block + got, 0xFF, filebytes - got);
-  if (header.depth == 32) {
-    for (size_t i = 0; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    unsigned char blue = block[3 * i], green = block[3 * i + 1], red = block[3 * i + 2];
-    pixels[4 * i] = red;
-    pixels[4 * i + 1] = green;
-    pixels[4 * i + 2] = blue;
-    pixels[4 * i + 3] = 255;
+// The pixel block is read in pieces of this size and each piece is turned straight into slot
+// pixels at their final place, so the slot buffer is written once and nothing is allocated.
+constexpr size_t tgachunkbytes = 1 << 17;
+unsigned char tgachunk[tgachunkbytes + 1];  // + 1: the last 24-bit pixel is read as four bytes
+
+// A slot pixel from its four bytes, whatever the host's byte order: one store per pixel.
+constexpr uint32_t slotpixel(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+  if constexpr (std::endian::native == std::endian::little)
+    return red | green << 8 | blue << 16 | alpha << 24;
+  else
+    return red << 24 | green << 16 | blue << 8 | alpha;
+}
+
+// The four bytes at in as one number, first byte lowest, on any host.
+uint32_t fourbytes(const unsigned char* in) {
+  uint32_t value;
+  std::memcpy(&value, in, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  return value;
+}
+
+// A file pixel whose bytes blue, green, red, alpha are the number bgra, first byte lowest.
+uint32_t slotpixelofbgra(uint32_t bgra) {
+  return slotpixel((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF, bgra >> 24);
+}
+
+// count file pixels (blue, green, red and, at 32 bits, alpha) into slot pixels, left to right.
+// A 24-bit pixel is read as four bytes, the fourth (the next pixel's, or the spare byte after
+// the chunk) replaced by an opaque alpha.
+void decodetgarun(const unsigned char* __restrict in, size_t count, int depth, uint32_t* __restrict out) {
+  if (depth == 32) {
+    for (size_t i = 0; i < count; ++i) out[i] = slotpixelofbgra(fourbytes(in + 4 * i));
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = slotpixelofbgra(fourbytes(in + 3 * i) | 0xFF000000u);
   }
 }
 
-// Puts file-ordered pixels into the slot order: top row first, leftmost pixel first.
-void orienttgapixels(const tgaheader& header, uint32_t* pixels) {
-  size_t width = static_cast<size_t>(header.width);
-  size_t height = static_cast<size_t>(header.height);
-  if ((header.pixelorder & 2) == 0) {
-    for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-      std::swap_ranges(pixels + top * width, pixels + (top + 1) * width, pixels + bottom * width);
-  }
-  if (header.pixelorder & 1) {
-    for (size_t row = 0; row < height; ++row) std::reverse(pixels + row * width, pixels + (row + 1) * width);
+// The same for a row stored right to left: out is the place of the first file pixel and each
+// later one lands one pixel further left.
+void decodetgarunreversed(const unsigned char* __restrict in, size_t count, int depth, uint32_t* __restrict out) {
+  const size_t stride = static_cast<size_t>(depth / 8);
+  for (size_t i = 0; i < count; ++i, in += stride, --out)
+    *out = slotpixel(in[2], in[1], in[0], depth == 32 ? in[3] : 255);
+}
+
+// Reads the file's pixel block and stores every pixel at its slot row and column: top row
+// first, leftmost pixel first, whatever the file's pixel order. Bytes past the end of the file
+// read as 0xFF.
+void readtgapixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
+  const size_t width = static_cast<size_t>(header.width);
+  const size_t height = static_cast<size_t>(header.height);
+  const size_t stride = static_cast<size_t>(header.depth / 8);
+  const size_t chunkpixels = tgachunkbytes / stride;
+  const bool bottomup = (header.pixelorder & 2) == 0;
+  const bool righttoleft = (header.pixelorder & 1) != 0;
+  size_t row = 0, column = 0;
+  while (row < height) {
+    const size_t left = (height - row) * width - column;
+    const size_t want = (left < chunkpixels ? left : chunkpixels) * stride;
+    const size_t got = fread(tgachunk, 1, want, stream);
+    std::memset(tgachunk + got, 0xFF, want - got);
+    for (const unsigned char* in = tgachunk; in < tgachunk + want;) {
+      const size_t count = std::min(width - column, static_cast<size_t>(tgachunk + want - in) / stride);
+      const size_t slotrow = bottomup ? height - 1 - row : row;
+      uint32_t* out = pixels + slotrow * width;
+      if (righttoleft)
+        decodetgarunreversed(in, count, header.depth, out + (width - 1 - column));
+      else
+        decodetgarun(in, count, header.depth, out + column);
+      in += count * stride;
+      column += count;
+      if (column == width) column = 0, ++row;
+    }
   }
 }
 
@@ -152,9 +194,8 @@ void readtgafile(FILE* stream, int slot, int mipmap) {
   if (!skipbytes(stream, header.idlength + static_cast<long>(header.colormaplength) * entrybytes)) {
     std::memset(pixels, 0xFF, levelbytes);  // the pixel block lies past the end of the file
   } else {
-    readtgapixels(stream, header, reinterpret_cast<unsigned char*>(pixels));
+    readtgapixels(stream, header, pixels);
   }
-  orienttgapixels(header, pixels);
   if (mipmap) std::memset(reinterpret_cast<unsigned char*>(pixels) + levelbytes, 0, levelbytes);
 
   texturetype& target = texture[slot];
