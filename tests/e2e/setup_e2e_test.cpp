@@ -1,25 +1,477 @@
-// setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest.
+// setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest, judged by the
+// bytes of "hwconfig.cfg" and the pixels of its window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tempfolder.h"
 #include "xsession.h"
+
+#ifndef VANTOREL_SOURCE_DIR
+#define VANTOREL_SOURCE_DIR "."
+#endif
 
 namespace {
 
-// Starts vantorel-setup with its data files in a fresh folder and waits for its first frames.
-void startsetupprogram(xsession& s) {
+//--------------------------------------------------------------------------- settings file bytes
+int32_t intat(const std::string& file, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+
+float floatat(const std::string& file, size_t offset) {
+  int32_t bits = intat(file, offset);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+void putint(std::string& file, int32_t value) {
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
+}
+
+// The fields the screen edits, as they stand at their offsets in a version-4 file.
+struct shownsettings {
+  int width, height, fullscreen, sound, mouseunlocked, interface;
+  float textred, textgreen, textblue;
+  int lowtexturedetail;
+};
+
+void expectsettings(const std::string& file, const shownsettings& want) {
+  ASSERT_EQ(file.size(), 444u);
+  EXPECT_EQ(intat(file, 0), 4);
+  EXPECT_EQ(intat(file, 4), want.width);
+  EXPECT_EQ(intat(file, 8), want.height);
+  EXPECT_EQ(intat(file, 16), want.fullscreen);
+  EXPECT_EQ(intat(file, 24), want.sound);
+  EXPECT_EQ(intat(file, 32), want.mouseunlocked);
+  EXPECT_EQ(intat(file, 36), want.interface);
+  EXPECT_EQ(floatat(file, 40), want.textred);
+  EXPECT_EQ(floatat(file, 44), want.textgreen);
+  EXPECT_EQ(floatat(file, 48), want.textblue);
+  EXPECT_EQ(intat(file, 52), want.lowtexturedetail);
+}
+
+constexpr shownsettings defaults = {640, 480, 0, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
+
+//--------------------------------------------------------------------------- the program
+void startsetupprogram(xsession& s, const std::string& oldsettings = {}) {
   ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
   ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})) << "build the program and data first";
+  if (!oldsettings.empty()) writewholefile(stagedfile(s, "hwconfig.cfg"), oldsettings);
   ASSERT_TRUE(startprogram(s, "vantorel-setup"));
   ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
 }
 
+// The heading "Resolution" stands at (0, 96), size 16: its white pixels show that frames are drawn.
+bool headingshown(const xcapture& c) {
+  return c.brightest(0, 96, 160, 112) >= 250;
+}
+
+void waitforfirstframes(xsession& s) {
+  ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
+}
+
+void leaveandwait(xsession& s, int wantstatus) {
+  tapkey(s, XK_Escape);
+  ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+  EXPECT_EQ(s.status, wantstatus) << programerrors(s);
+}
+
+//--------------------------------------------------------------------------- what the screen shows
+// One menu label: where it stands and which of its characters is the shortcut letter (-1: none).
+struct label {
+  const char* text;
+  int x, y;
+  int shortcut;
+};
+
+enum slot { done, r640, r800, r1024, r1280, fullscreen, mouseunlocked, sound, interface, text, color, lowdetail };
+constexpr std::array<label, 12> labels = {{
+    {"Done", 4, 4, -1},
+    {"1. 640x480", 4, 128, 0},
+    {"2. 800x600", 4, 144, 0},
+    {"3. 1024x768", 4, 160, 0},
+    {"4. 1280x960", 4, 176, 0},
+    {"Fullscreen", 4, 208, 0},
+    {"Mouse Unlocked", 4, 240, 0},
+    {"Sound", 4, 272, 0},
+    {"Interface", 4, 304, 0},
+    {"Text", 4, 336, 0},
+    {"Color", 80, 336, -1},
+    {"Low Texture Detail", 4, 368, -1},
+}};
+
+// Brightest component over the label's cells from firstcell on, leaving out the shortcut letter.
+int labelbrightness(const xcapture& c, const label& l, int firstcell = 0) {
+  int best = 0;
+  for (int j = firstcell; l.text[j]; ++j) {
+    if (j != l.shortcut) best = std::max(best, c.brightest(l.x + 16 * j, l.y, l.x + 16 * j + 16, l.y + 16));
+  }
+  return best;
+}
+
+int shortcutbrightness(const xcapture& c, const label& l) {
+  return c.brightest(l.x + 16 * l.shortcut, l.y, l.x + 16 * l.shortcut + 16, l.y + 16);
+}
+
+bool near(int got, int want) {
+  return std::abs(got - want) <= 6;
+}
+
+constexpr int normal = 191;   // 3/4 of white: an item that is neither on nor chosen
+constexpr int pointed = 223;  // 7/8: under the pointer
+constexpr int full = 255;     // on, chosen or active
+
+// What the program should be showing, kept alongside the input the test sends.
+struct screenstate {
+  int width = 640;
+  int fullscreen = 0, mouseunlocked = 1, sound = 1, interface = 1, textcolor = 0, lowtexturedetail = 0;
+  float grey = 1.0f;  // the text colour, all three components alike in these tests
+};
+
+std::array<int, 12> wantedbrightness(const screenstate& w) {
+  auto onoff = [](int on) { return on ? full : normal; };
+  std::array<int, 12> want{};
+  want[done] = normal;
+  want[r640] = onoff(w.width == 640);
+  want[r800] = onoff(w.width == 800);
+  want[r1024] = onoff(w.width == 1024);
+  want[r1280] = onoff(w.width == 1280);
+  want[fullscreen] = onoff(w.fullscreen);
+  want[mouseunlocked] = onoff(w.mouseunlocked);
+  want[sound] = onoff(w.sound);
+  want[interface] = onoff(w.interface);
+  want[text] = onoff(w.textcolor);
+  want[color] = static_cast<int>(std::lround(onoff(w.textcolor) * w.grey));
+  want[lowdetail] = onoff(w.lowtexturedetail);
+  return want;
+}
+
+bool barsshown(const xcapture& c) {
+  return c.pixel(536, 48)[0] > 200 && c.pixel(536, 176)[2] > 200;
+}
+
+std::string screenmismatch(const xcapture& c, const screenstate& w) {
+  std::string why;
+  auto want = wantedbrightness(w);
+  for (int i = 0; i < 12; ++i) {
+    int got = labelbrightness(c, labels[i]);
+    if (!near(got, want[i]))
+      why += std::string(labels[i].text) + " " + std::to_string(got) + " not " + std::to_string(want[i]) + "; ";
+    // Round glyphs never cover a whole pixel; above the pointed level is full colour.
+    int letter = labels[i].shortcut >= 0 ? shortcutbrightness(c, labels[i]) : full;
+    if (letter <= pointed + 6) why += std::string(labels[i].text) + " shortcut letter " + std::to_string(letter) + "; ";
+  }
+  if (barsshown(c) != (w.textcolor != 0)) why += w.textcolor ? "bars missing; " : "bars shown; ";
+  return why;
+}
+
+// Two empty spots on the right for the pointer, taken in turn to be sure the program has seen the input.
+struct pointerspots {
+  int next = 0;
+  bool sync(xsession& s) {
+    next ^= 1;
+    return syncwithpointer(s, 600, next ? 300 : 420);
+  }
+};
+
+void expectscreen(xsession& s, const screenstate& w, const char* step) {
+  xcapture last;
+  bool shown = waitforcapture(
+      s, [&](const xcapture& c) { return screenmismatch(c, w).empty(); }, 5000, &last);
+  EXPECT_TRUE(shown) << step << ": " << screenmismatch(last, w);
+}
+
+// A key pressed until its effect shows, then released: the program sees it over several frames.
+void pressuntil(xsession& s, pointerspots& spots, KeySym key, const screenstate& after, const char* step) {
+  presskey(s, key);
+  expectscreen(s, after, step);
+  releasekey(s, key);
+  EXPECT_TRUE(spots.sync(s)) << step;
+  expectscreen(s, after, step);
+}
+
+// A click on a label: pressed until the label shows its new state under the pointer, then released.
+void clickuntil(xsession& s, pointerspots& spots, slot item, int whilepointed, const screenstate& after,
+                const char* step) {
+  const label& l = labels[item];
+  movepointer(s, l.x + 2, l.y + 2);
+  pause(30);
+  pressbutton(s);
+  // The pointer covers the first two cells; the rest of the label shows the state.
+  EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) { return near(labelbrightness(c, l, 2), whilepointed); }))
+      << step;
+  releasebutton(s);
+  EXPECT_TRUE(spots.sync(s)) << step;
+  expectscreen(s, after, step);
+}
+
+// Black at the left end rising to the bar's own colour at the right, along the bar's middle row.
+void expectgradient(const xcapture& c, int y, int channel, const char* bar) {
+  const unsigned char* left = c.pixel(289, y);
+  EXPECT_LT(std::max({left[0], left[1], left[2]}), 16) << bar;
+  const unsigned char* right = c.pixel(536, y);
+  EXPECT_GT(right[channel], 225) << bar;
+  for (int k = 0; k < 3; ++k) {
+    if (k != channel) {
+      EXPECT_LT(right[k], 16) << bar;
+    }
+  }
+  int previous = -1;
+  for (int x = 296; x <= 536; x += 24) {
+    int v = c.pixel(x, y)[channel];
+    if (x > 404 && x < 428) continue;  // where the marker may stand
+    EXPECT_GT(v, previous) << bar << " at x " << x;
+    previous = v;
+  }
+}
+
+void savepicture(const xcapture& c) {
+  if (!getenv("VANTOREL_UPDATE_PICTURE") || std::string(getenv("VANTOREL_UPDATE_PICTURE")) != "1") return;
+  tempfolder scratch;
+  std::string ppm = scratch.file("setup-screen.ppm");
+  ASSERT_TRUE(c.writeppm(ppm));
+  std::string png = std::string(VANTOREL_SOURCE_DIR) + "/docs/setup-screen.png";
+  std::filesystem::create_directories(std::string(VANTOREL_SOURCE_DIR) + "/docs");
+  std::string command = "convert '" + ppm + "' '" + png + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 }  // namespace
 
-TEST(SetupProgram, EscapeWritesTheSettings) {
+//--------------------------------------------------------------------------- leaving
+TEST(SetupProgram, LeavingByEscapeOrWindowCloseWritesVersion4) {
+  struct way {
+    const char* name;
+    bool closewindow;
+  };
+  for (const way w : {way{"Escape", false}, way{"window closed", true}}) {
+    SCOPED_TRACE(w.name);
+    xsession s;
+    startsetupprogram(s);
+    if (HasFatalFailure()) return;
+    if (w.closewindow) {
+      closewindow(s);
+    } else {
+      tapkey(s, XK_Escape);
+    }
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+    // It was started from another folder and still keeps its settings beside itself.
+    EXPECT_FALSE(std::filesystem::exists(s.logfolder + "/hwconfig.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+  }
+}
+
+TEST(SetupProgram, Version1FileComesBackAsVersion4WithHeightFromWidth) {
+  std::string old;
+  for (int32_t v : {1, 800, 123, 24, 1, 0, 0, 0}) putint(old, v);
+  xsession s;
+  startsetupprogram(s, old);
+  if (HasFatalFailure()) return;
+  waitforfirstframes(s);
+  leaveandwait(s, 0);
+  std::string file = readwholefile(stagedfile(s, "hwconfig.cfg"));
+  expectsettings(file, {800, 600, 1, 0, 1, 1, 1.0f, 1.0f, 1.0f, 0});
+  if (file.size() != 444) return;
+  EXPECT_EQ(intat(file, 12), 24);                // bits carried through
+  EXPECT_EQ(intat(file, 20), 0);                 // the unshown flag carried through
+  EXPECT_EQ(intat(file, 28), 0);                 // usejoystick carried through
+  EXPECT_EQ(floatat(file, 56 + 4 * 6), 0.35f);   // material colours: the initial table
+  EXPECT_EQ(floatat(file, 56 + 4 * 24), 0.99f);  // no version-4 adjustment after an old file
+  EXPECT_EQ(intat(file, 440), 0);                // editormovemode
+}
+
+//--------------------------------------------------------------------------- the window
+TEST(SetupProgram, WindowIsTitledAndShowsTheHeadingInWhite) {
   xsession s;
   startsetupprogram(s);
   if (HasFatalFailure()) return;
-  tapkey(s, XK_Escape);
-  ASSERT_TRUE(waitforexit(s));
-  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(windowtitle(s), "Vantorel Setup");
+  xcapture c;
+  ASSERT_TRUE(waitforcapture(s, headingshown, 10000, &c)) << programerrors(s);
+  EXPECT_EQ(c.width, 640);
+  EXPECT_EQ(c.height, 480);
+  // White glyphs inside the heading's ten cells (grey edges alike in all three components), and
+  // nothing in the empty lines around them.
+  EXPECT_GE(c.brightest(0, 96, 160, 112), 250);
+  int coloured = 0;
+  for (int y = 96; y < 112; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      const unsigned char* p = c.pixel(x, y);
+      if (p[0] != p[1] || p[1] != p[2]) ++coloured;
+    }
+  }
+  EXPECT_EQ(coloured, 0);
+  EXPECT_EQ(c.brightest(0, 24, 640, 94), 0) << "between Done and the heading";
+  EXPECT_EQ(c.brightest(160, 96, 640, 112), 0) << "right of the heading";
+  leaveandwait(s, 0);
+}
+
+//--------------------------------------------------------------------------- failures
+TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
+  std::string old;
+  for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) putint(old, v);
+  struct block {
+    const char* name;
+    const char* directory;  // made a directory, so that root cannot write it either
+  };
+  for (const block b : {block{"temporary name taken by a folder", "hwconfig.cfg.tmp"}}) {
+    SCOPED_TRACE(b.name);
+    xsession s;
+    ASSERT_TRUE(startxserver(s));
+    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+    writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+    std::filesystem::create_directory(stagedfile(s, b.directory));
+    ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+    ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+    waitforfirstframes(s);
+    tapkey(s, XK_f);  // a change that would show in the file
+    leaveandwait(s, 1);
+    EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+    std::string errors = programerrors(s);
+    EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+
+TEST(SetupProgram, SettingsFileThatIsAFolderStaysAndEndsWithStatus1) {
+  xsession s;
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  std::filesystem::create_directory(stagedfile(s, "hwconfig.cfg"));
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+  waitforfirstframes(s);
+  leaveandwait(s, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(stagedfile(s, "hwconfig.cfg")));
+  EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+  EXPECT_NE(programerrors(s).find("cannot save hwconfig.cfg"), std::string::npos) << programerrors(s);
+}
+
+TEST(SetupProgram, WithoutAWindowItEndsWithStatus1AndLeavesTheFile) {
+  xsession s;  // no server: DISPLAY names one that does not exist
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  const std::string old = "\x04\x00\x00\x00 not a whole file";
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup", ":65123"));
+  ASSERT_TRUE(waitforexit(s, 30000));
+  EXPECT_EQ(s.status, 1);
+  std::string errors = programerrors(s);
+  EXPECT_EQ(errors.rfind("vantorel-setup: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+}
+
+//--------------------------------------------------------------------------- the whole screen
+TEST(SetupProgram, EveryItemByMouseAndKeyLandsInTheFile) {
+  xsession s;
+  startsetupprogram(s);
+  if (HasFatalFailure()) return;
+  waitforfirstframes(s);
+  pointerspots spots;
+  ASSERT_TRUE(spots.sync(s));
+  screenstate w;
+  expectscreen(s, w, "first frames");
+
+  // Resolutions by click, then by their digit keys and by keypad 3.
+  const struct {
+    slot item;
+    int width;
+  } choices[] = {{r800, 800}, {r1024, 1024}, {r1280, 1280}, {r640, 640}};
+  for (const auto& c : choices) {
+    w.width = c.width;
+    clickuntil(s, spots, c.item, full, w, labels[c.item].text);
+  }
+  const struct {
+    KeySym key;
+    int width;
+  } digits[] = {{XK_2, 800}, {XK_4, 1280}, {XK_1, 640}, {XK_3, 1024}, {XK_1, 640}, {XK_KP_3, 1024}};
+  for (const auto& d : digits) {
+    w.width = d.width;
+    pressuntil(s, spots, d.key, w, XKeysymToString(d.key));
+  }
+
+  // Toggles: a click, then the keys; a key held over many frames toggles once.
+  w.fullscreen = 1;
+  clickuntil(s, spots, fullscreen, full, w, "click Fullscreen");
+  w.fullscreen = 0;
+  pressuntil(s, spots, XK_f, w, "F");
+  w.fullscreen = 1;
+  presskey(s, XK_f);
+  expectscreen(s, w, "F held");
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(spots.sync(s));
+    EXPECT_EQ(screenmismatch(capturewindow(s), w), "") << "F held, frame " << i;
+  }
+  releasekey(s, XK_f);
+  ASSERT_TRUE(spots.sync(s));
+  EXPECT_EQ(screenmismatch(capturewindow(s), w), "") << "F held over frames toggles once";
+  w.mouseunlocked = 0;
+  pressuntil(s, spots, XK_m, w, "M");
+  w.sound = 0;
+  pressuntil(s, spots, XK_s, w, "S");
+  w.interface = 0;
+  pressuntil(s, spots, XK_i, w, "I");
+  w.interface = 1;
+  clickuntil(s, spots, interface, full, w, "click Interface");
+  w.interface = 0;
+  clickuntil(s, spots, interface, pointed, w, "click Interface again");
+
+  // "Low Texture Detail" and "Color" have no shortcut.
+  for (KeySym k : {XK_l, XK_c, XK_d}) pressuntil(s, spots, k, w, "a key without an item");
+  w.lowtexturedetail = 1;
+  clickuntil(s, spots, lowdetail, full, w, "click Low Texture Detail");
+
+  // The colour editor: T opens it, the bars show their gradients.
+  w.textcolor = 1;
+  pressuntil(s, spots, XK_t, w, "T opens the editor");
+  xcapture c = capturewindow(s);
+  expectgradient(c, 48, 0, "red bar");
+  expectgradient(c, 112, 1, "green bar");
+  expectgradient(c, 176, 2, "blue bar");
+  savepicture(c);
+
+  // Shift held while dragging in the red bar makes all three components the same grey.
+  presskey(s, XK_Shift_L);
+  movepointer(s, 320, 48);
+  pause(30);
+  pressbutton(s);
+  auto markerat = [](int x) {
+    return [x](const xcapture& shot) {
+      const unsigned char* p = shot.pixel(x, 176);
+      return std::abs(p[0] - 128) < 8 && std::abs(p[1] - 128) < 8 && std::abs(p[2] - 128) < 8;
+    };
+  };
+  EXPECT_TRUE(waitforcapture(s, markerat(320))) << "the blue marker follows the red bar";
+  movepointer(s, 380, 40);
+  movepointer(s, 416, 48);
+  EXPECT_TRUE(waitforcapture(s, markerat(416))) << "the drag goes on while the button is held";
+  releasebutton(s);
+  releasekey(s, XK_Shift_L);
+  ASSERT_TRUE(spots.sync(s));
+  w.grey = 0.5f;  // (416 - 288) / 256
+  expectscreen(s, w, "Color turns grey");
+
+  // T closes the editor; "Color" opens and closes it by click.
+  w.textcolor = 0;
+  pressuntil(s, spots, XK_t, w, "T closes the editor");
+  w.textcolor = 1;
+  clickuntil(s, spots, color, static_cast<int>(full * 0.5f), w, "click Color opens");
+  w.textcolor = 0;
+  clickuntil(s, spots, color, static_cast<int>(pointed * 0.5f), w, "click Color closes");
+
+  leaveandwait(s, 0);
+  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {1024, 768, 1, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1});
 }

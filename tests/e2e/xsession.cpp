@@ -414,15 +414,20 @@ bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& tes
 }
 
 bool syncwithpointer(xsession& s, int x, int y, int timeoutms) {
-  int oldx = s.lastpointerx, oldy = s.lastpointery;
-  bool oldapart = oldx < 0 || std::abs(oldx - x) >= 34 || std::abs(oldy - y) >= 34;
+  int oldx = s.syncx, oldy = s.syncy;
+  bool apart = oldx < 0 || std::abs(oldx - x) >= 34 || std::abs(oldy - y) >= 34;
   movepointer(s, x, y);
-  return waitforcapture(
+  bool seen = waitforcapture(
       s,
       [&](const xcapture& c) {
         bool here = c.countabove(x - 16, y - 16, x + 16, y + 16, 128) > 0;
-        bool gone = !oldapart || oldx < 0 || c.countabove(oldx - 16, oldy - 16, oldx + 16, oldy + 16, 128) == 0;
+        bool gone = oldx < 0 || !apart || c.countabove(oldx - 16, oldy - 16, oldx + 16, oldy + 16, 128) == 0;
         return here && gone;
       },
       timeoutms);
+  if (seen) {
+    s.syncx = x;
+    s.syncy = y;
+  }
+  return seen;
 }

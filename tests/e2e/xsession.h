@@ -46,6 +46,8 @@ struct xsession {
   Window window = 0;           // its top-level window, once found
   int lastpointerx = -1;       // last position given to movepointer, window coordinates
   int lastpointery = -1;
+  int syncx = -1;  // where syncwithpointer last saw the pointer
+  int syncy = -1;
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -86,7 +88,8 @@ xcapture capturewindow(xsession& s);  // the window's pixels as they are on scre
 // Captures until test accepts a capture or the time is up; the last capture is kept in last.
 bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& test, int timeoutms = 10000,
                     xcapture* last = nullptr);
-// For programs that draw their own 32x32 pointer: moves the pointer to (x, y), which must lie in an
-// empty part of the window away from the last position, and waits until a frame shows it there. Every
-// input sent before has then been taken in by the program.
+// For programs that draw their own 32x32 pointer centred on the mouse: moves the pointer to (x, y),
+// which must lie in an empty part of the window at least 34 pixels from the spot of the previous call,
+// and waits until a frame shows it there and no longer at that spot. Every input sent before has then
+// been taken in by the program.
 bool syncwithpointer(xsession& s, int x, int y, int timeoutms = 10000);
