@@ -1,0 +1,122 @@
+// reactivate_test.cpp: reactivation re-sets a real OpenGL video mode and re-uploads the font,
+// under a private X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "input/input.h"
+
+namespace {
+
+pid_t serverpid = -1;
+
+// Starts Xvfb on a free display and returns its number, -1 when it cannot run.
+int startxvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  serverpid = fork();
+  if (serverpid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? -1 : std::atoi(number.c_str());
+}
+
+void stopxvfb() {
+  if (serverpid <= 0) return;
+  kill(serverpid, SIGTERM);
+  waitpid(serverpid, nullptr, 0);
+  serverpid = -1;
+}
+
+class Reactivation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const int display = startxvfb();
+    if (display < 0) return;
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (started) SDL_Quit();
+    started = false;
+    stopxvfb();
+  }
+  void SetUp() override {
+    if (!started) GTEST_SKIP() << "no X server for an OpenGL window (Xvfb missing?)";
+    ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+  }
+  void TearDown() override { texture[fonttexture] = {}; }
+  static bool started;
+};
+bool Reactivation::started = false;
+
+void pushreactivation() {
+  SDL_Event event{};
+  event.type = SDL_ACTIVEEVENT;
+  event.active.gain = 1;
+  event.active.state = SDL_APPACTIVE | SDL_APPINPUTFOCUS;
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+TEST_F(Reactivation, SetsTheWindowsModeAgainAndUploadsTheFontToTheNewContext) {
+  std::array<uint32_t, 4> pixels = {0x01020304u, 0x05060708u, 0x090a0b0cu, 0x0d0e0f10u};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  texture[fonttexture] = {2, 2, 0, pixels.data(), name};
+  windowinfo = {320, 240, 0, 0, 1, 0};
+  pushreactivation();
+  checksystemmessages();
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->w, 320);
+  EXPECT_EQ(screen->h, 240);
+  EXPECT_TRUE(screen->flags & SDL_OPENGL);
+  EXPECT_FALSE(screen->flags & SDL_FULLSCREEN);
+  EXPECT_EQ(windowinfo.active, 1);
+
+  std::vector<uint32_t> back(4, 0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+  EXPECT_EQ(back, std::vector<uint32_t>(pixels.begin(), pixels.end()));
+}
+
+TEST_F(Reactivation, WithoutOpenGlTheModeStays) {
+  windowinfo = {320, 240, 1, 0, 0, 0};
+  pushreactivation();
+  checksystemmessages();
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->w, 640);
+  EXPECT_EQ(screen->h, 480);
+  EXPECT_EQ(windowinfo.active, 1);
+}
+
+TEST_F(Reactivation, FullscreenFlagIsAskedFor) {
+  windowinfo = {640, 480, 1, 0, 1, 0};
+  pushreactivation();
+  checksystemmessages();
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->flags & SDL_OPENGL);
+  EXPECT_TRUE(screen->flags & SDL_FULLSCREEN);
+}
+
+}  // namespace
