@@ -24,9 +24,11 @@ namespace {
 
 constexpr size_t screenshotpixels = sizeof screenshotbuffer / 4;
 constexpr int bmpheadersize = 54;
-constexpr int chunkpixels = 1280;  // pixels converted and written per fwrite
 
-unsigned char rowbuffer[chunkpixels * 3 + 3];
+// The file is put together in this buffer and written a buffer at a time: a few large writes
+// in place of one per row. Static, so a screenshot allocates nothing.
+unsigned char bmpchunk[1 << 16];
+size_t bmpchunkused = 0;
 
 bool fitsscreenshotbuffer(int width, int height) {
   return width > 0 && height > 0 &&
@@ -75,34 +77,55 @@ int createscreenshotfile(char* name) {
   return -1;
 }
 
-// One row of screenshotbuffer as blue, green, red, zero-padded at its end.
-bool writebmprow(FILE* stream, const unsigned char* row, int width) {
-  size_t padding = bmprowbytes(width) - static_cast<size_t>(width) * 3;
-  for (int start = 0; start < width; start += chunkpixels) {
-    int count = width - start < chunkpixels ? width - start : chunkpixels;
-    const unsigned char* source = row + static_cast<size_t>(start) * 4;
-    unsigned char* out = rowbuffer;
-    for (int x = 0; x < count; ++x, source += 4, out += 3) {
-      out[0] = source[2];
-      out[1] = source[1];
-      out[2] = source[0];
+bool flushbmpchunk(FILE* stream) {
+  const size_t bytes = bmpchunkused;
+  bmpchunkused = 0;
+  return fwrite(bmpchunk, 1, bytes, stream) == bytes;
+}
+
+bool putbmpbytes(FILE* stream, const unsigned char* bytes, size_t count) {
+  if (sizeof bmpchunk - bmpchunkused < count && !flushbmpchunk(stream)) return false;
+  for (size_t i = 0; i < count; ++i) bmpchunk[bmpchunkused++] = bytes[i];
+  return true;
+}
+
+// count pixels of screenshotbuffer (red, green, blue, alpha) as blue, green, red.
+bool putbmppixels(FILE* stream, const unsigned char* source, size_t count) {
+  while (count > 0) {
+    size_t room = (sizeof bmpchunk - bmpchunkused) / 3;
+    if (room == 0) {
+      if (!flushbmpchunk(stream)) return false;
+      continue;
     }
-    if (start + count == width)
-      for (size_t i = 0; i < padding; ++i) *out++ = 0;
-    size_t bytes = static_cast<size_t>(out - rowbuffer);
-    if (fwrite(rowbuffer, 1, bytes, stream) != bytes) return false;
+    const size_t n = count < room ? count : room;
+    unsigned char* out = bmpchunk + bmpchunkused;
+    for (size_t i = 0; i < n; ++i) {
+      out[3 * i] = source[4 * i + 2];
+      out[3 * i + 1] = source[4 * i + 1];
+      out[3 * i + 2] = source[4 * i];
+    }
+    bmpchunkused += n * 3;
+    source += n * 4;
+    count -= n;
   }
   return true;
 }
 
+// Rows bottom first, each zero-padded at its end.
 bool writebmp(FILE* stream, int width, int height) {
+  static constexpr unsigned char padding[3] = {0, 0, 0};
   unsigned char header[bmpheadersize];
   buildbmpheader(header, width, height);
-  if (fwrite(header, 1, bmpheadersize, stream) != bmpheadersize) return false;
-  size_t rowstride = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y)
-    if (!writebmprow(stream, screenshotbuffer + static_cast<size_t>(y) * rowstride, width)) return false;
-  return true;
+  bmpchunkused = 0;
+  if (!putbmpbytes(stream, header, bmpheadersize)) return false;
+  const size_t rowstride = static_cast<size_t>(width) * 4;
+  const size_t paddingbytes = bmprowbytes(width) - static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    if (!putbmppixels(stream, screenshotbuffer + static_cast<size_t>(y) * rowstride, static_cast<size_t>(width)))
+      return false;
+    if (!putbmpbytes(stream, padding, paddingbytes)) return false;
+  }
+  return flushbmpchunk(stream);
 }
 
 }  // namespace
