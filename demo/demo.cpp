@@ -116,7 +116,7 @@ void createdemomenu() {
   createmenuitem("Turn in degrees:", 16, 84, 16, 1.0f, 0.9f, 0.6f, 1.0f);
   setmenuitem(5, &demoturn);
   setmenuitem(1, SDLK_d);
-  createmenuitem("Caption:        ", 16, 132, 16, 1.0f, 0.9f, 0.6f, 1.0f);
+  createmenuitem("Caption:          ", 16, 132, 16, 1.0f, 0.9f, 0.6f, 1.0f);
   setmenuitem(6, democaption, static_cast<int>(sizeof democaption));
   setmenuitem(1, SDLK_c);
 }

@@ -1,0 +1,218 @@
+// demo_e2e_test.cpp: the real vantorel-demo in a private X server, driven by XTest, judged by what
+// it prints when it ends, the pixels of its window and the screenshot files it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "xsession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two spots in an empty part of the window, far enough apart for syncwithpointer.
+constexpr int spota[2] = {100, 330};
+constexpr int spotb[2] = {200, 330};
+
+// The perspective view, in window pixels (the window is 640x480, one pixel a unit).
+constexpr int viewleft = 320, viewtop = 36, viewright = 624, viewbottom = 264;
+
+// The program, its font and its textures, laid out as the build leaves them in build/demo/.
+bool stagedemo(xsession& s) {
+  if (!stagefiles(s, {})) return false;  // makes the folder
+  const fs::path from = fs::path(builddir()) / "demo";
+  const fs::path to = s.folder;
+  std::error_code failed;
+  fs::create_directory(to / "texture", failed);
+  for (const char* name :
+       {"vantorel-demo", "font.bmp", "texture/brick.tga", "texture/checker.tga", "texture/glass.tga"}) {
+    if (!failed) fs::copy_file(from / name, to / name, failed);
+  }
+  return !failed;
+}
+
+void startdemo(xsession& s) {
+  ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
+  ASSERT_TRUE(stagedemo(s)) << "build vantorel-demo and its data first";
+  ASSERT_TRUE(startprogram(s, "vantorel-demo"));
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Demo")) << programerrors(s);
+  ASSERT_TRUE(syncwithpointer(s, spota[0], spota[1])) << "no frame shows the pointer";
+}
+
+// Moves the pointer between the two empty spots and waits for a frame that shows it: every
+// input sent before has then been seen by the program.
+void step(xsession& s) {
+  const bool ata = s.lastpointerx == spota[0];
+  const int* next = ata ? spotb : spota;
+  ASSERT_TRUE(syncwithpointer(s, next[0], next[1])) << "the demo stopped drawing frames";
+}
+
+// A key goes down in one frame and up in a later one, so that no press is lost between frames.
+void press(xsession& s, KeySym key) {
+  presskey(s, key);
+  step(s);
+  releasekey(s, key);
+  step(s);
+}
+
+void type(xsession& s, const std::string& text) {
+  for (char c : text) press(s, static_cast<KeySym>(c));
+}
+
+void click(xsession& s, int x, int y) {
+  movepointer(s, x, y);
+  pause(250);
+  pressbutton(s);
+  pause(250);
+
+  releasebutton(s);
+  pause(100);
+  movepointer(s, spota[0], spota[1]);  // off the text, so that step can see the pointer move
+  pause(100);
+  step(s);
+}
+
+bool running(const xsession& s) {
+  siginfo_t info{};
+  return s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+std::string values(int texture, const char* turn, const char* caption) {
+  return "texture number: " + std::to_string(texture) + "\nturn in degrees: " + turn + "\ncaption: " + caption +
+         "\ntextures: brick.tga checker.tga glass.tga\n";
+}
+
+// Pixels of the perspective view that are plainly blue: the checker texture's dark squares.
+int bluepixels(const xcapture& c) {
+  int count = 0;
+  for (int y = viewtop; y < viewbottom; y++) {
+    for (int x = viewleft; x < viewright; x++) {
+      const unsigned char* p = c.pixel(x, y);
+      if (p[2] > 150 && p[0] < 100) count++;
+    }
+  }
+  return count;
+}
+
+std::string readbytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------- text boxes
+// Every way of editing: a shortcut key that selects the whole text, Tab to the next box,
+// overwrite and insert, Home and End, a selection made with Shift and the arrows, Shift for
+// capitals, Return to close. The integer box also picks the texture that the object shows.
+TEST(DemoTextBoxes, EditAllThreeKindsFromTheKeyboard) {
+  xsession s;
+  startdemo(s);
+  EXPECT_LT(bluepixels(capturewindow(s)), 50) << "the brick texture should be on the object";
+
+  press(s, XK_n);  // opens "Texture number" with its 0 selected
+  type(s, "1");
+  press(s, XK_Tab);  // "Turn in degrees", its 30 selected
+  type(s, "45");
+  press(s, XK_Home);
+  press(s, XK_Insert);  // overwrite: 45 becomes 95
+  type(s, "9");
+  press(s, XK_Insert);  // insert again
+  press(s, XK_End);
+  type(s, ".5");
+  press(s, XK_Tab);  // "Caption", all selected
+  type(s, "wxyz");
+  presskey(s, XK_Shift_L);
+  step(s);
+  press(s, XK_Left);
+  press(s, XK_Left);  // "yz" selected
+  press(s, XK_q);     // a capital Q replaces them
+  releasekey(s, XK_Shift_L);
+  step(s);
+  press(s, XK_Left);
+  type(s, "-");
+  press(s, XK_Return);
+
+  EXPECT_TRUE(waitforcapture(s, [](const xcapture& c) { return bluepixels(c) > 2000; }))
+      << "texture number 1 should put the checker texture on the object";
+  tapkey(s, XK_Escape, 200);  // no box is open now: quits
+  ASSERT_TRUE(waitforexit(s)) << "Escape with no box open should quit";
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programoutput(s), values(1, "95.5", "wx-Q"));
+}
+
+// A click opens a box with the cursor in the clicked cell; Escape closes the box and keeps the
+// typed text, and only a second Escape quits.
+TEST(DemoTextBoxes, EscapeClosesTheBoxBeforeItQuits) {
+  xsession s;
+  startdemo(s);
+  click(s, 16 + 3 * 16 + 8, 132 + 16 + 8);  // the caption box, fourth cell: before "lo"
+  type(s, "p");
+  press(s, XK_Escape);
+  ASSERT_TRUE(running(s)) << "the first Escape should only close the box";
+  tapkey(s, XK_Escape, 200);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programoutput(s), values(0, "30", "Helplo, Vantorel"));
+}
+
+TEST(DemoTextBoxes, ClosingTheWindowKeepsWhatWasTyped) {
+  xsession s;
+  startdemo(s);
+  press(s, XK_d);  // "Turn in degrees", left open
+  type(s, "-12.25");
+  closewindow(s);
+  ASSERT_TRUE(waitforexit(s)) << "closing the window should end the demo";
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programoutput(s), values(0, "-12.25", "Hello, Vantorel"));
+}
+
+//--------------------------------------------------------------------------- screenshots
+// F12 saves scsht000.bmp, then scsht001.bmp; the file holds exactly what the window shows.
+TEST(DemoScreenshot, SavesWhatTheWindowShows) {
+  xsession s;
+  startdemo(s);
+  const xcapture shown = capturewindow(s);
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  press(s, XK_F12);
+
+  const std::string first = readbytes(stagedfile(s, "scsht000.bmp"));
+  ASSERT_EQ(first.size(), 54u + 640u * 480u * 3u) << "F12 should save scsht000.bmp beside the program";
+  int differing = 0, firstx = -1, firsty = -1;
+  for (int y = 0; y < 480; y++) {
+    for (int x = 0; x < 640; x++) {
+      // The pointer stood at spot a when the window was captured and at spot b or a later on.
+      const bool nearpointer = y >= spota[1] - 20 && y < spota[1] + 20 && x >= spota[0] - 20 && x < spotb[0] + 20;
+      if (nearpointer) continue;
+      const unsigned char* want = shown.pixel(x, y);
+      const size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 3;  // bottom row first
+      const auto* got = reinterpret_cast<const unsigned char*>(first.data() + at);
+      if (got[0] != want[2] || got[1] != want[1] || got[2] != want[0]) {
+        if (!differing++) firstx = x, firsty = y;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "first differing pixel at " << firstx << "," << firsty;
+
+  // The window goes on showing new frames: the count of screenshots in the help line goes up.
+  EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) {
+    for (int y = 444; y < 454; y++)
+      for (int x = 16; x < 624; x++)
+        if (std::memcmp(c.pixel(x, y), shown.pixel(x, y), 3) != 0) return true;
+    return false;
+  })) << "the window should show the new count after a screenshot";
+
+  press(s, XK_F12);
+  EXPECT_EQ(readbytes(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";
+  EXPECT_EQ(readbytes(stagedfile(s, "scsht000.bmp")), first) << "the first screenshot must stay as it was";
+  tapkey(s, XK_Escape, 200);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+}
