@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Cross-builds the framework's file code and its tests for s390x, a big-endian host, and runs
+# them under qemu-user: the byte-order code, the settings file (fault tests included), TGA and
+# font loading, screenshots and the directory lister. Tests that need a real OpenGL context stay
+# with the native suite.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+ensurepackages "$root/scripts/packages-test.txt"
+
+build="$root/build-bigendian"
+cmake -S "$root/cmake/bigendian" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/s390x.cmake" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+readelf -h "$build/config_test" | grep -q "big endian" || { echo "error: the cross build is not big-endian" >&2; exit 1; }
+
+export QEMU_LD_PREFIX=/usr/s390x-linux-gnu
+# program and the tests of it that draw nothing
+runs=(
+  "config_test *"
+  "faultinject_test *"
+  "listing_test *"
+  "tga_test TgaLoad.*"
+  "screenshot_test Screenshot.*"
+  "font_test Font.FileRows*:Font.ShortFile*:Font.WithoutOpenGL*"
+  "texture_test SwapBytes.*"
+)
+failed=0
+for run in "${runs[@]}"; do
+  read -r program filter <<<"$run"
+  echo "== s390x: $program $filter"
+  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1) || failed=1
+done
+exit $failed
