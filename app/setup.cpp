@@ -43,6 +43,7 @@ void createtexturenames() {
 int startsetup() {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     sdlfailed("cannot initialise SDL video");
+    SDL_Quit();
     return 0;
   }
   windowinfo.width = 640;

@@ -274,6 +274,20 @@ TEST(SetupProgram, LeavingByEscapeOrWindowCloseWritesVersion4) {
   }
 }
 
+TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
+  xsession s;
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  std::filesystem::create_directory(stagedfile(s, "links"));
+  std::filesystem::create_symlink(stagedfile(s, "vantorel-setup"), stagedfile(s, "links/vantorel-setup"));
+  ASSERT_TRUE(startprogram(s, "links/vantorel-setup"));
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+  waitforfirstframes(s);  // the heading needs "font.bmp", found beside the real program
+  leaveandwait(s, 0);
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")).size(), 444u);
+  EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "links/hwconfig.cfg")));
+}
+
 TEST(SetupProgram, Version1FileComesBackAsVersion4WithHeightFromWidth) {
   std::string old;
   for (int32_t v : {1, 800, 123, 24, 1, 0, 0, 0}) putint(old, v);
