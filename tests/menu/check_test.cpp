@@ -236,7 +236,6 @@ TEST_F(MenuCheck, InertItemIsNeitherPointedAtNorActivatedButAPressStillClearsIt)
 }
 
 TEST_F(MenuCheck, KeysOutsideTheTableNeverMatch) {
-  std::memset(keyboard, 1, sizeof keyboard);
   for (int key : {-1, numofkeys, 100000, -100000}) {
     SetUp();
     menuframe f{[&] {
@@ -244,7 +243,7 @@ TEST_F(MenuCheck, KeysOutsideTheTableNeverMatch) {
       setmenuitem(1, key);
     }};
     f.run(away, away, 0);
-    std::memset(keyboard, 1, sizeof keyboard);
+    std::memset(keyboard, 1, sizeof keyboard);  // every key went down
     std::memset(prevkeyboard, 0, sizeof prevkeyboard);
     checkmenuitems();
     EXPECT_EQ(menuitem[0].active, 0) << key;
