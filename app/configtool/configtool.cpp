@@ -279,7 +279,7 @@ void showtext(const filetype& file) {
   for (int i = 0; i < 96; i++) showline(materialname(i), floattext(materialcolor[i]), materialsource(file, i));
   showline(movemodefield.name, fieldtext(movemodefield), fieldsource(file, movemodefield));
   printf(
-      "\nfile: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
+      "\nunmarked: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
       "load of a version-4 file\n");
 }
 
