@@ -135,7 +135,17 @@ void decodetgarun(const unsigned char* __restrict in, size_t count, int depth, u
   if (depth == 32) {
     for (size_t i = 0; i < count; ++i) out[i] = slotpixelofbgra(fourbytes(in + 4 * i));
   } else {
-    for (size_t i = 0; i < count; ++i) out[i] = slotpixelofbgra(fourbytes(in + 3 * i) | 0xFF000000u);
+    // Four file pixels are twelve bytes, taken as three numbers: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const uint32_t first = fourbytes(in + 3 * i), second = fourbytes(in + 3 * i + 4),
+                     third = fourbytes(in + 3 * i + 8);
+      out[i] = slotpixelofbgra(first | 0xFF000000u);
+      out[i + 1] = slotpixelofbgra(first >> 24 | (second & 0xFFFF) << 8 | 0xFF000000u);
+      out[i + 2] = slotpixelofbgra(second >> 16 | (third & 0xFF) << 16 | 0xFF000000u);
+      out[i + 3] = slotpixelofbgra(third >> 8 | 0xFF000000u);
+    }
+    for (; i < count; ++i) out[i] = slotpixelofbgra(fourbytes(in + 3 * i) | 0xFF000000u);
   }
 }
 
