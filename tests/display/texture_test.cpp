@@ -33,6 +33,7 @@ class TextureTable : public ::testing::Test {
     auto* pixels = static_cast<unsigned char*>(std::malloc(bytes + guardbytes));
     std::memset(pixels, 0, bytes);
     std::memset(pixels + bytes, guardbyte, guardbytes);
+    std::free(texture[s].pixels);  // a slot filled twice in one test owns only its last buffer
     texture[s] = {width, height, mipmap, reinterpret_cast<uint32_t*>(pixels), texture[s].name};
     return pixels;
   }
