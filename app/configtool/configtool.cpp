@@ -120,6 +120,7 @@ sourcetype sourceat(const filetype& file, int offset) {
 }
 
 sourcetype fieldsource(const filetype& file, const fieldtype& field) {
+  if (!knownversion(file)) return fromdefault;  // an unknown version has no column in the offset table
   return sourceat(file, field.offset[file.version]);
 }
 
