@@ -5,7 +5,7 @@
 // perspective view; an orthographic inset shows it from above. The TGA files of the folder
 // texture/ are listed and loaded at start-up. F12 saves a screenshot. Escape closes an open text
 // box; with no box open it quits, as does closing the window. On leaving, the program prints the
-// three values on stdout.
+// three values and the names of the textures it found on stdout.
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
