@@ -18,8 +18,8 @@ namespace {
 
 pid_t serverpid = -1;
 
-// Starts Xvfb on a free display and returns its number, -1 when it cannot run.
-int startxvfb() {
+// Starts Xvfb on a free display and returns its number, -1 when it did not come up.
+int startxvfbonce() {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   serverpid = fork();
@@ -35,7 +35,24 @@ int startxvfb() {
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  return number.empty() ? -1 : std::atoi(number.c_str());
+  if (!number.empty()) return std::atoi(number.c_str());
+  waitpid(serverpid, nullptr, 0);
+  serverpid = -1;
+  return -1;
+}
+
+// Servers that other tests start at the same moment can take the display Xvfb picked; try again.
+int startxvfb() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int display = startxvfbonce();
+    if (display >= 0) return display;
+    usleep(200000);
+  }
+  return -1;
+}
+
+bool havexvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
 void stopxvfb() {
@@ -48,11 +65,17 @@ void stopxvfb() {
 class Reactivation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const int display = startxvfb();
-    if (display < 0) return;
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      const int display = startxvfb();
+      if (display < 0) return;
+      setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+      if (!started) {
+        failure = SDL_GetError();
+        stopxvfb();
+      }
+    }
   }
   static void TearDownTestSuite() {
     if (started) SDL_Quit();
@@ -60,12 +83,15 @@ class Reactivation : public ::testing::Test {
     stopxvfb();
   }
   void SetUp() override {
-    if (!started) GTEST_SKIP() << "no X server for an OpenGL window (Xvfb missing?)";
+    if (!started && !havexvfb()) GTEST_SKIP() << "Xvfb is not installed, so there is no X server for an OpenGL window";
+    ASSERT_TRUE(started) << "Xvfb did not start, or SDL could not open its display: " << failure;
     ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_OPENGL), nullptr) << SDL_GetError();
   }
   void TearDown() override { texture[fonttexture] = {}; }
   static bool started;
+  static std::string failure;
 };
+std::string Reactivation::failure;
 bool Reactivation::started = false;
 
 void pushreactivation() {
