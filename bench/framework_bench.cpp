@@ -5,7 +5,9 @@
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -26,13 +28,65 @@
 extern char** environ;
 
 //--------------------------------------------------------------------------- allocation counter
-// Counts heap allocations while armed, to show that drawing text allocates nothing.
-static std::atomic<long> allocations{0};
+// Counts heap allocations while armed, to show that drawing text allocates nothing. Mesa's own
+// allocations (its vertex buffers, and its shader cache and compiler when a new drawing state
+// comes up) are counted apart: they are those with a frame inside the OSMesa library on the
+// stack.
+static std::atomic<long> ownallocations{0};
+static std::atomic<long> mesaallocations{0};
 static std::atomic<bool> countallocations{false};
+static uintptr_t mesafirst = 0, mesalast = 0;
 extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* old, size_t size);
+
+static bool insidemesa(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  return at >= mesafirst && at < mesalast;
+}
+
+static void countallocation() {
+  if (!countallocations.load(std::memory_order_relaxed)) return;
+  static thread_local bool counting = false;  // backtrace may allocate itself
+  if (counting) return;
+  counting = true;
+  void* frames[48];
+  const int depth = backtrace(frames, 48);
+  bool mesa = false;
+  for (int i = 0; i < depth && !mesa; ++i) mesa = insidemesa(frames[i]);
+  (mesa ? mesaallocations : ownallocations).fetch_add(1, std::memory_order_relaxed);
+  counting = false;
+}
 extern "C" void* malloc(size_t size) {
-  if (countallocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  countallocation();
   return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  countallocation();
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* old, size_t size) {
+  countallocation();
+  return __libc_realloc(old, size);
+}
+
+// The address range of the loaded OSMesa library.
+static void findmesa() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libOSMesa")) return 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const uintptr_t first = info->dlpi_addr + segment.p_vaddr, last = first + segment.p_memsz;
+          if (!mesafirst || first < mesafirst) mesafirst = first;
+          if (last > mesalast) mesalast = last;
+        }
+        return 1;
+      },
+      nullptr);
+  void* frames[4];
+  backtrace(frames, 4);  // loads the unwinder before any allocation is counted
 }
 
 //--------------------------------------------------------------------------- fixtures
@@ -199,7 +253,8 @@ static void shotpeer(benchmark::State& state) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
       for (int c = 0; c < 3; ++c)
-        rgb[(static_cast<size_t>(479 - y) * 640 + x) * 3 + c] = screenshotbuffer[(static_cast<size_t>(y) * 640 + x) * 4 + c];
+        rgb[(static_cast<size_t>(479 - y) * 640 + x) * 3 + c] =
+            screenshotbuffer[(static_cast<size_t>(y) * 640 + x) * 4 + c];
   for (auto _ : state) {
     if (!stbi_write_bmp("scsht000.bmp", 640, 480, 3, rgb.data())) state.SkipWithError("stb wrote nothing");
     unlink("scsht000.bmp");
@@ -215,7 +270,8 @@ static std::string listfolder() {
     std::filesystem::create_directories(root);
     for (int i = 0; i < 10000; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "%s%05d.%s", i % 2 ? "wall" : "Floor", (i * 7919) % 10000, i % 3 ? "tga" : "txt");
+      std::snprintf(name, sizeof name, "%s%05d.%s", i % 2 ? "wall" : "Floor", (i * 7919) % 10000,
+                    i % 3 ? "tga" : "txt");
       int fd = open((root + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
       if (fd >= 0) close(fd);
     }
@@ -252,19 +308,21 @@ BENCHMARK(listours)->Name("listing/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(listpeer)->Name("listing/peer")->Unit(benchmark::kMillisecond);
 
 //--------------------------------------------------------------------------- formatted text
-static const char* const lineformat = "Player /s scored /I points in /i rounds, ratio /f, id /x, flags /u, mark /c!";
+// An 80-character line with every kind of escape; the peer prints the same text with snprintf.
+static const char* const lineformat = "/s got /I in /i rounds, ratio /f, id /x, flags /u /c";
+static const char* const peerformat = "%s got %d,%03d,%03d in %d rounds, ratio %f, id %X, flags %u %c";
 static void textours(benchmark::State& state) {
   glcontext gl;
   windowinfo.width = 640, windowinfo.height = 480;
   glGenTextures(1, &texture[fonttexture].name);
   setuptextdisplay();
   auto draw = [] {
-    drawtext(lineformat, 0, 240, 8, 1.0f, 1.0f, 1.0f, 1.0f, "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u,
-             'Z');
+    drawtext(lineformat, 0, 240, 8, 1.0f, 1.0f, 1.0f, 1.0f, "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z');
   };
   draw();  // the first call lets OpenGL set up its own buffers
   glFinish();
-  long before = allocations.load();
+  findmesa();
+  long ownbefore = ownallocations.load(), mesabefore = mesaallocations.load();
   countallocations = true;
   for (auto _ : state) draw();
   countallocations = false;
@@ -272,16 +330,20 @@ static void textours(benchmark::State& state) {
   int length = static_cast<int>(std::strlen(textstring2));
   state.counters["characters"] = length;
   state.counters["allocations"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(ownallocations.load() - ownbefore), benchmark::Counter::kAvgIterations);
+  state.counters["mesaallocations"] =
+      benchmark::Counter(static_cast<double>(mesaallocations.load() - mesabefore), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * length);
+}
+static int expandpeer(char* buffer, size_t size) {
+  return std::snprintf(buffer, size, peerformat, "Somebody", 1, 234, 567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z');
 }
 static void textpeer(benchmark::State& state) {
   char buffer[1024];
   for (auto _ : state) {
-    int n = std::snprintf(buffer, sizeof buffer, "Player %s scored %d points in %d rounds, ratio %f, id %X, flags %u, mark %c!",
-                          "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z');
+    int n = expandpeer(buffer, sizeof buffer);
     benchmark::DoNotOptimize(buffer);
-    state.SetItemsProcessed(state.items_processed() + n);
+    benchmark::DoNotOptimize(n);
   }
 }
 static void expandours(benchmark::State& state) {
@@ -291,6 +353,10 @@ static void expandours(benchmark::State& state) {
     benchmark::DoNotOptimize(textstring2);
     benchmark::DoNotOptimize(n);
   }
+  char peer[1024];
+  expandpeer(peer, sizeof peer);
+  if (std::strcmp(peer, textstring2) != 0) state.SkipWithError("the expansion differs from the peer's text");
+  state.counters["characters"] = static_cast<double>(std::strlen(textstring2));
 }
 BENCHMARK(textours)->Name("drawtext/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(expandours)->Name("textexpand/ours")->Unit(benchmark::kMicrosecond);

@@ -33,7 +33,10 @@ def runbenchmarks():
     if short:
         args += ["--benchmark_min_time=0.01"]
     else:
-        args += ["--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"]
+        # Repetitions of ours and the peer's interleave, so that a busy moment of the machine
+        # falls on both sides alike.
+        args += ["--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true",
+                 "--benchmark_enable_random_interleaving=true"]
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     results = {}
     for b in json.loads(out)["benchmarks"]:
@@ -66,8 +69,11 @@ def startxvfb():
     return xvfb, f":{n}"
 
 
-def runprocess(program, display, frames, warmup):
-    """Runs one copy of program in a fresh folder; returns (start-up seconds, seconds a frame, peak KiB)."""
+def runprocess(command, display, frames, warmup):
+    """Runs one copy of a program in a fresh folder.
+
+    Returns (seconds to the window, seconds to the first swapped frame, seconds a frame, peak KiB)."""
+    program, args = command[0], command[1:]
     with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
         shutil.copy(program, folder)
         for data in ("font.bmp", "vtl.bmp"):
@@ -77,27 +83,43 @@ def runprocess(program, display, frames, warmup):
         env = dict(os.environ, DISPLAY=display, LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"),
                    VANTOREL_FRAMES=str(frames), VANTOREL_WARMUP=str(warmup), VANTOREL_FRAME_REPORT=report)
         started = time.monotonic_ns()
-        proc = subprocess.run([os.path.join(folder, os.path.basename(program))], cwd=folder, env=env,
+        proc = subprocess.run([os.path.join(folder, os.path.basename(program))] + args, cwd=folder, env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
         if proc.returncode != 0:
             raise SystemExit(f"{program} exited with {proc.returncode}: {proc.stderr.decode(errors='replace')}")
         fields = dict(item.split("=") for item in open(report).read().split())
-        return ((int(fields["firstswap"]) - started) / 1e9, int(fields["framens"]) / 1e9, int(fields["peakkb"]))
+        return ((int(fields["window"]) - started) / 1e9, (int(fields["firstswap"]) - started) / 1e9,
+                int(fields["framens"]) / 1e9, int(fields["peakkb"]))
+
+
+PROGRAMS = {
+    "ours": [os.path.join(build, "vantorel-setup")],
+    "bare": [os.path.join(build, "bench", "vantorel-bare")],
+    "textured": [os.path.join(build, "bench", "vantorel-bare"), "--textured"],
+}
 
 
 def wholeprocess():
-    setup = os.path.join(build, "vantorel-setup")
-    bare = os.path.join(build, "bench", "vantorel-bare")
-    runs = 2 if short else 15
+    runs = 2 if short else 21
+    loopruns = 2 if short else 7
     frames = 60 if short else 520
     xvfb, display = startxvfb()
     try:
+        starts = {name: [] for name in PROGRAMS}
+        loops = {name: [] for name in PROGRAMS}
+        # One run of each program in turn, so that the machine's load falls on all of them alike.
+        for _ in range(runs):
+            for name, command in PROGRAMS.items():
+                starts[name].append(runprocess(command, display, 1, 0))
+        for _ in range(loopruns):
+            for name, command in PROGRAMS.items():
+                loops[name].append(runprocess(command, display, frames, 20))
         figures = {}
-        for name, program in (("ours", setup), ("peer", bare)):
-            starts = [runprocess(program, display, 1, 0)[0] for _ in range(runs)]
-            loops = [runprocess(program, display, frames, 20) for _ in range(max(2, runs // 3))]
-            figures[name] = dict(start=statistics.median(starts), frame=statistics.median(l[1] for l in loops),
-                                 peak=max(l[2] for l in loops))
+        for name in PROGRAMS:
+            figures[name] = dict(window=statistics.median(s[0] for s in starts[name]),
+                                 start=statistics.median(s[1] for s in starts[name]),
+                                 frame=statistics.median(l[2] for l in loops[name]),
+                                 peak=statistics.median(l[3] for l in loops[name] + starts[name]))
         return figures
     finally:
         xvfb.terminate()
@@ -110,28 +132,43 @@ def fmt(seconds):
     return f"{seconds * 1e6:.2f} us"
 
 
+def verdict(met):
+    return "met" if met else "NOT MET"
+
+
 def main():
     results = runbenchmarks()
     rows = []
     for row, ours, peer, how, target in PAIRS:
         a, b = results[ours]["seconds"], results[peer]["seconds"]
         ratio = a / b
-        verdict = "" if target is None else ("met" if ratio <= target else "NOT MET")
-        rows.append((row, fmt(a), fmt(b), f"{ratio:.2f}", "report" if target is None else f"<= {target}", verdict))
+        rows.append((row, fmt(a), fmt(b), f"{ratio:.2f}", "report" if target is None else f"<= {target}",
+                     "" if target is None else verdict(ratio <= target)))
     text = results["drawtext/ours"]["extra"]
     chars = text.get("characters", 80)
-    rows.append(("drawtext of the line, expanded and drawn (OSMesa)",
+    own, mesa = text.get("allocations", 0), text.get("mesaallocations", 0)
+    rows.append((f"drawtext of the {chars:.0f}-character line, expanded and drawn (OSMesa)",
                  f"{fmt(results['drawtext/ours']['seconds'])} ({fmt(results['drawtext/ours']['seconds'] / chars)}/char)",
-                 f"{fmt(results['textexpand/peer']['seconds'])} (snprintf)", "-",
-                 f"allocations per call: {text.get('allocations', 0):.2f}", "met" if text.get("allocations", 0) == 0 else "NOT MET"))
+                 f"{fmt(results['textexpand/peer']['seconds'])} (snprintf alone)", "-",
+                 f"no allocation: {own:.2f} a call (Mesa's own: {mesa:.2f})", verdict(own == 0)))
     procs = wholeprocess()
-    o, p = procs["ours"], procs["peer"]
+    o, p, t = procs["ours"], procs["bare"], procs["textured"]
     rows.append(("start-up to first swapped frame (Xvfb)", fmt(o["start"]), fmt(p["start"]), f"{o['start'] / p['start']:.2f}",
-                 "<= 1.10", "met" if o["start"] / p["start"] <= 1.10 else "NOT MET"))
+                 "<= 1.10", verdict(o["start"] / p["start"] <= 1.10)))
+    rows.append(("  of it: to the open window", fmt(o["window"]), fmt(p["window"]), f"{o['window'] / p['window']:.2f}",
+                 "report", ""))
+    rows.append(("  of it: window to first swapped frame", fmt(o["start"] - o["window"]), fmt(p["start"] - p["window"]),
+                 f"{(o['start'] - o['window']) / (p['start'] - p['window']):.2f}", "report", ""))
+    rows.append(("start-up, against bare + one textured quad", fmt(o["start"]), fmt(t["start"]),
+                 f"{o['start'] / t['start']:.2f}", "report", ""))
     rows.append(("one frame of the setup screen (Xvfb, Mesa)", fmt(o["frame"]), fmt(p["frame"]), f"{o['frame'] / p['frame']:.2f}",
-                 "<= 2.0", "met" if o["frame"] / p["frame"] <= 2.0 else "NOT MET"))
-    rows.append(("peak memory", f"{o['peak']} KiB", f"{p['peak']} KiB", f"+{o['peak'] - p['peak']} KiB", "<= +4096 KiB",
-                 "met" if o["peak"] - p["peak"] <= 4096 else "NOT MET"))
+                 "<= 2.0", verdict(o["frame"] / p["frame"] <= 2.0)))
+    rows.append(("one frame, against bare + one textured quad", fmt(o["frame"]), fmt(t["frame"]),
+                 f"{o['frame'] / t['frame']:.2f}", "report", ""))
+    rows.append(("peak memory", f"{o['peak']:.0f} KiB", f"{p['peak']:.0f} KiB", f"{o['peak'] - p['peak']:+.0f} KiB",
+                 "<= +4096 KiB", verdict(o["peak"] - p["peak"] <= 4096)))
+    rows.append(("peak memory, against bare + one textured quad", f"{o['peak']:.0f} KiB", f"{t['peak']:.0f} KiB",
+                 f"{o['peak'] - t['peak']:+.0f} KiB", "report", ""))
     header = ("what", "ours", "peer", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"

@@ -1,0 +1,144 @@
+// equivalence_test.cpp: the mip chain, in the slot's buffer and as uploaded to OpenGL, against a
+// plain version that averages every byte of every 2x2 block one at a time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "display/display.h"
+#include "glcontext.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+constexpr int slot = 12;
+constexpr unsigned char guardbyte = 0xC3;
+constexpr size_t guardbytes = 64;
+
+struct level {
+  int width, height;
+  bytes pixels;
+};
+
+// Levels 1 onward: each byte is the sum of the same byte of the four pixels of its 2x2 block,
+// shifted right by 2. A side that has reached 1 stays 1, and its single row or column is read
+// twice.
+std::vector<level> referencechain(const bytes& level0, int width, int height) {
+  std::vector<level> chain;
+  level current{width, height, level0};
+  while (current.width > 1 || current.height > 1) {
+    level next{current.width > 1 ? current.width / 2 : 1, current.height > 1 ? current.height / 2 : 1, {}};
+    next.pixels.resize(static_cast<size_t>(next.width) * next.height * 4);
+    auto at = [&current](int x, int y, int k) {
+      return static_cast<unsigned>(current.pixels[(static_cast<size_t>(y) * current.width + x) * 4 + k]);
+    };
+    for (int y = 0; y < next.height; ++y)
+      for (int x = 0; x < next.width; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int x0 = 2 * x, x1 = current.width > 1 ? 2 * x + 1 : 2 * x;
+          const int y0 = 2 * y, y1 = current.height > 1 ? 2 * y + 1 : 2 * y;
+          const unsigned sum = at(x0, y0, k) + at(x1, y0, k) + at(x0, y1, k) + at(x1, y1, k);
+          next.pixels[(static_cast<size_t>(y) * next.width + x) * 4 + k] = static_cast<unsigned char>(sum >> 2);
+        }
+    chain.push_back(next);
+    current = next;
+  }
+  return chain;
+}
+
+struct size {
+  int width, height;
+};
+// Square sizes from 1 to 1024, and non-square ones whose chains hold one side at 1.
+constexpr size sizes[] = {{1, 1}, {2, 2},  {4, 4},  {16, 16}, {256, 256}, {1024, 1024}, {2, 1},
+                          {1, 2}, {16, 4}, {4, 16}, {64, 1},  {1, 64},    {8, 2}};
+
+bytes level0bytes(int width, int height, unsigned seed) {
+  bytes pixels(static_cast<size_t>(width) * height * 4);
+  if (seed == 0) {
+    std::fill(pixels.begin(), pixels.end(), 0xFF);  // the largest sums: no carry may be lost
+    return pixels;
+  }
+  std::mt19937 random(seed);
+  for (auto& b : pixels) b = static_cast<unsigned char>(random() & 0xFF);
+  return pixels;
+}
+
+class MipChainEquivalence : public ::testing::Test {
+ protected:
+  unsigned char* buffer = nullptr;
+  void TearDown() override {
+    std::free(texture[slot].pixels);
+    texture[slot] = texturetype{};
+  }
+  // A mipmapping loader's buffer of width*height*8 bytes holding level0, then guard bytes.
+  void fillslot(const bytes& level0, int width, int height) {
+    const size_t total = level0.size() * 2;
+    std::free(texture[slot].pixels);
+    buffer = static_cast<unsigned char*>(std::malloc(total + guardbytes));
+    std::memcpy(buffer, level0.data(), level0.size());
+    std::memset(buffer + level0.size(), 0, level0.size());
+    std::memset(buffer + total, guardbyte, guardbytes);
+    texture[slot] = {width, height, 1, reinterpret_cast<uint32_t*>(buffer), texture[slot].name};
+  }
+  // The buffer holds level 0 unchanged, then every reference level right after the one before,
+  // and nothing is written past width*height*8 bytes.
+  void expectbufferholds(const bytes& level0, const std::vector<level>& chain) {
+    EXPECT_EQ(std::memcmp(buffer, level0.data(), level0.size()), 0) << "level 0 changed";
+    size_t offset = level0.size();
+    for (size_t l = 0; l < chain.size(); ++l) {
+      EXPECT_EQ(std::memcmp(buffer + offset, chain[l].pixels.data(), chain[l].pixels.size()), 0)
+          << "level " << l + 1 << " at byte " << offset;
+      offset += chain[l].pixels.size();
+    }
+    ASSERT_LE(offset, level0.size() * 2);
+    for (size_t i = 0; i < guardbytes; ++i) ASSERT_EQ(buffer[level0.size() * 2 + i], guardbyte) << "past the buffer";
+  }
+};
+
+TEST_F(MipChainEquivalence, FilterGivesThePlainLevels) {
+  for (const auto& s : sizes)
+    for (unsigned seed : {0u, 1u + static_cast<unsigned>(s.width * 7 + s.height)}) {
+      SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
+      const bytes level0 = level0bytes(s.width, s.height, seed);
+      fillslot(level0, s.width, s.height);
+      filtermiplevels(slot);
+      expectbufferholds(level0, referencechain(level0, s.width, s.height));
+    }
+}
+
+// What OpenGL receives for every level, read back with glGetTexImage, and the end of the chain.
+TEST_F(MipChainEquivalence, UploadsGiveThePlainLevels) {
+  ASSERT_TRUE(makeglcontext(64, 64));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
+    glGenTextures(1, &texture[slot].name);  // a fresh texture: no level left from the size before
+    const bytes level0 = level0bytes(s.width, s.height, 99u + static_cast<unsigned>(s.width));
+    const std::vector<level> chain = referencechain(level0, s.width, s.height);
+    fillslot(level0, s.width, s.height);
+    setuptexture(slot);
+    expectbufferholds(level0, chain);
+    for (size_t l = 0; l <= chain.size(); ++l) {
+      const level& want = l == 0 ? level{s.width, s.height, level0} : chain[l - 1];
+      GLint width = 0, height = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(l), GL_TEXTURE_WIDTH, &width);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(l), GL_TEXTURE_HEIGHT, &height);
+      ASSERT_EQ(width, want.width) << "level " << l;
+      ASSERT_EQ(height, want.height) << "level " << l;
+      bytes got(want.pixels.size());
+      glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+      EXPECT_EQ(got, want.pixels) << "level " << l;
+    }
+    GLint after = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(chain.size() + 1), GL_TEXTURE_WIDTH, &after);
+    EXPECT_EQ(after, 0) << "no level past 1x1";
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  freeglcontext();
+}
+
+}  // namespace
