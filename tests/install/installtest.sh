@@ -71,6 +71,17 @@ checkprogram() {
 checkprogram vantorel-setup "$libdir/vantorel" font.bmp vtl.bmp
 checkprogram vantorel-demo "$libdir/vantorel-demo" font.bmp texture/brick.tga texture/checker.tga texture/glass.tga
 
+# A staged install for packaging: everything lands under DESTDIR, and what refers to the prefix
+# names the final one, not the staging folder.
+echo "== staged install with DESTDIR"
+DESTDIR="$work/stage" logged stage "$cmake" --install "$build" --prefix /opt/vantorel
+stage=$work/stage/opt/vantorel
+[ "$(readlink "$stage/$bindir/vantorel-setup")" = "$(readlink "$prefix/$bindir/vantorel-setup")" ] ||
+  fail "the staged bin/vantorel-setup link differs: $(readlink "$stage/$bindir/vantorel-setup")"
+[ -f "$stage/$libdir/vantorel/vantorel-setup" ] || fail "the staged install has no $libdir/vantorel/vantorel-setup"
+grep -qx "prefix=/opt/vantorel" "$stage/$libdir/pkgconfig/vantorel.pc" ||
+  fail "the staged vantorel.pc names another prefix: $(grep '^prefix=' "$stage/$libdir/pkgconfig/vantorel.pc")"
+
 #--------------------------------------------------------------------------- consumers
 echo "== a project built with find_package(vantorel)"
 logged configure "$cmake" -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -131,6 +142,12 @@ runprogram vantorel-setup "Vantorel Setup"
 settings=$prefix/$libdir/vantorel/hwconfig.cfg
 [ -f "$settings" ] || fail "vantorel-setup wrote no hwconfig.cfg into its folder"
 [ "$(stat -c %s "$settings")" -eq 444 ] || fail "hwconfig.cfg is $(stat -c %s "$settings") bytes, not 444"
+
+# The installed vantorel-config finds the same file through its own link in bin.
+(cd "$work" && "$prefix/$bindir/vantorel-config" check >"$work/check.out" 2>&1) ||
+  fail "vantorel-config check rejects the file vantorel-setup wrote: $(cat "$work/check.out")"
+(cd "$work" && "$prefix/$bindir/vantorel-config" show >"$work/show.out" 2>&1) || fail "vantorel-config show failed"
+grep -q "$settings" "$work/show.out" || fail "vantorel-config does not work on $settings: $(head -n2 "$work/show.out")"
 
 runprogram vantorel-demo "Vantorel Demo"
 grep -qx "textures: brick.tga checker.tga glass.tga" "$work/vantorel-demo.out" ||
