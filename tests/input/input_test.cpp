@@ -133,6 +133,17 @@ TEST_F(InputTest, WindowPositionScalesToTheUiSpaceFromTheTopEdge) {
   }
 }
 
+TEST_F(InputTest, WindowWithoutASizeLeavesThePositionAlone) {
+  windowinfo.width = 0;
+  windowinfo.height = 0;
+  mouse.x = 320;
+  mouse.y = 240;
+  setmousefromwindow(100, 50, SDL_BUTTON(1));
+  EXPECT_EQ(mouse.x, 320);
+  EXPECT_EQ(mouse.y, 240);
+  EXPECT_EQ(mouse.leftbutton, 1);
+}
+
 TEST_F(InputTest, ButtonsAndReleasedEdgesFollowTheMask) {
   struct Frame {
     int mask;
