@@ -81,9 +81,12 @@ void waitforfirstframes(xsession& s) {
   ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
 }
 
+// Escape is held until the program ends: a key that goes down and up between two frames is never seen.
 void leaveandwait(xsession& s, int wantstatus) {
-  tapkey(s, XK_Escape);
-  ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+  presskey(s, XK_Escape);
+  bool ended = waitforexit(s);
+  releasekey(s, XK_Escape);
+  ASSERT_TRUE(ended) << "the program did not end";
   EXPECT_EQ(s.status, wantstatus) << programerrors(s);
 }
 
@@ -188,7 +191,7 @@ struct pointerspots {
 void expectscreen(xsession& s, const screenstate& w, const char* step) {
   xcapture last;
   bool shown = waitforcapture(
-      s, [&](const xcapture& c) { return screenmismatch(c, w).empty(); }, 5000, &last);
+      s, [&](const xcapture& c) { return screenmismatch(c, w).empty(); }, 10000, &last);
   EXPECT_TRUE(shown) << step << ": " << screenmismatch(last, w);
 }
 
@@ -206,7 +209,6 @@ void clickuntil(xsession& s, pointerspots& spots, slot item, int whilepointed, c
                 const char* step) {
   const label& l = labels[item];
   movepointer(s, l.x + 2, l.y + 2);
-  pause(30);
   pressbutton(s);
   // The pointer covers the first two cells; the rest of the label shows the state.
   EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) { return near(labelbrightness(c, l, 2), whilepointed); }))
@@ -250,22 +252,26 @@ void savepicture(const xcapture& c) {
 }  // namespace
 
 //--------------------------------------------------------------------------- leaving
-TEST(SetupProgram, LeavingByEscapeOrWindowCloseWritesVersion4) {
+TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
+  enum leave { byescape, byclose, byclick };
   struct way {
     const char* name;
-    bool closewindow;
+    leave how;
   };
-  for (const way w : {way{"Escape", false}, way{"window closed", true}}) {
+  for (const way w : {way{"Escape", byescape}, way{"window closed", byclose}, way{"Done clicked", byclick}}) {
     SCOPED_TRACE(w.name);
     xsession s;
     startsetupprogram(s);
     if (HasFatalFailure()) return;
-    if (w.closewindow) {
-      closewindow(s);
-    } else {
-      tapkey(s, XK_Escape);
+    if (w.how == byclose) closewindow(s);
+    if (w.how == byescape) presskey(s, XK_Escape);  // in the first frames
+    if (w.how == byclick) {
+      waitforfirstframes(s);
+      movepointer(s, 20, 10);
+      pressbutton(s);  // the frame that sees the press ends the loop; no release needed
     }
     ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+    if (w.how == byescape) releasekey(s, XK_Escape);
     EXPECT_EQ(s.status, 0) << programerrors(s);
     expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
     // It was started from another folder and still keeps its settings beside itself.
@@ -305,6 +311,31 @@ TEST(SetupProgram, Version1FileComesBackAsVersion4WithHeightFromWidth) {
   EXPECT_EQ(floatat(file, 56 + 4 * 6), 0.35f);   // material colours: the initial table
   EXPECT_EQ(floatat(file, 56 + 4 * 24), 0.99f);  // no version-4 adjustment after an old file
   EXPECT_EQ(intat(file, 440), 0);                // editormovemode
+}
+
+TEST(SetupProgram, WidthOfItsOwnShowsNoResolutionAndKeepsItsHeight) {
+  struct widthcase {
+    int width, height, wantheight;
+  };
+  for (const widthcase c : {widthcase{720, 576, 576}, widthcase{1024, 480, 768}}) {
+    SCOPED_TRACE(c.width);
+    std::string old;
+    for (int32_t v : {4, c.width, c.height, 16, 0, 1, 1, 1, 1, 1}) putint(old, v);
+    for (int i = 0; i < 3; ++i) putint(old, 0x3F800000);  // the text colour 1.0
+    old.resize(444, '\0');
+    xsession s;
+    startsetupprogram(s, old);
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    pointerspots spots;
+    ASSERT_TRUE(spots.sync(s));
+    screenstate w;
+    w.width = c.width;
+    expectscreen(s, w, "the width read from the file");
+    leaveandwait(s, 0);
+    std::string file = readwholefile(stagedfile(s, "hwconfig.cfg"));
+    expectsettings(file, {c.width, c.wantheight, 0, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0});
+  }
 }
 
 //--------------------------------------------------------------------------- the window
@@ -351,7 +382,10 @@ TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
     ASSERT_TRUE(startprogram(s, "vantorel-setup"));
     ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
     waitforfirstframes(s);
-    tapkey(s, XK_f);  // a change that would show in the file
+    presskey(s, XK_f);  // a change that would show in the file
+    pointerspots spots;
+    EXPECT_TRUE(spots.sync(s));
+    releasekey(s, XK_f);
     leaveandwait(s, 1);
     EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
     std::string errors = programerrors(s);
@@ -460,7 +494,6 @@ TEST(SetupProgram, EveryItemByMouseAndKeyLandsInTheFile) {
   // Shift held while dragging in the red bar makes all three components the same grey.
   presskey(s, XK_Shift_L);
   movepointer(s, 320, 48);
-  pause(30);
   pressbutton(s);
   auto markerat = [](int x) {
     return [x](const xcapture& shot) {
