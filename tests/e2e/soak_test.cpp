@@ -1,0 +1,283 @@
+// soak_test.cpp: the real setup program under a private X server, fed random clicks, drags and
+// key presses for a long stretch, then left with Escape. It must not crash, its memory must stay
+// flat once it has warmed up, and the file it writes must be a valid version-4 file holding only
+// values that the screen can produce.
+//
+// VANTOREL_SOAK_SECONDS sets the length of the stretch (default 120), VANTOREL_SOAK_SEED the
+// random sequence (default: a new one, printed, so a failing run can be repeated).
+#include <gtest/gtest.h>
+
+// Xlib after the test framework, whose names its macros would shadow; RECORD after Xlib.
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "tempfolder.h"
+#include "xsession.h"
+
+namespace {
+
+int envnumber(const char* name, long fallback) {
+  const char* text = getenv(name);
+  return text && *text ? static_cast<int>(strtol(text, nullptr, 10)) : static_cast<int>(fallback);
+}
+
+long residentkb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+//--------------------------------------------------------------------------- frames, as the X server sees them
+// Every frame the program shows reaches the server as one image request (PutImage, or ShmPutImage
+// when the client shares memory with it). The RECORD extension reports each such request to a
+// second connection, which counts them without touching the program.
+struct framecounter {
+  Display* data = nullptr;
+  Display* control = nullptr;
+  XRecordContext context = 0;
+  long long frames = 0;
+};
+
+void countrequest(XPointer closure, XRecordInterceptData* intercepted) {
+  if (intercepted->category == XRecordFromClient) ++reinterpret_cast<framecounter*>(closure)->frames;
+  XRecordFreeData(intercepted);
+}
+
+bool startcounting(framecounter& counter, xsession& s) {
+  counter.control = s.display;
+  int major = 0, minor = 0;
+  if (!XRecordQueryVersion(s.display, &major, &minor)) return false;
+  counter.data = XOpenDisplay((":" + std::to_string(s.number)).c_str());
+  if (!counter.data) return false;
+  XRecordRange* ranges[2] = {XRecordAllocRange(), nullptr};
+  ranges[0]->core_requests.first = ranges[0]->core_requests.last = 72;  // X_PutImage
+  int count = 1, opcode = 0, event = 0, error = 0;
+  if (XQueryExtension(s.display, "MIT-SHM", &opcode, &event, &error)) {
+    ranges[1] = XRecordAllocRange();
+    ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last =
+        static_cast<unsigned char>(opcode);
+    ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
+    count = 2;
+  }
+  XRecordClientSpec clients = XRecordAllClients;
+  counter.context = XRecordCreateContext(s.display, 0, &clients, 1, ranges, count);
+  for (XRecordRange* range : ranges) XFree(range);
+  XSync(s.display, False);
+  return counter.context &&
+         XRecordEnableContextAsync(counter.data, counter.context, countrequest, reinterpret_cast<XPointer>(&counter));
+}
+
+void takecounts(framecounter& counter) {
+  if (counter.data) XRecordProcessReplies(counter.data);
+}
+
+void stopcounting(framecounter& counter) {
+  if (!counter.data) return;
+  XRecordDisableContext(counter.control, counter.context);
+  XSync(counter.control, False);
+  takecounts(counter);
+  XRecordFreeContext(counter.control, counter.context);
+  XCloseDisplay(counter.data);
+  counter.data = nullptr;
+}
+
+//--------------------------------------------------------------------------- random input
+// Every key the screen reacts to, its keypad twins, and a few it ignores. Escape is left out:
+// it is the way out, taken at the end.
+constexpr std::array<KeySym, 24> keys = {
+    XK_1, XK_2, XK_3, XK_4, XK_KP_1,  XK_KP_2,   XK_KP_3, XK_KP_4,      XK_f,       XK_m,    XK_s,  XK_i,
+    XK_t, XK_t, XK_a, XK_z, XK_space, XK_Return, XK_Tab,  XK_BackSpace, XK_Shift_L, XK_Left, XK_F1, XK_KP_Enter};
+
+struct soak {
+  xsession& s;
+  std::mt19937 random;
+  int actions = 0;
+
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+  // Anywhere in the window but on "Done" (4..68 x 4..20) and a margin around it.
+  void pickpoint(int& x, int& y) {
+    do {
+      if (between(0, 1)) {  // the colour bars and the gaps around them
+        x = between(280, 560), y = between(24, 200);
+      } else {
+        x = between(0, 639), y = between(0, 479);
+      }
+    } while (x < 80 && y < 28);
+  }
+
+  void click() {
+    int x, y;
+    pickpoint(x, y);
+    movepointer(s, x, y);
+    pause(between(0, 20));
+    pressbutton(s);
+    pause(between(0, 40));
+    releasebutton(s);
+  }
+
+  void drag() {
+    KeySym held = std::array<KeySym, 3>{0, XK_Shift_L, XK_Control_L}[between(0, 2)];
+    if (held) presskey(s, held);
+    int x, y;
+    pickpoint(x, y);
+    movepointer(s, x, y);
+    pressbutton(s);
+    for (int steps = between(2, 8); steps > 0; --steps) {
+      pause(between(5, 30));
+      pickpoint(x, y);
+      movepointer(s, x, y);
+    }
+    pause(between(0, 20));
+    releasebutton(s);
+    if (held) releasekey(s, held);
+  }
+
+  void press() { tapkey(s, keys[between(0, keys.size() - 1)], between(10, 120)); }
+
+  void step() {
+    int choice = between(0, 9);
+    if (choice < 4) {
+      click();
+    } else if (choice < 6) {
+      drag();
+    } else if (choice < 9) {
+      press();
+    } else {
+      pause(between(10, 80));
+    }
+    ++actions;
+  }
+};
+
+//--------------------------------------------------------------------------- the written file
+int32_t intat(const std::string& file, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+float floatat(const std::string& file, size_t offset) {
+  int32_t bits = intat(file, offset);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// The colour bars are 256 units wide, so a dragged component is k/256; Ctrl snaps to eighths,
+// which are multiples of 1/256 too, up to 1.0; the start value is 1.0.
+bool barvalue(float v) {
+  float steps = v * 256.0f;
+  return steps >= 0.0f && steps <= 256.0f && steps == std::floor(steps);
+}
+
+constexpr float initialmaterials[30] = {0,     0,     0,     0,    0,     0,     0.35f, 0.35f, 0.35f, 0.65f,
+                                        0.65f, 0.65f, 0.5f,  0.5f, 0.5f,  0.25f, 0.25f, 0.25f, 0.65f, 0.65f,
+                                        0.65f, 0.65f, 0.65f, 0,    0.99f, 0.99f, 0,     0,     0,     0};
+
+void expectscreenvalues(const std::string& file) {
+  ASSERT_EQ(file.size(), 444u);
+  EXPECT_EQ(intat(file, 0), 4);
+  int width = intat(file, 4);
+  EXPECT_TRUE(width == 640 || width == 800 || width == 1024 || width == 1280) << width;
+  EXPECT_EQ(intat(file, 8), width * 3 / 4);
+  EXPECT_EQ(intat(file, 12), 16);  // bits: not on the screen
+  EXPECT_EQ(intat(file, 20), 1);   // unshownflag
+  EXPECT_EQ(intat(file, 28), 1);   // usejoystick
+  for (size_t toggle : {16, 24, 32, 36, 52}) {
+    EXPECT_TRUE(intat(file, toggle) == 0 || intat(file, toggle) == 1) << "offset " << toggle;
+  }
+  for (size_t colour : {40, 44, 48}) EXPECT_TRUE(barvalue(floatat(file, colour))) << floatat(file, colour);
+  for (int i = 0; i < 96; ++i) EXPECT_EQ(floatat(file, 56 + 4 * i), i < 60 ? initialmaterials[i % 30] : 0.0f) << i;
+  EXPECT_EQ(intat(file, 440), 0);
+}
+
+TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
+  const int seconds = envnumber("VANTOREL_SOAK_SECONDS", 120);
+  const unsigned seed = static_cast<unsigned>(envnumber("VANTOREL_SOAK_SEED", std::random_device{}() & 0x7FFFFFFF));
+  std::cout << "[ soak     ] " << seconds << " seconds, seed " << seed << " (VANTOREL_SOAK_SEED repeats it)\n";
+
+  xsession s;
+  ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})) << "build the program and data first";
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+  framecounter counter;
+  const bool counting = startcounting(counter, s);
+
+  soak run{s, std::mt19937(seed)};
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto warm = start + std::chrono::seconds(std::max(5, seconds / 10));
+  const auto end = start + std::chrono::seconds(seconds);
+  const long firstkb = residentkb(s.programpid);
+  long warmkb = -1, peakkb = 0;
+  long long warmframes = 0;
+  auto nextsample = start;
+  while (clock::now() < end) {
+    run.step();
+    takecounts(counter);
+    ASSERT_GT(residentkb(s.programpid), 0) << "the program ended during the soak: " << programerrors(s);
+    if (clock::now() >= nextsample) {
+      long kb = residentkb(s.programpid);
+      if (clock::now() >= warm) {
+        if (warmkb < 0) warmkb = kb, warmframes = counter.frames;
+        peakkb = std::max(peakkb, kb);
+      }
+      nextsample = clock::now() + std::chrono::seconds(1);
+    }
+  }
+  const long endkb = residentkb(s.programpid);
+  const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
+  takecounts(counter);
+  const long long frames = counter.frames;
+  stopcounting(counter);
+
+  // Leave: no key or button may still be down, then Escape.
+  releasebutton(s);
+  releasekey(s, XK_Shift_L);
+  releasekey(s, XK_Control_L);
+  pause(100);
+  tapkey(s, XK_Escape);
+  ASSERT_TRUE(waitforexit(s)) << "the program did not end on Escape";
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programerrors(s), "");
+
+  std::cout << "[ figures  ] " << run.actions << " random actions in " << static_cast<int>(elapsed) << " s; ";
+  if (counting) {
+    std::cout << frames << " frames (" << static_cast<long long>(frames / elapsed) << " a second), "
+              << frames - warmframes << " of them after warm-up";
+  } else {
+    std::cout << "frames not counted (no RECORD extension)";
+  }
+  std::cout << "; VmRSS " << firstkb << " kB when the window appeared, " << warmkb << " kB after warm-up, " << peakkb
+            << " kB at most, " << endkb << " kB at the end\n";
+
+  if (counting) {
+    EXPECT_GT(frames, 1000) << "too few frames for a soak";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Freed memory sits in AddressSanitizer's quarantine, so the resident size grows by design here;
+  // the plain build holds the program to a flat line.
+#else
+  // Flat after warm-up: room for the allocator's and the OpenGL driver's own rounding, no more.
+  EXPECT_LE(endkb, warmkb + 2048) << "resident memory grew after warm-up";
+  EXPECT_LE(peakkb, warmkb + 4096) << "resident memory grew after warm-up";
+#endif
+  expectscreenvalues(readwholefile(stagedfile(s, "hwconfig.cfg")));
+}
+
+}  // namespace
