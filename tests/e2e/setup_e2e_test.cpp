@@ -364,6 +364,29 @@ TEST(SetupProgram, WindowIsTitledAndShowsTheHeadingInWhite) {
   leaveandwait(s, 0);
 }
 
+TEST(SetupProgram, HiddenAndShownAgainItStillDrawsAndWorks) {
+  xsession s;
+  startsetupprogram(s);
+  if (HasFatalFailure()) return;
+  waitforfirstframes(s);
+  // Unmapped and mapped again, as a window manager does when the window is minimised and restored:
+  // the program becomes active again, sets its video mode anew and uploads the font once more.
+  XUnmapWindow(s.display, s.window);
+  XSync(s.display, False);
+  XMapWindow(s.display, s.window);
+  XSync(s.display, False);
+  XSetInputFocus(s.display, s.window, RevertToPointerRoot, CurrentTime);
+  XSync(s.display, False);
+  pointerspots spots;
+  ASSERT_TRUE(spots.sync(s)) << "no frames after the window came back";
+  screenstate w;
+  expectscreen(s, w, "after the window came back");
+  w.sound = 0;
+  pressuntil(s, spots, XK_s, w, "S after the window came back");
+  leaveandwait(s, 0);
+  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 0, 0, 1, 1, 1.0f, 1.0f, 1.0f, 0});
+}
+
 //--------------------------------------------------------------------------- failures
 TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
   std::string old;
