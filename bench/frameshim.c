@@ -3,8 +3,11 @@
 // after a warm-up, and after VANTOREL_FRAMES swaps pushes a quit event so that the program ends
 // the way a closed window ends it. At exit it appends one line to VANTOREL_FRAME_REPORT:
 //   window=<ns> firstswap=<ns> frames=<n> measured=<n> framens=<mean ns> peakkb=<VmHWM>
+//   anonkb=<RssAnon> filekb=<RssFile>
 // where window is when SDL_SetVideoMode returned and firstswap when the first swap returned,
-// both CLOCK_MONOTONIC, so that start-up splits into opening the window and the first frame.
+// both CLOCK_MONOTONIC, so that start-up splits into opening the window and the first frame;
+// the memory resident at the last frame is split into anonymous pages and pages of mapped files
+// (program and library code among them).
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -18,6 +21,9 @@ static long framelimit = -1;
 static long warmup = 20;
 static long long windowopened, firstswap, markstart, markend;
 static long markframes;
+static long anonkb, filekb;  // resident at the last counted frame
+
+static long statuskb(const char* field);
 
 static long long nowns(void) {
   struct timespec t;
@@ -54,6 +60,8 @@ void SDL_GL_SwapBuffers(void) {
   if (framecount == warmup + 1) markstart = now, markframes = 0;
   if (framecount > warmup + 1) markend = now, ++markframes;
   if (framecount == framelimit) {
+    anonkb = statuskb("RssAnon");
+    filekb = statuskb("RssFile");
     SDL_Event quit;
     memset(&quit, 0, sizeof quit);
     quit.type = SDL_QUIT;
@@ -61,13 +69,15 @@ void SDL_GL_SwapBuffers(void) {
   }
 }
 
-static long peakkb(void) {
+// One field of /proc/self/status in KiB: VmHWM (peak resident), RssAnon, RssFile.
+static long statuskb(const char* field) {
   FILE* status = fopen("/proc/self/status", "r");
   char line[256];
   long kb = 0;
+  size_t length = strlen(field);
   if (!status) return 0;
   while (fgets(line, sizeof line, status))
-    if (strncmp(line, "VmHWM:", 6) == 0) kb = atol(line + 6);
+    if (strncmp(line, field, length) == 0 && line[length] == ':') kb = atol(line + length + 1);
   fclose(status);
   return kb;
 }
@@ -78,7 +88,7 @@ __attribute__((destructor)) static void report(void) {
   FILE* out = fopen(path, "a");
   if (!out) return;
   long long framens = markframes > 0 ? (markend - markstart) / markframes : 0;
-  fprintf(out, "window=%lld firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld\n", windowopened, firstswap,
-          framecount, markframes, framens, peakkb());
+  fprintf(out, "window=%lld firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld anonkb=%ld filekb=%ld\n",
+          windowopened, firstswap, framecount, markframes, framens, statuskb("VmHWM"), anonkb, filekb);
   fclose(out);
 }

@@ -6,6 +6,7 @@ Usage: report.py BUILD_FOLDER [--short]
 """
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -72,7 +73,8 @@ def startxvfb():
 def runprocess(command, display, frames, warmup):
     """Runs one copy of a program in a fresh folder.
 
-    Returns (seconds to the window, seconds to the first swapped frame, seconds a frame, peak KiB)."""
+    Returns (seconds to the window, seconds to the first swapped frame, seconds a frame, peak KiB,
+    anonymous KiB and file-backed KiB resident at the last frame)."""
     program, args = command[0], command[1:]
     with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
         shutil.copy(program, folder)
@@ -89,7 +91,7 @@ def runprocess(command, display, frames, warmup):
             raise SystemExit(f"{program} exited with {proc.returncode}: {proc.stderr.decode(errors='replace')}")
         fields = dict(item.split("=") for item in open(report).read().split())
         return ((int(fields["window"]) - started) / 1e9, (int(fields["firstswap"]) - started) / 1e9,
-                int(fields["framens"]) / 1e9, int(fields["peakkb"]))
+                int(fields["framens"]) / 1e9, int(fields["peakkb"]), int(fields["anonkb"]), int(fields["filekb"]))
 
 
 PROGRAMS = {
@@ -107,19 +109,23 @@ def wholeprocess():
     try:
         starts = {name: [] for name in PROGRAMS}
         loops = {name: [] for name in PROGRAMS}
-        # One run of each program in turn, so that the machine's load falls on all of them alike.
-        for _ in range(runs):
-            for name, command in PROGRAMS.items():
-                starts[name].append(runprocess(command, display, 1, 0))
-        for _ in range(loopruns):
-            for name, command in PROGRAMS.items():
-                loops[name].append(runprocess(command, display, frames, 20))
+        # One run of each program per round, in a shuffled order, so that the machine's load and
+        # whatever the X server still does after the previous program fall on all of them alike.
+        order = random.Random(1)
+        for count, results, frameswanted, warmup in ((runs, starts, 1, 0), (loopruns, loops, frames, 20)):
+            for _ in range(count):
+                names = list(PROGRAMS)
+                order.shuffle(names)
+                for name in names:
+                    results[name].append(runprocess(PROGRAMS[name], display, frameswanted, warmup))
         figures = {}
         for name in PROGRAMS:
             figures[name] = dict(window=statistics.median(s[0] for s in starts[name]),
                                  start=statistics.median(s[1] for s in starts[name]),
                                  frame=statistics.median(l[2] for l in loops[name]),
-                                 peak=statistics.median(l[3] for l in loops[name] + starts[name]))
+                                 peak=statistics.median(l[3] for l in loops[name] + starts[name]),
+                                 anon=statistics.median(l[4] for l in loops[name]),
+                                 file=statistics.median(l[5] for l in loops[name]))
         return figures
     finally:
         xvfb.terminate()
@@ -169,6 +175,10 @@ def main():
                  "<= +4096 KiB", verdict(o["peak"] - p["peak"] <= 4096)))
     rows.append(("peak memory, against bare + one textured quad", f"{o['peak']:.0f} KiB", f"{t['peak']:.0f} KiB",
                  f"{o['peak'] - t['peak']:+.0f} KiB", "report", ""))
+    for kind, what in (("anon", "anonymous"), ("file", "file-backed (code)")):
+        for peer, label in ((p, "bare"), (t, "bare + textured quad")):
+            rows.append((f"  resident at the last frame, {what}, against {label}", f"{o[kind]:.0f} KiB",
+                         f"{peer[kind]:.0f} KiB", f"{o[kind] - peer[kind]:+.0f} KiB", "report", ""))
     header = ("what", "ours", "peer", "ratio", "target", "")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
