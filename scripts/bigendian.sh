@@ -20,6 +20,7 @@ runs=(
   "listing_test *"
   "tga_test TgaLoad.*"
   "screenshot_test Screenshot.*"
+  "equivalence_test *"
   "font_test Font.FileRows*:Font.ShortFile*:Font.WithoutOpenGL*"
   "texture_test SwapBytes.*"
 )
