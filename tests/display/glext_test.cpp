@@ -78,6 +78,18 @@ TEST(SetupGlExt, TakesBothEntryPointsFromSdlWhenOffered) {
   EXPECT_NE(glMultiTexCoord2fARB, nullptr);
 }
 
+TEST(SetupGlExt, WithoutSdlVideoTheEntryPointsStayNull) {
+  ASSERT_TRUE(makeglcontext(64, 64));
+  ASSERT_TRUE(contextoffersmultitexture());
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  glActiveTextureARB = markedactive;
+  glMultiTexCoord2fARB = markedcoordinate;
+  setupglext();  // SDL itself would crash on a lookup now
+  EXPECT_EQ(glActiveTextureARB, nullptr);
+  EXPECT_EQ(glMultiTexCoord2fARB, nullptr);
+  freeglcontext();
+}
+
 // Mesa reads its extension override once per process, so this runs in a fresh one.
 TEST(SetupGlExtDeathTest, LeavesThePointersWithoutTheExtension) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
