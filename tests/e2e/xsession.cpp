@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,7 @@ bool startxserver(xsession& s) {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes takes its server with it
     close(fds[0]);
     int quiet = open("/dev/null", O_WRONLY);
     if (quiet >= 0) {
@@ -249,6 +251,7 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || chdir(s.logfolder.c_str()) != 0) _exit(126);
