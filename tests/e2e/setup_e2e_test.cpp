@@ -387,6 +387,22 @@ TEST(SetupProgram, HiddenAndShownAgainItStillDrawsAndWorks) {
   expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 0, 0, 1, 1, 1.0f, 1.0f, 1.0f, 0});
 }
 
+TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
+  for (bool withicon : {true, false}) {
+    SCOPED_TRACE(withicon ? "with vtl.bmp" : "without vtl.bmp");
+    xsession s;
+    ASSERT_TRUE(startxserver(s));
+    ASSERT_TRUE(withicon ? stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})
+                         : stagefiles(s, {"vantorel-setup", "font.bmp"}));
+    ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+    ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+    waitforfirstframes(s);
+    EXPECT_EQ(windowhasicon(s), withicon);
+    leaveandwait(s, 0);
+    EXPECT_EQ(programerrors(s), "");
+  }
+}
+
 //--------------------------------------------------------------------------- failures
 TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
   std::string old;

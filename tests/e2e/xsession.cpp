@@ -314,6 +314,15 @@ std::string windowtitle(const xsession& s) {
   return s.display && s.window ? windowname(s.display, s.window) : "";
 }
 
+bool windowhasicon(const xsession& s) {
+  if (!s.display || !s.window) return false;
+  XWMHints* hints = XGetWMHints(s.display, s.window);
+  if (!hints) return false;
+  bool icon = (hints->flags & IconPixmapHint) && hints->icon_pixmap;
+  XFree(hints);
+  return icon;
+}
+
 //--------------------------------------------------------------------------- input
 void movepointer(xsession& s, int x, int y) {
   int ox = 0, oy = 0;

@@ -72,6 +72,7 @@ std::string programerrors(const xsession& s);          // what it wrote to stder
 // and stores it in s.window.
 bool waitforwindow(xsession& s, const char* title, int timeoutms = 20000);
 std::string windowtitle(const xsession& s);  // WM_NAME of s.window
+bool windowhasicon(const xsession& s);       // s.window's hints name an icon pixmap
 
 //--------------------------------------------------------------------------- input, in window coordinates
 void movepointer(xsession& s, int x, int y);
