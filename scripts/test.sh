@@ -7,3 +7,26 @@ ensurepackages "$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt
 echo "== build and unit, end-to-end tests"
 buildtree "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd "$root/build-test" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer, no recovery): the same tests"
+buildtree "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=ON
+sanitizers="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/cmake/sanitize/lsan.supp:print_suppressions=0"
+(cd "$root/build-sanitize" && ASAN_OPTIONS="$sanitizers:detect_leaks=1" \
+  ctest --output-on-failure -j "$jobs" --timeout 600 -LE e2e)
+# The real programs unload the system's OpenGL driver when their window closes, and what it still
+# held is then reported from a place no suppression can name (the test programs keep the driver
+# loaded for that reason; the setup program is not changed for its tests). So here every memory
+# error and every undefined behaviour still stops a program, but leaks are left to the tests above.
+(cd "$root/build-sanitize" && ASAN_OPTIONS="$sanitizers:detect_leaks=0" \
+  ctest --output-on-failure -j "$jobs" --timeout 600 -L e2e)
+
+echo "== fuzzing: every harness for a bounded time (bash scripts/fuzz.sh 600 for a longer run)"
+bash "$root/scripts/fuzz.sh" 60
+
+echo "== big-endian: the file code and its tests on s390x under qemu-user"
+bash "$root/scripts/bigendian.sh"
+
+echo "== benchmarks, short run: keeps the suite building and running; no timing is asserted"
+bash "$root/scripts/bench.sh" --short
