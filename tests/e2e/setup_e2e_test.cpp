@@ -404,20 +404,22 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
 }
 
 //--------------------------------------------------------------------------- failures
-TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
+// The program runs as root in CI, so a read-only folder would not stop it: a folder standing where
+// the save has to write does.
+TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   std::string old;
   for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) putint(old, v);
   struct block {
-    const char* name;
-    const char* directory;  // made a directory, so that root cannot write it either
+    const char* folder;  // made a directory before the start
+    bool oldfile;        // an old "hwconfig.cfg" beside it
   };
-  for (const block b : {block{"temporary name taken by a folder", "hwconfig.cfg.tmp"}}) {
-    SCOPED_TRACE(b.name);
+  for (const block b : {block{"hwconfig.cfg.tmp", true}, block{"hwconfig.cfg", false}}) {
+    SCOPED_TRACE(b.folder);
     xsession s;
     ASSERT_TRUE(startxserver(s));
     ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
-    writewholefile(stagedfile(s, "hwconfig.cfg"), old);
-    std::filesystem::create_directory(stagedfile(s, b.directory));
+    if (b.oldfile) writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+    std::filesystem::create_directory(stagedfile(s, b.folder));
     ASSERT_TRUE(startprogram(s, "vantorel-setup"));
     ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
     waitforfirstframes(s);
@@ -426,25 +428,17 @@ TEST(SetupProgram, SaveThatFailsKeepsTheOldFileAndEndsWithStatus1) {
     EXPECT_TRUE(spots.sync(s));
     releasekey(s, XK_f);
     leaveandwait(s, 1);
-    EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+    if (b.oldfile) {
+      EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(stagedfile(s, b.folder)));
+    EXPECT_TRUE(std::filesystem::is_empty(stagedfile(s, b.folder)));
     std::string errors = programerrors(s);
     EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   }
-}
-
-TEST(SetupProgram, SettingsFileThatIsAFolderStaysAndEndsWithStatus1) {
-  xsession s;
-  ASSERT_TRUE(startxserver(s));
-  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
-  std::filesystem::create_directory(stagedfile(s, "hwconfig.cfg"));
-  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
-  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
-  waitforfirstframes(s);
-  leaveandwait(s, 1);
-  EXPECT_TRUE(std::filesystem::is_directory(stagedfile(s, "hwconfig.cfg")));
-  EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
-  EXPECT_NE(programerrors(s).find("cannot save hwconfig.cfg"), std::string::npos) << programerrors(s);
 }
 
 TEST(SetupProgram, WithoutAWindowItEndsWithStatus1AndLeavesTheFile) {
