@@ -1,7 +1,8 @@
 // Arbitrary formats with arbitrary values, positions and sizes through drawtext's expansion and
 // drawing. The input is: a value count, then per value a kind byte and eight payload bytes, then
 // x, y and size, then the format up to the first zero byte; what follows the format is the text
-// that string values point into (at an offset given by their payload).
+// that string values point into (at an offset given by their payload), unless the payload picks
+// one of drawtext's own two buffers.
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string strings = formatlength < in.size ? std::string(rest + formatlength + 1, in.size - formatlength - 1) : "";
 
   textvalue values[maxvalues];
+  // Drawtext's own buffers change while it reads them, so with them a second expansion starts
+  // from what the first left there; drawtext promises no more than staying inside them.
+  bool ownbuffers = false;
   for (int i = 0; i < count; ++i) {
     switch (kinds[i] % 4) {
       case 0:
@@ -53,7 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:
-        values[i] = textvalue(strings.c_str() + payloads[i] % (strings.size() + 1));
+        // Mostly text from the input; now and then drawtext's own buffers, as the menus pass them.
+        ownbuffers |= payloads[i] >> 60 == 1 || payloads[i] >> 60 == 2;
+        if (payloads[i] >> 60 == 1) {
+          values[i] = textvalue(textstring2);
+        } else if (payloads[i] >> 60 == 2) {
+          values[i] = textvalue(textstring3);
+        } else {
+          values[i] = textvalue(strings.c_str() + payloads[i] % (strings.size() + 1));
+        }
         break;
     }
   }
@@ -65,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (haveglcontext) {
     drawtextvalues(format.c_str(), x, y, cellsize, 1.0f, 1.0f, 1.0f, 1.0f, values, count);
-    FUZZCHECK(expanded == textstring2);  // drawing shows the same expansion
+    FUZZCHECK(ownbuffers || expanded == textstring2);  // drawing shows the same expansion
   }
   return 0;
 }

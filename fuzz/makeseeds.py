@@ -137,6 +137,7 @@ def drawtextseeds():
         "huge-size": textseed([(1, 1)], 0x30000 + 0xFFFF, 0x30000 + 0xFFFF, 2**31 - 1, b"/i" + b"w" * 40),
         "negative-size": textseed([], 0x10000, 0x20000, -(2**31), b"abc"),
         "high-codes": textseed([], 10, 10, 16, bytes(range(128, 256))),
+        "own-buffers": textseed([(3, 1 << 60), (3, 2 << 60), (3, 1 << 60)], 0, 0, 16, b"a/s/sb/s" + b"c" * 600),
     }
 
 
