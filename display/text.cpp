@@ -77,17 +77,43 @@ bool floatingvalue(const textvalue& v, double& out) {
   return true;
 }
 
+// A whole number into textstring3 the way snprintf's "%d", "%u" or "%X" would write it, with at
+// least mindigits digits ("%.3d" for 3); returns its length. Written out by hand because a text
+// line holds several numbers and snprintf's format parsing would cost more than the digits.
+int formatwhole(long long value, unsigned base, int mindigits) {
+  static constexpr char digitcharacters[] = "0123456789ABCDEF";
+  char digits[24];
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+  int count = 0;
+  do {
+    digits[count++] = digitcharacters[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  while (count < mindigits) digits[count++] = '0';
+  int length = 0;
+  if (value < 0) textstring3[length++] = '-';
+  while (count > 0) textstring3[length++] = digits[--count];
+  textstring3[length] = 0;
+  return length;
+}
+
+void appendwhole(long long value, unsigned base = 10, int mindigits = 1) {
+  appendscratch(formatwhole(value, base, mindigits));
+}
+
 // At most two separators: a thousand million and more keeps its leading digits together.
 void appendthousands(int v) {
   if (v > 999999) {
-    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d,%.3d,", v / 1000000, (v / 1000) % 1000));
-  } else if (v > 999) {
-    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d,", (v / 1000) % 1000));
+    appendwhole(v / 1000000);
+    appendbytes(",", 1);
   }
-  if (v > 999)
-    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%.3d", v % 1000));
-  else
-    appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d", v));
+  if (v > 999) {
+    appendwhole((v / 1000) % 1000, 10, v > 999999 ? 3 : 1);
+    appendbytes(",", 1);
+    appendwhole(v % 1000, 10, 3);
+  } else {
+    appendwhole(v);
+  }
 }
 
 void appendstring(const char* s) {
@@ -108,18 +134,16 @@ bool appendescape(char letter) {
       appendbytes("/", 1);
       return true;
     case 'i':
-      if (wholevalue(nextvalue(), whole)) appendscratch(std::snprintf(textstring3, sizeof textstring3, "%d", whole));
+      if (wholevalue(nextvalue(), whole)) appendwhole(whole);
       return true;
     case 'I':
       if (wholevalue(nextvalue(), whole)) appendthousands(whole);
       return true;
     case 'u':
-      if (wholevalue(nextvalue(), natural))
-        appendscratch(std::snprintf(textstring3, sizeof textstring3, "%u", natural));
+      if (wholevalue(nextvalue(), natural)) appendwhole(natural);
       return true;
     case 'x':
-      if (wholevalue(nextvalue(), natural))
-        appendscratch(std::snprintf(textstring3, sizeof textstring3, "%X", natural));
+      if (wholevalue(nextvalue(), natural)) appendwhole(natural, 16);
       return true;
     case 'f':
       if (floatingvalue(nextvalue(), real)) appendscratch(std::snprintf(textstring3, sizeof textstring3, "%f", real));

@@ -1,10 +1,14 @@
 // equivalence_test.cpp: the mip chain, in the slot's buffer and as uploaded to OpenGL, against a
-// plain version that averages every byte of every 2x2 block one at a time.
+// plain version that averages every byte of every 2x2 block one at a time; the numbers of
+// drawtext's escapes against snprintf.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/display.h"
@@ -139,6 +143,48 @@ TEST_F(MipChainEquivalence, UploadsGiveThePlainLevels) {
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   freeglcontext();
+}
+
+//--------------------------------------------------------------------------- numbers in text
+// The integer escapes as snprintf writes them: /i "%d" and /u "%u" and /x "%X" of the low 32
+// bits, /I with a comma before each group of three digits, at most two of them.
+std::string referencenumbers(long long value) {
+  const int whole = static_cast<int>(value);
+  const unsigned natural = static_cast<unsigned>(value);
+  char thousands[32];
+  if (whole > 999999)
+    std::snprintf(thousands, sizeof thousands, "%d,%03d,%03d", whole / 1000000, whole / 1000 % 1000, whole % 1000);
+  else if (whole > 999)
+    std::snprintf(thousands, sizeof thousands, "%d,%03d", whole / 1000, whole % 1000);
+  else
+    std::snprintf(thousands, sizeof thousands, "%d", whole);
+  char line[128];
+  std::snprintf(line, sizeof line, "%d|%s|%u|%X", whole, thousands, natural, natural);
+  return line;
+}
+
+TEST(TextNumberEquivalence, EscapesWriteWhatSnprintfWrites) {
+  std::vector<long long> values = {
+      0,        1,       -1,      7,     999,     1000,   1001,         999999,    1000000,         1000001,
+      12345678, INT_MAX, INT_MIN, -1000, -999999, 0xBEEF, 4000000000LL, 1LL << 40, -(1LL << 40) - 5};
+  std::mt19937 random(5);
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<int>(random()) >> (i % 31));
+  for (long long value : values) {
+    const textvalue list[] = {value, value, value, value};
+    const int length = expandtext("/i|/I|/u|/x", list, 4);
+    EXPECT_EQ(std::string(textstring2, static_cast<size_t>(length)), referencenumbers(value)) << value;
+  }
+}
+
+// textstring3 holds the last number's text afterwards, so a caller that passes it as a string
+// value gets that text.
+TEST(TextNumberEquivalence, ScratchHoldsTheLastNumber) {
+  const textvalue list[] = {1234567, textstring3};
+  expandtext("/I=/s", list, 2);
+  EXPECT_STREQ(textstring2, "1,234,567=567");
+  const textvalue hex[] = {0xBEEF, textstring3};
+  expandtext("/x=/s", hex, 2);
+  EXPECT_STREQ(textstring2, "BEEF=BEEF");
 }
 
 }  // namespace
