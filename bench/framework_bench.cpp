@@ -314,7 +314,9 @@ static const char* const peerformat = "%s got %d,%03d,%03d in %d rounds, ratio %
 static void textours(benchmark::State& state) {
   glcontext gl;
   windowinfo.width = 640, windowinfo.height = 480;
+  windowinfo.opengl = 1;
   glGenTextures(1, &texture[fonttexture].name);
+  loadfont();  // without a font.bmp beside the bench, a blank font: the same texture size and filters
   setuptextdisplay();
   auto draw = [] {
     drawtext(lineformat, 0, 240, 8, 1.0f, 1.0f, 1.0f, 1.0f, "Somebody", 1234567, 42, 3.25, 0xBEEFu, 4000000000u, 'Z');
