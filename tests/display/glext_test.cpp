@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "glcontext.h"
+#include "xserver.h"
 
 namespace {
 
@@ -35,30 +36,14 @@ struct sdlvideo {
   ~sdlvideo() {
     SDL_Quit();
     if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
+      stopprivatexvfb(&server);
       unsetenv("DISPLAY");
     }
   }
   bool startserver() {
-    int pipefds[2];
-    if (pipe(pipefds) != 0) return false;
-    server = fork();
-    if (server == 0) {
-      close(pipefds[0]);
-      freopen("/dev/null", "w", stderr);  // it reports every display number it finds taken
-      const std::string fd = std::to_string(pipefds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipefds[1]);
-    std::string number;
-    char c;
-    while (server > 0 && read(pipefds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(pipefds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    const int number = startprivatexvfb("640x480x24", &server);
+    if (number < 0) return false;
+    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
     return true;
   }
 };

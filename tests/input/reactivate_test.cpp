@@ -13,42 +13,14 @@
 #include "app/app.h"
 #include "display/display.h"
 #include "input/input.h"
+#include "xserver.h"
 
 namespace {
 
 pid_t serverpid = -1;
 
-// Starts Xvfb on a free display and returns its number, -1 when it did not come up.
-int startxvfbonce() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  serverpid = fork();
-  if (serverpid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (!number.empty()) return std::atoi(number.c_str());
-  waitpid(serverpid, nullptr, 0);
-  serverpid = -1;
-  return -1;
-}
-
-// Servers that other tests start at the same moment can take the display Xvfb picked; try again.
 int startxvfb() {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const int display = startxvfbonce();
-    if (display >= 0) return display;
-    usleep(200000);
-  }
-  return -1;
+  return startprivatexvfb("800x600x24", &serverpid);
 }
 
 bool havexvfb() {
@@ -56,10 +28,7 @@ bool havexvfb() {
 }
 
 void stopxvfb() {
-  if (serverpid <= 0) return;
-  kill(serverpid, SIGTERM);
-  waitpid(serverpid, nullptr, 0);
-  serverpid = -1;
+  stopprivatexvfb(&serverpid);
 }
 
 class Reactivation : public ::testing::Test {
