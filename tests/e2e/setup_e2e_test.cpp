@@ -245,7 +245,8 @@ void savepicture(const xcapture& c) {
   ASSERT_TRUE(c.writeppm(ppm));
   std::string png = std::string(VANTOREL_SOURCE_DIR) + "/docs/setup-screen.png";
   std::filesystem::create_directories(std::string(VANTOREL_SOURCE_DIR) + "/docs");
-  std::string command = "convert '" + ppm + "' '" + png + "'";
+  // No dates in the file, so that the same screen gives the same bytes.
+  std::string command = "convert '" + ppm + "' -strip -define png:exclude-chunks=date,time 'png:" + png + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
