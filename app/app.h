@@ -4,7 +4,7 @@
 
 //--------------------------------------------------------------------------- window
 struct windowinfotype {
-  int width;       // window size in pixels
+  int width;  // window size in pixels
   int height;
   int fullscreen;  // nonzero: video mode requests add SDL_FULLSCREEN
   int quit;        // set by the event pump on a quit event; ends the frame loop
@@ -16,16 +16,16 @@ extern int textcolor;  // nonzero while the text colour editor is open
 
 //--------------------------------------------------------------------------- settings
 struct configtype {
-  int width;             // 640, 800, 1024 or 1280
-  int height;            // follows width at exit
-  int bits;              // bits per pixel, carried through the file
+  int width;   // 640, 800, 1024 or 1280
+  int height;  // follows width at exit
+  int bits;    // bits per pixel, carried through the file
   int fullscreen;
-  int unshownflag;       // carried through the file
+  int unshownflag;  // carried through the file
   int sound;
-  int usejoystick;       // joystick snapshot taken only while nonzero
+  int usejoystick;  // joystick snapshot taken only while nonzero
   int mouseunlocked;
   int interface;
-  float textred;         // interface text colour, nominally 0..1
+  float textred;  // interface text colour, nominally 0..1
   float textgreen;
   float textblue;
   int lowtexturedetail;
@@ -39,16 +39,25 @@ constexpr const char* configfilename = "hwconfig.cfg";
 constexpr int configversion = 4;
 constexpr int configfilesize = 444;  // bytes of a version-4 file
 
-void fread2(void* destination, int size, int count, FILE* stream);      // little-endian elements in, host order out; 0xFF past the end
-void fwrite2(const void* source, int size, int count, FILE* stream);    // host order in, little-endian elements out
-void loadconfig();                                                       // defaults, then "hwconfig.cfg" (versions 1 to 4)
-int loadconfigfrom(const char* path);                                    // the same from any file; returns the version read, 0 if it could not be opened
-int saveconfig();                                                        // version 4 to "hwconfig.cfg"; 1 written, 0 failed (old file kept, one line on stderr)
-int saveconfigto(const char* path, const char* program);                 // the same to any file; program names the line on stderr
+// Little-endian elements in the file, host order in memory; fread2 stores 0xFF for every byte
+// past the end of the file.
+void fread2(void* destination, int size, int count, FILE* stream);
+void fwrite2(const void* source, int size, int count, FILE* stream);
+
+void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
+int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if it could not be opened
+// Version 4 to "hwconfig.cfg", written beside it and renamed over it: 1 written; 0 failed, the
+// old file kept whole and one line on stderr.
+int saveconfig();
+int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
 
 //--------------------------------------------------------------------------- program
 void changetoexefolder(const char* argv0 = nullptr);  // working directory = the folder holding the executable
-int startsetup();                     // SDL, window, textures, font, key names; 1 ok, 0 failed (one line on stderr)
+// SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
+// extension entry points, the font and the key names: what every program of the framework
+// starts with. 1 ready; 0 failed, with one line on stderr naming program.
+int startwindow(const char* program, const char* caption, const char* icon);
+int startsetup();                     // startwindow for the setup program, with "vtl.bmp" as its icon
 void runsetupframe();                 // one frame of the setup screen, drawn and swapped
 void createsetupscreen();             // this frame's menu items, and the colour bars while the editor is open
 void checksetupscreen();              // menu check, then the colour bars while the editor is open

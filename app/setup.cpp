@@ -13,16 +13,15 @@ int textcolor = 0;
 
 namespace {
 
-constexpr const char* programname = "vantorel-setup";
-
 // One line on stderr: what failed, with SDL's own reason.
-void sdlfailed(const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", programname, what, SDL_GetError());
+void sdlfailed(const char* program, const char* what) {
+  fprintf(stderr, "%s: %s: %s\n", program, what, SDL_GetError());
 }
 
-void setupwindowicon() {
-  SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromFile("vtl.bmp", "rb"), 1);
-  if (icon) SDL_WM_SetIcon(icon, nullptr);  // a missing icon leaves the system's default
+void setupwindowicon(const char* icon) {
+  if (!icon) return;
+  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFile(icon, "rb"), 1);
+  if (surface) SDL_WM_SetIcon(surface, nullptr);  // a missing icon leaves the system's default
 }
 
 void setupglattributes() {
@@ -40,9 +39,9 @@ void createtexturenames() {
 
 }  // namespace
 
-int startsetup() {
+int startwindow(const char* program, const char* caption, const char* icon) {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-    sdlfailed("cannot initialise SDL video");
+    sdlfailed(program, "cannot initialise SDL video");
     SDL_Quit();
     return 0;
   }
@@ -51,14 +50,14 @@ int startsetup() {
   windowinfo.fullscreen = 0;
   windowinfo.opengl = 1;
   windowinfo.active = 1;
-  SDL_WM_SetCaption("Vantorel Setup", "SDL");
-  setupwindowicon();
+  SDL_WM_SetCaption(caption, "SDL");
+  setupwindowicon(icon);
   SDL_ShowCursor(SDL_DISABLE);
   if (windowinfo.opengl) {
     setupglattributes();
     Uint32 flags = windowinfo.fullscreen ? SDL_OPENGL | SDL_FULLSCREEN : SDL_OPENGL;
     if (!SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags)) {
-      sdlfailed("cannot open the 640x480 OpenGL window");
+      sdlfailed(program, "cannot open the 640x480 OpenGL window");
       SDL_Quit();
       return 0;
     }
@@ -71,6 +70,10 @@ int startsetup() {
   setupmenuitems();
   resetmenuitems();
   return 1;
+}
+
+int startsetup() {
+  return startwindow("vantorel-setup", "Vantorel Setup", "vtl.bmp");
 }
 
 void createsetupscreen() {

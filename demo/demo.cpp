@@ -72,35 +72,7 @@ int shownslot() {
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
   changetoexefolder(argv0);
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "vantorel-demo: cannot start SDL: %s\n", SDL_GetError());
-    return 0;
-  }
-  windowinfo.width = 640;
-  windowinfo.height = 480;
-  windowinfo.fullscreen = 0;
-  windowinfo.opengl = 1;
-  windowinfo.active = 1;
-  SDL_WM_SetCaption("Vantorel Demo", "SDL");
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (!SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, SDL_OPENGL)) {
-    std::fprintf(stderr, "vantorel-demo: cannot open a 640x480 OpenGL window: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 0;
-  }
-  for (int i = 0; i < numoftextures; i++) glGenTextures(1, &texture[i].name);
-  setupglext();
-  mouse.x = 320;
-  mouse.y = 240;
-  loadfont();
-  setupmenuitems();
-  resetmenuitems();
+  if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
   loaddemotextures();
   return 1;
 }

@@ -1,13 +1,14 @@
 // display.h: texture table, font, formatted text, pointer, viewports.
 #pragma once
+#include <GL/gl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <GL/gl.h>
 
 //--------------------------------------------------------------------------- texture table
 struct texturetype {
-  int width;          // level 0 in pixels; 0 = empty slot
+  int width;  // level 0 in pixels; 0 = empty slot
   int height;
   int mipmap;         // nonzero: levels packed after level 0, mipmapped filter
   uint32_t* pixels;   // bytes red, green, blue, alpha; top row first; owned by the slot (malloc/free)
@@ -17,14 +18,14 @@ constexpr int numoftextures = 512;
 constexpr int fonttexture = 511;
 extern texturetype texture[numoftextures];
 
-void setuptexture(int slot);                    // re-upload from the stored pixels
-void generatemipmap(int slot);                  // 2x2 box filter into the slot's buffer, uploads each level
-void filtermiplevels(int slot);                 // the same levels without any OpenGL call
-uint32_t swapbytes(int a, int b, int c, int d); // pixel whose bytes in memory are d, c, b, a
+void setuptexture(int slot);                     // re-upload from the stored pixels
+void generatemipmap(int slot);                   // 2x2 box filter into the slot's buffer, uploads each level
+void filtermiplevels(int slot);                  // the same levels without any OpenGL call
+uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer
-void loadfont();                                                  // "font.bmp" into slot 511
-void setuptextdisplay();                                          // blending, 640x480 UI mapping
+void loadfont();                                                        // "font.bmp" into slot 511
+void setuptextdisplay();                                                // blending, 640x480 UI mapping
 void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
 
 //--------------------------------------------------------------------------- formatted text
@@ -63,14 +64,14 @@ void drawtext(const char* format, int x, int y, int size, float red, float green
 //--------------------------------------------------------------------------- viewports
 void setupperspectiveviewport(int x, int y, int width, int height, float near, float far);  // 90 degrees across
 void setuporthoviewport(int x, int y, int width, int height, float xsize, float ysize, float zsize);
-void setupviewpoint(float* position, float* orientation);    // camera onto the model-view matrix
-void setupobjectrender(float* position, float* orientation); // object placement onto the model-view matrix
+void setupviewpoint(float* position, float* orientation);     // camera onto the model-view matrix
+void setupobjectrender(float* position, float* orientation);  // object placement onto the model-view matrix
 
 //--------------------------------------------------------------------------- extensions
 // The entry points live under framework names so that they never collide with the
 // functions of the same name that the OpenGL library itself exports.
 #define glActiveTextureARB vantorelglActiveTextureARB
 #define glMultiTexCoord2fARB vantorelglMultiTexCoord2fARB
-extern void (*glActiveTextureARB)(GLenum unit);                        // null without GL_ARB_multitexture
+extern void (*glActiveTextureARB)(GLenum unit);  // null without GL_ARB_multitexture
 extern void (*glMultiTexCoord2fARB)(GLenum unit, GLfloat s, GLfloat t);
 void setupglext();  // fetches both when the context offers GL_ARB_multitexture

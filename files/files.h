@@ -2,12 +2,15 @@
 #pragma once
 
 //--------------------------------------------------------------------------- images
-void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail);  // "texture" or "texturelow"; fills and uploads a slot
-extern unsigned char screenshotbuffer[1280 * 960 * 4];                       // front-buffer pixels, red, green, blue, alpha
-void screenshot();                                                           // next free scsht000.bmp .. scsht999.bmp
-int writescreenshot(int width, int height);                                  // screenshotbuffer (bottom row first) to the next free name; 1 written, 0 not
+// Fills a slot from "texture/<name>" ("texturelow/<name>" with lowdetail) and uploads it.
+void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail);
+extern unsigned char screenshotbuffer[1280 * 960 * 4];  // front-buffer pixels, red, green, blue, alpha
+void screenshot();                                      // next free scsht000.bmp .. scsht999.bmp
+// screenshotbuffer (bottom row first) to the next free name; 1 written, 0 not.
+int writescreenshot(int width, int height);
 
 //--------------------------------------------------------------------------- folders
-void listfiles(const char* pattern, char (*table)[32], int directories);     // sorted, NUL-ended list of the working directory
-int checkfilespec(const char* pattern, const char* name);                    // 1 if the name matches
-int comparestrings(const void* a, const void* b);                            // strcmp order, for qsort
+// Sorted, NUL-ended list of the working directory's files (or subdirectories) matching pattern.
+void listfiles(const char* pattern, char (*table)[32], int directories);
+int checkfilespec(const char* pattern, const char* name);  // 1 if the name matches
+int comparestrings(const void* a, const void* b);          // strcmp order, for qsort

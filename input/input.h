@@ -3,17 +3,17 @@
 #include <SDL.h>
 
 //--------------------------------------------------------------------------- keyboard
-constexpr int numofkeys = 323;                // SDL 1.2 key numbers 0 to 322
-extern unsigned char keyboard[numofkeys];     // nonzero = down; keypad and right-hand keys folded
-extern unsigned char prevkeyboard[numofkeys]; // the same as it stood after the previous snapshot
+constexpr int numofkeys = 323;                 // SDL 1.2 key numbers 0 to 322
+extern unsigned char keyboard[numofkeys];      // nonzero = down; keypad and right-hand keys folded
+extern unsigned char prevkeyboard[numofkeys];  // the same as it stood after the previous snapshot
 
 //--------------------------------------------------------------------------- mouse
 struct mousetype {
-  int x;              // 0..639 in the UI space, from the left edge
-  int y;              // 0..479 in the UI space, from the top edge
-  int leftbutton;     // 1 while down
+  int x;           // 0..639 in the UI space, from the left edge
+  int y;           // 0..479 in the UI space, from the top edge
+  int leftbutton;  // 1 while down
   int rightbutton;
-  int leftreleased;   // 1 in the frame the button went up
+  int leftreleased;  // 1 in the frame the button went up
   int rightreleased;
 };
 extern mousetype mouse, prevmouse, winmouse;  // winmouse: x and y in window pixels as SDL reports them
@@ -27,8 +27,8 @@ extern joysticktype joystick, prevjoystick;
 extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothing read
 
 //--------------------------------------------------------------------------- polling
-void checksystemmessages();  // drains SDL's queue: reactivation and quit
-void checkkeyboard();        // prevkeyboard = keyboard, fresh folded snapshot
-void checkmouse();           // prevmouse = mouse, fresh snapshot in UI units
+void checksystemmessages();                                 // drains SDL's queue: reactivation and quit
+void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
+void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units
 void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask
-void checkjoystick();        // only while config.usejoystick
+void checkjoystick();                                       // only while config.usejoystick

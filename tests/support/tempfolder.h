@@ -10,5 +10,5 @@ struct tempfolder {
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-std::string readwholefile(const std::string& path);                    // empty when missing
+std::string readwholefile(const std::string& path);                      // empty when missing
 void writewholefile(const std::string& path, const std::string& bytes);  // aborts the test on failure
