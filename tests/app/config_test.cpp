@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "filebytes.h"
 #include "tempfolder.h"
 
 namespace {
@@ -26,19 +27,6 @@ const std::array<float, 96> initialtable = [] {
   return copy;
 }();
 
-std::string le32(std::uint32_t v) {
-  return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
-std::string le32(int v) {
-  return le32(static_cast<std::uint32_t>(v));
-}
-std::string le32(float v) {
-  return le32(std::bit_cast<std::uint32_t>(v));
-}
-std::string be32(float v) {
-  std::uint32_t b = std::bit_cast<std::uint32_t>(v);
-  return {char(b >> 24 & 0xFF), char(b >> 16 & 0xFF), char(b >> 8 & 0xFF), char(b & 0xFF)};
-}
 std::string bytesat(const std::string& file, size_t offset, size_t count) {
   return file.substr(offset, count);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "filebytes.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -69,19 +70,6 @@ runresult tool(std::vector<std::string> args) {
   return runprocess(args);
 }
 
-std::string le32(std::uint32_t v) {
-  return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
-std::string le32(int v) {
-  return le32(static_cast<std::uint32_t>(v));
-}
-std::string le32(float v) {
-  return le32(std::bit_cast<std::uint32_t>(v));
-}
-std::string be32(float v) {
-  std::uint32_t b = std::bit_cast<std::uint32_t>(v);
-  return {char(b >> 24 & 0xFF), char(b >> 16 & 0xFF), char(b >> 8 & 0xFF), char(b & 0xFF)};
-}
 std::string patched(std::string file, size_t offset, const std::string& bytes) {
   return file.replace(offset, 4, bytes);
 }

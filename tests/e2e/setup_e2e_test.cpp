@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "filebytes.h"
 #include "tempfolder.h"
 #include "xsession.h"
 
@@ -22,19 +23,6 @@
 namespace {
 
 //--------------------------------------------------------------------------- settings file bytes
-int32_t intat(const std::string& file, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file.at(offset + i));
-  return static_cast<int32_t>(v);
-}
-
-float floatat(const std::string& file, size_t offset) {
-  int32_t bits = intat(file, offset);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 void putint(std::string& file, int32_t value) {
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
 }

@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "filebytes.h"
 #include "tempfolder.h"
 #include "xsession.h"
 
@@ -165,17 +166,6 @@ struct soak {
 };
 
 //--------------------------------------------------------------------------- the written file
-int32_t intat(const std::string& file, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file.at(offset + i));
-  return static_cast<int32_t>(v);
-}
-float floatat(const std::string& file, size_t offset) {
-  int32_t bits = intat(file, offset);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 // The colour bars are 256 units wide, so a dragged component is k/256; Ctrl snaps to eighths,
 // which are multiples of 1/256 too, up to 1.0; the start value is 1.0.
