@@ -177,7 +177,7 @@ void interfacevertex(float u, float v) {
   glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
 }
 
-// One character cell as one quad, between the glBegin and glEnd of its text.
+// One character cell: one GL_QUADS primitive of its own, the colour before every vertex.
 void drawcharacter(int i, unsigned char code, int x, int y, int size, const float colour[4]) {
   if (code > 127) code = substitutecode;
   constexpr float halftexel = 1.0f / 512.0f;
@@ -190,6 +190,7 @@ void drawcharacter(int i, unsigned char code, int x, int y, int size, const floa
   const float right = static_cast<float>(x) + fsize + static_cast<float>(i) * fsize;
   const float top = static_cast<float>(y);
   const float bottom = static_cast<float>(y) + fsize;
+  glBegin(GL_QUADS);
   glColor4fv(colour);
   glTexCoord2f(sleft, ttop);
   interfacevertex(left, top);
@@ -202,6 +203,7 @@ void drawcharacter(int i, unsigned char code, int x, int y, int size, const floa
   glColor4fv(colour);
   glTexCoord2f(sleft, tbottom);
   interfacevertex(left, bottom);
+  glEnd();
 }
 
 }  // namespace
@@ -234,9 +236,6 @@ void drawtextvalues(const char* format, int x, int y, int size, float red, float
   const int top = alignposition(y, length, size, true);
   const float colour[4] = {red, green, blue, alpha};
   glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
-  if (length == 0) return;
-  glBegin(GL_QUADS);  // one batch of quads for the whole text, one quad a character
   for (int i = 0; i < length; ++i)
     drawcharacter(i, static_cast<unsigned char>(textstring2[i]), left, top, size, colour);
-  glEnd();
 }
