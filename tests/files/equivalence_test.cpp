@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "filebytes.h"
 #include "tempfolder.h"
 #include "vantorel.h"
 
@@ -37,19 +38,8 @@ struct tgashape {
 };
 
 std::string tgafilebytes(const tgashape& s, unsigned seed) {
-  std::string file(18, '\0');
-  file[0] = static_cast<char>(s.idlength);
-  file[1] = static_cast<char>(s.colormaplength ? 1 : 0);
-  file[2] = 2;
-  file[5] = static_cast<char>(s.colormaplength & 0xFF);
-  file[6] = static_cast<char>(s.colormaplength >> 8);
-  file[7] = static_cast<char>(s.colormapbits);
-  file[12] = static_cast<char>(s.width & 0xFF);
-  file[13] = static_cast<char>(s.width >> 8);
-  file[14] = static_cast<char>(s.height & 0xFF);
-  file[15] = static_cast<char>(s.height >> 8);
-  file[16] = static_cast<char>(s.depth);
-  file[17] = static_cast<char>(s.descriptor);
+  const std::string file =
+      tgaheader(s.width, s.height, s.depth, s.descriptor, s.idlength, s.colormaplength, s.colormapbits);
   const size_t skipped =
       static_cast<size_t>(s.idlength) + static_cast<size_t>(s.colormaplength) * ((s.colormapbits + 7) / 8);
   const size_t pixels = static_cast<size_t>(s.width) * s.height * (s.depth / 8);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "filebytes.h"
 #include "glcontext.h"
 #include "tempfolder.h"
 #include "vantorel.h"
@@ -33,19 +34,7 @@ struct tgafile {
 };
 
 std::string tgabytes(const tgafile& f) {
-  std::string s(18, '\0');
-  s[0] = static_cast<char>(f.idlength);
-  s[1] = static_cast<char>(f.colormaplength ? 1 : 0);
-  s[2] = 2;
-  s[5] = static_cast<char>(f.colormaplength & 0xFF);
-  s[6] = static_cast<char>(f.colormaplength >> 8);
-  s[7] = static_cast<char>(f.colormapbits);
-  s[12] = static_cast<char>(f.width & 0xFF);
-  s[13] = static_cast<char>(f.width >> 8);
-  s[14] = static_cast<char>(f.height & 0xFF);
-  s[15] = static_cast<char>(f.height >> 8);
-  s[16] = static_cast<char>(f.depth);
-  s[17] = static_cast<char>(f.descriptor);
+  std::string s = tgaheader(f.width, f.height, f.depth, f.descriptor, f.idlength, f.colormaplength, f.colormapbits);
   // Skipped parts hold bytes that would show up as pixels if they were not skipped.
   s.append(static_cast<size_t>(f.idlength), '\x77');
   s.append(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');

@@ -28,3 +28,22 @@ inline std::int32_t intat(const std::string& file, std::size_t offset) {
 inline float floatat(const std::string& file, std::size_t offset) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(intat(file, offset)));
 }
+
+// The 18-byte header of an uncompressed true-colour TGA file (image type 2), fields little-endian.
+inline std::string tgaheader(int width, int height, int depth, int descriptor, int idlength = 0, int colormaplength = 0,
+                             int colormapbits = 0) {
+  std::string header(18, '\0');
+  header[0] = static_cast<char>(idlength);
+  header[1] = static_cast<char>(colormaplength ? 1 : 0);
+  header[2] = 2;
+  header[5] = static_cast<char>(colormaplength & 0xFF);
+  header[6] = static_cast<char>(colormaplength >> 8);
+  header[7] = static_cast<char>(colormapbits);
+  header[12] = static_cast<char>(width & 0xFF);
+  header[13] = static_cast<char>(width >> 8);
+  header[14] = static_cast<char>(height & 0xFF);
+  header[15] = static_cast<char>(height >> 8);
+  header[16] = static_cast<char>(depth);
+  header[17] = static_cast<char>(descriptor);
+  return header;
+}
