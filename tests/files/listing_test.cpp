@@ -1,7 +1,6 @@
 // listing_test.cpp: wildcard matching, sort order and listings of real folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "asuser.h"
 #include "tempfolder.h"
 #include "vantorel.h"
 
@@ -156,25 +156,20 @@ TEST_F(Listing, ManyNames) {
 
 // A working directory that cannot be read, as an unprivileged user, gives an empty list.
 TEST_F(Listing, UnreadableFolderGivesAnEmptyList) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   subfolder("closed");
   file("closed/a.tga");
   ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
   ASSERT_EQ(chmod(folder.file("closed").c_str(), 0311), 0);  // may be entered, not read
   ASSERT_EQ(chdir("closed"), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  runresult child = asuser([] {
     entrytable table = freshtable();
     listfiles("*", reinterpret_cast<char(*)[32]>(table.data()), 0);
-    _exit(table[0][0] == '\0' && std::strcmp(table[1].data(), "untouched") == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+    return table[0][0] == '\0' && std::strcmp(table[1].data(), "untouched") == 0 ? 0 : 1;
+  });
   ASSERT_EQ(chdir(folder.path.c_str()), 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not switch user";
+  ASSERT_NE(child.status, cannotswitchuser) << "could not switch user";
+  EXPECT_EQ(child.status, 0) << child.err;
 }
 
 }  // namespace

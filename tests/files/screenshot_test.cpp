@@ -1,9 +1,6 @@
 // screenshot_test.cpp: numbered BMP screenshots, from the buffer and from a real front buffer.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "asuser.h"
 #include "glcontext.h"
 #include "tempfolder.h"
 #include "vantorel.h"
@@ -168,39 +166,28 @@ TEST_F(Screenshot, WindowsThatDoNotFitTheBufferAreNotSaved) {
 
 // A file size limit makes the writes fail part way (as a full disk would); no partial file stays.
 TEST_F(Screenshot, FailedWriteLeavesNoFile) {
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   fillbuffer(640, 480);
-  const int result = writescreenshot(640, 480);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  int result = 0;
+  {
+    filesizelimit limit(4096);
+    result = writescreenshot(640, 480);
+  }
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exists("scsht000.bmp"));
 }
 
 // Run as an unprivileged user in a folder it may enter but not write into.
 TEST_F(Screenshot, UnwritableFolderWritesNothing) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   std::filesystem::create_directory("locked");
   ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
   ASSERT_EQ(chmod("locked", 0555), 0);
   ASSERT_EQ(chdir("locked"), 0);
   fillbuffer(8, 4);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(writescreenshot(8, 4) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  runresult child = asuser([] { return writescreenshot(8, 4) == 0 ? 0 : 1; });
   ASSERT_EQ(chdir(folder.path.c_str()), 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not switch user";
+  ASSERT_NE(child.status, cannotswitchuser) << "could not switch user";
+  EXPECT_EQ(child.status, 0) << child.err;
   EXPECT_FALSE(exists("locked/scsht000.bmp"));
 }
 

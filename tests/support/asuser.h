@@ -1,0 +1,17 @@
+// asuser.h: running test code as an unprivileged user, for the cases root would write through.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+
+#include "process.h"
+
+constexpr uid_t unprivilegeduid = 65534;  // nobody
+constexpr gid_t unprivilegedgid = 65534;  // nogroup
+constexpr int cannotswitchuser = 125;     // the status of a child that could not drop its privileges
+
+bool canswitchuser();  // this process runs as root, so a child may drop to 65534
+// Runs body in a forked child that has dropped to uid and gid 65534 with no supplementary groups
+// (when it runs as root; otherwise as itself); it exits with body's result, or with
+// cannotswitchuser. stdout and stderr are caught.
+runresult asuser(const std::function<int()>& body);
