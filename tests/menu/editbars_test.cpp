@@ -229,11 +229,41 @@ TEST_F(EditBarDrawing, BarsAreOpaqueOnScreen) {
   EXPECT_NEAR(marker[1], 128, 2);
 }
 
+// The bars are drawn untextured whatever texture is bound: with texturing left on, the bound
+// texture (one blue texel here, under the default modulation) would tint them. Texturing is on
+// again afterwards, as the text that follows needs it.
+TEST_F(EditBarDrawing, BarsAreDrawnWithoutTheBoundTexture) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const unsigned char blue[4] = {0, 0, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, blue);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "the text display mode turns texturing on";
+  numofeditbars = 1;
+  values[0] = 0.0f;
+  rendereditbars();
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "texturing must be on again after the bars";
+  const unsigned char* p = glcontextpixels() + ((480 - 109) * 640 + 318) * 4;
+  EXPECT_GT(p[0], 240) << "red of the bar's bright end: the bound texture tinted the bar";
+  EXPECT_NEAR(p[1], 127, 3) << "green of the bar's bright end";
+  EXPECT_NEAR(p[2], 64, 3) << "blue of the bar's bright end";
+  glDeleteTextures(1, &name);
+}
+
+// Texturing is turned off and on again around the batch even when it holds no bar, so after
+// the call it is on whatever it was before.
 TEST_F(EditBarDrawing, NoBarsStillRestoresTexturing) {
-  numofeditbars = 0;
-  glEnable(GL_TEXTURE_2D);
-  EXPECT_TRUE(capturepolygons(rendereditbars).empty());
-  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  for (bool before : {true, false}) {
+    numofeditbars = 0;
+    if (before) glEnable(GL_TEXTURE_2D);
+    if (!before) glDisable(GL_TEXTURE_2D);
+    EXPECT_TRUE(capturepolygons(rendereditbars).empty());
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "texturing " << (before ? "on" : "off") << " before the call";
+  }
   editbar[0].value = nullptr;
   numofeditbars = 1;
   EXPECT_EQ(capturepolygons(rendereditbars).size(), 2u) << "gradient only without a target";
