@@ -1,6 +1,7 @@
 // app.h: the setup program's window record, its settings and the settings file.
 #pragma once
 #include <cstdio>
+#include <string>
 
 //--------------------------------------------------------------------------- window
 struct windowinfotype {
@@ -52,7 +53,19 @@ int saveconfig();
 int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
 
 //--------------------------------------------------------------------------- program
-void changetoexefolder(const char* argv0 = nullptr);  // working directory = the folder holding the executable
+// The game folder, the working directory of every program: the folder that holds the executable
+// (link followed; argv0 when /proc does not say) while its user may write there, else the player's
+// $XDG_DATA_HOME/name (~/.local/share/name), made with mode 0700, with the installed data linked
+// in. 1 there; 0 failed, with one line on stderr.
+int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
+int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
+// programfolder itself while its user may write there (the settings are saved beside the file), else
+// $XDG_DATA_HOME/name when that is absolute, else $HOME/.local/share/name; empty when there is no home.
+std::string findgamefolder(const char* programfolder, const char* name);
+// Makes gamefolder (missing parents too, mode 0700) and links into it every data file and folder of
+// programfolder it lacks: not the settings, screenshots or programs; a dangling link is re-pointed,
+// the player's own files are kept. 1 ready; 0 not made, with one line on stderr naming program.
+int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program);
 // SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
 // extension entry points, the font and the key names: what every program of the framework
 // starts with. 1 ready; 0 failed, with one line on stderr naming program.

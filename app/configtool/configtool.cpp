@@ -445,9 +445,11 @@ void apply(const assignmenttype& a) {
 }
 
 //--------------------------------------------------------------------------- the default file
-// "hwconfig.cfg" in the folder of the real vantorel-setup: beside this program (in the build tree, or through the
-// installed link), else in the game folder of the install.
-std::string findgamefile() {
+// "hwconfig.cfg" in the game folder of the real vantorel-setup, decided as the program decides it: the
+// folder of vantorel-setup (beside this program in the build tree or through the installed link, else the
+// game folder of the install) while the user may write there, else the player's own folder. A command
+// that writes the file makes that folder first, as the program does.
+std::string findgamefile(int forwriting) {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "";
@@ -458,8 +460,17 @@ std::string findgamefile() {
     char resolved[PATH_MAX];
     struct stat info;
     if (!realpath(candidate.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::string game(resolved);
-    return game.erase(game.rfind('/')) + "/" + configfilename;
+    std::string installed(resolved);
+    installed.erase(installed.rfind('/'));
+    std::string game = findgamefolder(installed.c_str(), "vantorel");
+    if (game.empty()) {
+      fprintf(stderr,
+              "%s: no default FILE: %s is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n",
+              program, installed.c_str());
+      return "";
+    }
+    if (forwriting && !preparegamefolder(game.c_str(), installed.c_str(), program)) return "";
+    return game + "/" + configfilename;
   }
   fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
           folder.c_str(), folder.c_str(), VANTOREL_GAME_FOLDER);
@@ -479,7 +490,8 @@ const char* toolhelp =
     "  check [FILE]               exit 0 for a sound version-4 file, 1 otherwise, with the reason\n"
     "  help [COMMAND]             this text, or the text of one command\n"
     "\n"
-    "FILE defaults to hwconfig.cfg in the folder of the installed vantorel-setup.\n"
+    "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n"
+    "it when you may write there, else $XDG_DATA_HOME/vantorel (~/.local/share/vantorel).\n"
     "Files are saved safely: a new file is written beside the old one and renamed over it,\n"
     "so a failed save leaves the old file as it was.\n"
     "\n"
@@ -636,7 +648,7 @@ int runcommand(const char* command, int argc, char** argv) {
   if (name == "set" && args.assignments.empty())
     return usageerror("set needs at least one FIELD=VALUE", command), exitusage;
   filetype file;
-  file.path = args.file.empty() ? findgamefile() : args.file;
+  file.path = args.file.empty() ? findgamefile(name == "set" || name == "reset") : args.file;
   if (file.path.empty()) return exitfile;
   if (name == "show") return runshow(file, args);
   if (name == "check") return runcheck(file);
