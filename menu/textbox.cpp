@@ -115,7 +115,11 @@ void loadmenuinput(const menuitemtype& item) {
       const char* text = static_cast<const char*>(item.target);
       const size_t length = strnlen(text, static_cast<size_t>(readable));
       std::memcpy(menuinput, text, length);
-      openedtargetroom = static_cast<int>(length) + (static_cast<int>(length) < readable ? 1 : 0);
+      // The room known to be there: the text and its terminator. A text of 255 characters is
+      // legal only with its terminator at index 255, which then counts as room as well.
+      bool terminated = static_cast<int>(length) < readable;
+      if (!terminated && item.targetsize == 0 && length == maxinputtext) terminated = text[maxinputtext] == 0;
+      openedtargetroom = static_cast<int>(length) + (terminated ? 1 : 0);
       break;
     }
   }

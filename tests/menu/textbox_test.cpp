@@ -2,8 +2,10 @@
 // snapshots set frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -413,6 +415,34 @@ TEST_F(TextBox, UnterminatedStringWithoutSizeIsReadUpTo255Characters) {
   EXPECT_EQ(std::string(target.text), std::string(191, 'a'));
 }
 
+// A terminated text of 255 characters is the longest a string target may hold; opening its box
+// and closing it again keeps every character, with or without a stated size.
+TEST_F(TextBox, LongestLegalStringSurvivesOpeningAndClosing) {
+  for (int size : {0, 256}) {
+    SetUp();
+    struct {
+      char text[256];
+      char guard[16];
+    } target;
+    std::memset(target.text, 'a', 255);
+    target.text[254] = 'z';
+    target.text[255] = 0;
+    std::memset(target.guard, 'Q', sizeof target.guard);
+    build = [&] {
+      textbox("Text:   ", boxx, boxy);
+      if (size) setmenuitem(6, target.text, size);
+      if (!size) setmenuitem(6, target.text);
+      setmenuitem(1, 'k');
+    };
+    tap({'k'});
+    EXPECT_EQ(input(), std::string(254, 'a') + "z") << "size " << size;
+    tap({kescape});
+    EXPECT_EQ(menuitem[0].active, 0) << "size " << size;
+    EXPECT_EQ(std::string(target.text), std::string(254, 'a') + "z") << "size " << size;
+    EXPECT_EQ(std::string(target.guard, 16), std::string(16, 'Q')) << "size " << size;
+  }
+}
+
 TEST_F(TextBox, BoxOnItsLabelLineMeasuresClicksFromWhereTheBoxStarts) {
   int value = 1234;
   build = [&] {
@@ -569,11 +599,39 @@ TEST(DeleteSelectedText, CutsToTheEditingRangeAndClampsTheCursor) {
   EXPECT_EQ(std::string(menuinput), std::string(192, 'q'));
 }
 
+// An index outside the table touches nothing: not the table, not the edit state. The edit buffer
+// is all guard bytes without a terminator and the cursors lie outside the text, so any load,
+// clamp, key or write-back would show.
 TEST(MenuTextBox, IgnoresAnItemIndexOutsideTheTable) {
+  static menuitemtype tablebefore[maxmenuitems];
+  std::memset(menuitem, 0x5A, sizeof menuitem);
+  for (menuitemtype& item : menuitem) {
+    item.target = nullptr;
+    item.action = nullptr;
+  }
+  std::memcpy(tablebefore, menuitem, sizeof menuitem);
+  std::memset(menuinput, 'G', sizeof menuinput);
+  std::memset(menuinputtemp, 'T', sizeof menuinputtemp);
+  std::memset(keyboard, 0, sizeof keyboard);
+  keyboard['a'] = 1;  // a key that any editing would type
+  numofmenuitems = 3;
   for (int index : {-1, maxmenuitems, 100000}) {
+    menuinputcursorpos = 300;
+    menuinputselectpos = -5;
     currentmenuitem = index;
     menutextbox();
+    ASSERT_EQ(std::count(menuinput, std::end(menuinput), 'G'), 256) << "guard bytes of menuinput, index " << index;
+    ASSERT_EQ(std::count(menuinputtemp, std::end(menuinputtemp), 'T'), 256)
+        << "guard bytes of menuinputtemp, index " << index;
+    ASSERT_EQ(menuinputcursorpos, 300) << "index " << index;
+    ASSERT_EQ(menuinputselectpos, -5) << "index " << index;
+    ASSERT_EQ(std::memcmp(menuitem, tablebefore, sizeof menuitem), 0) << "index " << index;
+    ASSERT_EQ(currentmenuitem, index);
   }
+  std::memset(keyboard, 0, sizeof keyboard);
+  std::memset(menuitem, 0, sizeof menuitem);
+  std::memset(menuinput, 0, sizeof menuinput);
+  numofmenuitems = 0;
   currentmenuitem = 0;
 }
 
