@@ -1,12 +1,13 @@
-// makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time.
+// makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time, and
+// the same icon as a PNG for the desktop's menus.
 //
-//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp>
+//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png>]
 //
 // font.bmp: 256x128, 24-bit, 16x8 cells of 16x16 pixels; the cell of code k is at row k / 16,
 // column k % 16. Glyphs are white (all three channels carry the coverage), cell 127 is fully
 // covered and the top-left 32x32 block holds the mouse pointer with its tip at the block's
 // centre, because the pointer is drawn centred on the mouse.
-// vtl.bmp: 32x32, 24-bit, a "V" emblem.
+// vtl.bmp: 32x32, 24-bit, a "V" emblem; icon.png: the same pixels, 8-bit RGB, uncompressed.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -214,6 +215,70 @@ std::vector<unsigned char> encodebmp(const image& picture) {
   return bytes;
 }
 
+//--------------------------------------------------------------------------- PNG files
+void putbig(std::vector<unsigned char>& bytes, unsigned value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+unsigned crc32(const unsigned char* data, size_t size) {
+  unsigned crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void putchunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+  putbig(png, static_cast<unsigned>(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  putbig(png, crc32(png.data() + start, png.size() - start));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: the icon is small, and this needs no library.
+std::vector<unsigned char> storedzlib(const std::vector<unsigned char>& raw) {
+  std::vector<unsigned char> out = {0x78, 0x01};
+  size_t at = 0;
+  do {
+    const size_t length = std::min<size_t>(raw.size() - at, 65535);
+    out.push_back(at + length == raw.size() ? 1 : 0);
+    putlittle(out, static_cast<unsigned>(length), 2);
+    putlittle(out, static_cast<unsigned>(~length & 0xFFFF), 2);
+    out.insert(out.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + length));
+    at += length;
+  } while (at < raw.size());
+  unsigned a = 1, b = 0;
+  for (unsigned char byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  putbig(out, b << 16 | a);
+  return out;
+}
+
+// 8-bit RGB, rows top first, each with filter type 0.
+std::vector<unsigned char> encodepng(const image& picture) {
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  putbig(header, static_cast<unsigned>(picture.width));
+  putbig(header, static_cast<unsigned>(picture.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  putchunk(png, "IHDR", header);
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < picture.height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < picture.width; ++x) {
+      const auto& pixel = picture.rgb[static_cast<size_t>(y) * picture.width + x];
+      raw.insert(raw.end(), pixel.begin(), pixel.end());
+    }
+  }
+  putchunk(png, "IDAT", storedzlib(raw));
+  putchunk(png, "IEND", {});
+  return png;
+}
+
 // Writes name.tmp beside the target and renames it over, so a failed run leaves no half file.
 bool writefile(const char* name, const std::vector<unsigned char>& bytes) {
   const std::string temporary = std::string(name) + ".tmp";
@@ -240,8 +305,8 @@ bool writefile(const char* name, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp>\n", programname);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png>]\n", programname);
     return 2;
   }
   FT_Library library;
@@ -253,6 +318,12 @@ int main(int argc, char** argv) {
   const bool made = makefont(library, argv[1], font) && makeicon(library, argv[2], icon);
   FT_Done_FreeType(library);
   if (!made) return 1;
-  if (!writefile(argv[3], encodebmp(font)) || !writefile(argv[4], encodebmp(icon))) return 1;
+  // All the files or none: a failed run removes what it wrote before the failure.
+  const bool written = writefile(argv[3], encodebmp(font)) && writefile(argv[4], encodebmp(icon)) &&
+                       (argc == 5 || writefile(argv[5], encodepng(icon)));
+  if (!written) {
+    for (int i = 3; i < argc; ++i) std::remove(argv[i]);
+    return 1;
+  }
   return 0;
 }

@@ -191,6 +191,35 @@ int runmakedata(const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The desktop icon, decoded by an independent PNG reader (Pillow), holds the pixels of vtl.bmp.
+TEST(IconImage, DesktopPngHoldsTheWindowIconsPixels) {
+  const std::string bmp = readwholefile(builddir() + "/vtl.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 32u * 32u * 3u);
+  std::string fromicon;  // red, green, blue, top row first
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const size_t at = 54 + static_cast<size_t>(31 - y) * 96 + static_cast<size_t>(x) * 3;
+      fromicon += {bmp[at + 2], bmp[at + 1], bmp[at]};
+    }
+  const std::string png = builddir() + "/vantorel-setup.png";
+  ASSERT_EQ(readwholefile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "im.load(); sys.stdout.write(im.mode + \" %d %d\\n\" % im.size); "
+      "sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())' " +
+      png;
+  FILE* decoder = popen(command.c_str(), "r");
+  ASSERT_TRUE(decoder);
+  std::string decoded;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, decoder)) > 0) decoded.append(buffer, n);
+  ASSERT_EQ(pclose(decoder), 0) << "Pillow cannot read " << png;
+  const std::string header = "RGB 32 32\n";
+  ASSERT_EQ(decoded.substr(0, header.size()), header);
+  EXPECT_TRUE(decoded.substr(header.size()) == fromicon) << "the PNG's pixels differ from vtl.bmp's";
+}
+
 TEST(MakeData, FailsClearlyAndLeavesNoFiles) {
   tempfolder folder;
   const std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -204,6 +233,7 @@ TEST(MakeData, FailsClearlyAndLeavesNoFiles) {
       {"missing.ttf " + regular + " font.bmp vtl.bmp", 1, "makedata: cannot read font missing.ttf"},
       {regular + " notafont.ttf font.bmp vtl.bmp", 1, "makedata: cannot read font notafont.ttf"},
       {regular + " " + regular + " nofolder/font.bmp vtl.bmp", 1, "makedata: cannot write nofolder/font.bmp"},
+      {regular + " " + regular + " font.bmp vtl.bmp nofolder/icon.png", 1, "makedata: cannot write nofolder/icon.png"},
       {"font.bmp", 2, "usage: makedata"},
   };
   for (const Case& c : cases) {
