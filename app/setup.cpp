@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "display/display.h"
@@ -37,9 +38,29 @@ void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
 }
 
+bool environmentset(const char* name) {
+  const char* value = getenv(name);
+  return value && *value;
+}
+
+// SDL tries its text-mode drivers (which write terminal codes) when X is not there. Unless the
+// player picked a driver, X is asked for by name where there is a display, and with no display
+// at all the program stops before SDL writes anything.
+bool choosevideodriver(const char* program) {
+  if (environmentset("SDL_VIDEODRIVER")) return true;
+  if (environmentset("DISPLAY")) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }
+  if (environmentset("WAYLAND_DISPLAY")) return true;
+  fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
+  return false;
+}
+
 }  // namespace
 
 int startwindow(const char* program, const char* caption, const char* icon) {
+  if (!choosevideodriver(program)) return 0;
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     sdlfailed(program, "cannot initialise SDL video");
     SDL_Quit();

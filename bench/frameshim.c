@@ -8,20 +8,31 @@
 // both CLOCK_MONOTONIC, so that start-up splits into opening the window and the first frame;
 // the memory resident at the last frame is split into anonymous pages and pages of mapped files
 // (program and library code among them).
+//
+// Without VANTOREL_FRAMES the program runs until it ends by itself. With VANTOREL_SWAP_COUNT naming
+// a file of at least 8 bytes, the number of swaps done so far is kept in its first 8 bytes (host
+// order, stored after each swap has returned), so that a test driving the program can tell when
+// the frames after its input have been drawn.
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 static long framecount;
 static long framelimit = -1;
 static long warmup = 20;
 static long long windowopened, firstswap, markstart, markend;
 static long markframes;
-static long anonkb, filekb;  // resident at the last counted frame
+static long anonkb, filekb;    // resident at the last counted frame
+static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
 
 static long statuskb(const char* field);
 
@@ -34,9 +45,24 @@ static long long nowns(void) {
 static void readlimits(void) {
   const char* frames = getenv("VANTOREL_FRAMES");
   const char* warm = getenv("VANTOREL_WARMUP");
-  framelimit = frames ? atol(frames) : 1;
+  framelimit = frames ? atol(frames) : -1;
   if (warm) warmup = atol(warm);
-  if (warmup >= framelimit) warmup = 0;
+  if (framelimit > 0 && warmup >= framelimit) warmup = 0;
+}
+
+static void opensharedcount(void) {
+  const char* path = getenv("VANTOREL_SWAP_COUNT");
+  if (!path || !*path) return;
+  int fd = open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat file;
+  if (fstat(fd, &file) != 0 || file.st_size < (off_t)sizeof *sharedcount) {  // a shorter file would fault
+    close(fd);
+    return;
+  }
+  void* mapped = mmap(NULL, sizeof *sharedcount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (mapped != MAP_FAILED) sharedcount = mapped;
 }
 
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
@@ -52,10 +78,12 @@ void SDL_GL_SwapBuffers(void) {
   if (!real) {
     *(void**)&real = dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
     readlimits();
+    opensharedcount();
   }
   real();
   long long now = nowns();
   ++framecount;
+  if (sharedcount) __atomic_store_n(sharedcount, (uint64_t)framecount, __ATOMIC_RELEASE);
   if (framecount == 1) firstswap = now;
   if (framecount == warmup + 1) markstart = now, markframes = 0;
   if (framecount > warmup + 1) markend = now, ++markframes;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "xserver.h"
+
 #ifndef VANTOREL_BUILD_DIR_DEFAULT
 #define VANTOREL_BUILD_DIR_DEFAULT "."
+#endif
+#ifndef VANTOREL_FRAMESHIM
+#define VANTOREL_FRAMESHIM "libvantorele2eshim.so"
 #endif
 
 namespace {
@@ -49,23 +55,6 @@ std::string readfile(const std::string& path) {
 // Ignores X errors from windows that vanish while we look at them; the harness checks results itself.
 int ignorexerror(Display*, XErrorEvent*) {
   return 0;
-}
-
-// Reads the display number that Xvfb writes to the pipe once it accepts connections.
-int readdisplaynumber(int fd, int timeoutms) {
-  std::string text;
-  auto start = clocktype::now();
-  while (millisecondssince(start) < timeoutms) {
-    pollfd p{fd, POLLIN, 0};
-    int left = static_cast<int>(timeoutms - millisecondssince(start));
-    if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
-    char buffer[32];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return -1;  // Xvfb ended without a display
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.find('\n') != std::string::npos) return atoi(text.c_str());
-  }
-  return -1;
 }
 
 void stopprocess(pid_t& pid, int signal, int gracems) {
@@ -127,6 +116,72 @@ Window findtitled(Display* display, Window parent, const char* title, int depth)
   return found;
 }
 
+// Finds the program's window again when the one found before is gone (SDL replaced it) or hidden.
+void refreshwindow(xsession& s) {
+  if (!s.display || s.title.empty() || (s.window && viewable(s.display, s.window))) return;
+  if (Window again = findtitled(s.display, DefaultRootWindow(s.display), s.title.c_str(), 3)) s.window = again;
+}
+
+// The first viewable window from w down that some client selects the events of mask on.
+Window findselecting(Display* display, Window w, long mask, int depth) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return 0;
+  if (a.all_event_masks & mask) return w;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (depth <= 0 || !XQueryTree(display, w, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) found = findselecting(display, children[i], mask, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+// Gives the input focus to the window the program reads its keys from. SDL 1.2 selects them on
+// its titled top-level window, SDL 2 (under sdl12-compat) on its one window; a window that SDL
+// has replaced since the last key is found anew.
+void focuskeys(xsession& s) {
+  refreshwindow(s);
+  if (!s.window) return;
+  Window keys = findselecting(s.display, s.window, KeyPressMask, 3);
+  if (!keys) keys = s.window;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.display, &focus, &revert);
+  if (focus != keys) XSetInputFocus(s.display, keys, RevertToPointerRoot, CurrentTime);
+}
+
+// Returns once the server has taken in what was sent and the program has drawn two frames after
+// that, or has ended.
+void seen(xsession& s) {
+  XSync(s.display, False);
+  if (!waitforswaps(s, 2)) ADD_FAILURE() << "the program drew no frames after the input; " << swapcount(s) << " so far";
+}
+
+// The sanitizer runtime this harness runs with, if any: a preloaded library must not come before it.
+std::string sanitizerruntime() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    size_t at = line.find('/');
+    if (at != std::string::npos && line.find("/libasan.so", at) != std::string::npos) return line.substr(at);
+  }
+  return {};
+}
+
+// A fresh 8-byte file in the log folder for the frame shim's count, mapped here.
+bool mapswapcount(xsession& s, const std::string& path) {
+  if (s.swaps) munmap(const_cast<std::uint64_t*>(s.swaps), sizeof *s.swaps);
+  s.swaps = nullptr;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char zeros[sizeof *s.swaps] = {};
+  bool written = write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros);
+  void* mapped = written ? mmap(nullptr, sizeof *s.swaps, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (mapped == MAP_FAILED) return false;
+  s.swaps = static_cast<const volatile std::uint64_t*>(mapped);
+  return true;
+}
+
 // The window's origin in root coordinates.
 bool windoworigin(xsession& s, int& x, int& y) {
   Window child = 0;
@@ -181,7 +236,8 @@ xsession::~xsession() {
   stopprocess(programpid, SIGKILL, 2000);
   if (display) XCloseDisplay(display);
   display = nullptr;
-  stopprocess(serverpid, SIGTERM, 3000);
+  stopprivatexvfb(&serverpid);
+  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), sizeof *swaps);
   std::error_code ignored;
   if (!getenv("VANTOREL_KEEP_E2E")) {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
@@ -195,27 +251,7 @@ std::string builddir() {
 }
 
 bool startxserver(xsession& s) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes takes its server with it
-    close(fds[0]);
-    int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) {
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-    }
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  s.serverpid = pid;
-  s.number = readdisplaynumber(fds[0], 20000);
-  close(fds[0]);
+  s.number = startprivatexvfb("1024x768x24", &s.serverpid);
   if (s.number < 0) return false;
   XSetErrorHandler(ignorexerror);
   std::string name = ":" + std::to_string(s.number);
@@ -248,6 +284,11 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   std::string path = s.folder + "/" + program;
   std::string out = s.logfolder + "/stdout.txt", err = s.logfolder + "/stderr.txt";
   std::string screen = display ? display : ":" + std::to_string(s.number);
+  std::string count = s.logfolder + "/swaps";
+  if (!mapswapcount(s, count)) return false;
+  std::string preload = sanitizerruntime();
+  preload += (preload.empty() ? "" : ":") + std::string(VANTOREL_FRAMESHIM);
+  if (const char* more = getenv("LD_PRELOAD"); more && *more) preload += std::string(":") + more;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
@@ -257,7 +298,14 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     if (o < 0 || e < 0 || chdir(s.logfolder.c_str()) != 0) _exit(126);
     dup2(o, 1);
     dup2(e, 2);
-    setenv("DISPLAY", screen.c_str(), 1);
+    if (screen.empty()) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    } else {
+      setenv("DISPLAY", screen.c_str(), 1);
+    }
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv("VANTOREL_SWAP_COUNT", count.c_str(), 1);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -265,6 +313,59 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   s.status = -1;
   s.window = 0;
   return true;
+}
+
+bool startstaged(xsession& s, std::initializer_list<std::string> files, const std::string& program, const char* title,
+                 const std::function<void(xsession&)>& prepare) {
+  if (!startxserver(s)) {
+    ADD_FAILURE() << "cannot start Xvfb";
+    return false;
+  }
+  if (!stagefiles(s, files)) {
+    ADD_FAILURE() << "cannot stage the files from " << builddir() << ": build the programs and data first";
+    return false;
+  }
+  if (prepare) prepare(s);
+  if (!startprogram(s, program)) {
+    ADD_FAILURE() << "cannot start " << program;
+    return false;
+  }
+  if (!waitforwindow(s, title)) {
+    ADD_FAILURE() << program << " shows no window \"" << title << "\": " << programerrors(s);
+    return false;
+  }
+  return true;
+}
+
+bool programrunning(const xsession& s) {
+  siginfo_t info{};
+  return s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+long long swapcount(const xsession& s) {
+  return s.swaps ? static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps), __ATOMIC_ACQUIRE))
+                 : -1;
+}
+
+bool waitforswaps(xsession& s, long long frames, int timeoutms) {
+  const long long from = swapcount(s);
+  if (from < 0) return false;
+  auto start = clocktype::now();
+  while (swapcount(s) < from + frames) {
+    if (!programrunning(s)) return true;
+    if (millisecondssince(start) > timeoutms) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+std::string sdllibrary(const xsession& s) {
+  if (s.programpid <= 0) return {};
+  std::string maps = readfile("/proc/" + std::to_string(s.programpid) + "/maps");
+  if (maps.find("/sdl12-compat/libSDL-1.2") != std::string::npos && maps.find("libSDL2") != std::string::npos)
+    return "sdl12-compat";
+  return maps.find("/libSDL-1.2.so") != std::string::npos ? "classic" : "";
 }
 
 bool waitforexit(xsession& s, int timeoutms) {
@@ -297,14 +398,17 @@ bool waitforwindow(xsession& s, const char* title, int timeoutms) {
   while (millisecondssince(start) < timeoutms) {
     s.window = findtitled(s.display, DefaultRootWindow(s.display), title, 3);
     if (s.window) {
-      XSetInputFocus(s.display, s.window, RevertToPointerRoot, CurrentTime);
+      s.title = title;
+      focuskeys(s);
       XSync(s.display, False);
+      const char* wanted = getenv("VANTOREL_E2E_SDL");
+      if (wanted && *wanted && sdllibrary(s) != wanted) {
+        ADD_FAILURE() << "the program runs on SDL library \"" << sdllibrary(s) << "\", not " << wanted;
+        return false;
+      }
       return true;
     }
-    siginfo_t info{};
-    if (s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == s.programpid)
-      return false;  // ended before showing a window; waitforexit collects the status
+    if (s.programpid > 0 && !programrunning(s)) return false;  // ended before showing a window
     pause(20);
   }
   return false;
@@ -314,56 +418,76 @@ std::string windowtitle(const xsession& s) {
   return s.display && s.window ? windowname(s.display, s.window) : "";
 }
 
+// SDL 1.2 names an icon pixmap in the window manager hints; SDL 2 (under sdl12-compat) puts the
+// icon's pixels in _NET_WM_ICON instead.
 bool windowhasicon(const xsession& s) {
   if (!s.display || !s.window) return false;
-  XWMHints* hints = XGetWMHints(s.display, s.window);
-  if (!hints) return false;
-  bool icon = (hints->flags & IconPixmapHint) && hints->icon_pixmap;
-  XFree(hints);
+  bool icon = false;
+  if (XWMHints* hints = XGetWMHints(s.display, s.window)) {
+    icon = (hints->flags & IconPixmapHint) && hints->icon_pixmap;
+    XFree(hints);
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Atom neticon = XInternAtom(s.display, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(s.display, s.window, neticon, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    // width, height, then the pixels: a whole icon of at least one pixel
+    const long* words = reinterpret_cast<const long*>(data);
+    if (type == XA_CARDINAL && format == 32 && count >= 3 && words[0] > 0 && words[1] > 0) icon = true;
+    XFree(data);
+  }
   return icon;
 }
 
 //--------------------------------------------------------------------------- input
 void movepointer(xsession& s, int x, int y) {
+  refreshwindow(s);
   int ox = 0, oy = 0;
   if (!windoworigin(s, ox, oy)) return;
   XTestFakeMotionEvent(s.display, DefaultScreen(s.display), ox + x, oy + y, CurrentTime);
-  XFlush(s.display);
   s.lastpointerx = x;
   s.lastpointery = y;
+  seen(s);
 }
 
 void pressbutton(xsession& s, int button) {
   XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), True, CurrentTime);
-  XFlush(s.display);
+  seen(s);
 }
 
 void releasebutton(xsession& s, int button) {
   XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), False, CurrentTime);
-  XFlush(s.display);
+  seen(s);
 }
 
 void presskey(xsession& s, KeySym key) {
   KeyCode code = XKeysymToKeycode(s.display, key);
   if (!code) return;
+  focuskeys(s);
   XTestFakeKeyEvent(s.display, code, True, CurrentTime);
-  XFlush(s.display);
+  seen(s);
 }
 
 void releasekey(xsession& s, KeySym key) {
   KeyCode code = XKeysymToKeycode(s.display, key);
   if (!code) return;
+  focuskeys(s);
   XTestFakeKeyEvent(s.display, code, False, CurrentTime);
-  XFlush(s.display);
+  seen(s);
 }
 
 void tapkey(xsession& s, KeySym key, int holdms) {
   presskey(s, key);
-  pause(holdms);
+  if (holdms > 0) pause(holdms);
   releasekey(s, key);
 }
 
 void closewindow(xsession& s) {
+  refreshwindow(s);
   if (!s.display || !s.window) return;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -382,6 +506,7 @@ void pause(int ms) {
 
 //--------------------------------------------------------------------------- output
 xcapture capturewindow(xsession& s) {
+  refreshwindow(s);
   xcapture c;
   XWindowAttributes a;
   int ox = 0, oy = 0;

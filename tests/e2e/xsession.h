@@ -11,11 +11,21 @@
 //   ASSERT_TRUE(waitforexit(s));
 //   EXPECT_EQ(s.status, 0);
 // Everything the session started is stopped, and its folders removed, when it goes out of scope.
+//
+// Input is never lost between frames: the program runs with the frame shim preloaded, which counts
+// its buffer swaps, and every key, button and pointer event is held back from the next one until
+// the program has swapped two frames after the X server took it in (or has ended). The first of
+// those frames may have read its input just before the event came; the second read it after.
+// Keys go to the window the program selects key presses on, found afresh each time, since SDL may
+// replace its windows when it sets a video mode again.
 #pragma once
+#include <gtest/gtest.h>
+// Xlib after the test framework, whose names its macros would shadow.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -48,6 +58,8 @@ struct xsession {
   int lastpointery = -1;
   int syncx = -1;  // where syncwithpointer last saw the pointer
   int syncy = -1;
+  std::string title;                              // the window's title, to find it again when it is replaced
+  const volatile std::uint64_t* swaps = nullptr;  // the program's swap count, shared with the frame shim
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -62,26 +74,38 @@ bool stagefiles(xsession& s, std::initializer_list<std::string> names);  // copi
 std::string stagedfile(const xsession& s, const std::string& name);      // path of a file in s.folder
 
 // Starts s.folder/program with its working directory set to s.logfolder (the program must find its
-// files itself) and DISPLAY set to the session's server, or to display when given.
+// files itself), the frame shim preloaded and DISPLAY set to the session's server, or to display
+// when given (an empty display: DISPLAY and WAYLAND_DISPLAY unset).
 bool startprogram(xsession& s, const std::string& program, const char* display = nullptr);
+// All of it: the server, the named build-root files staged, prepare run on the staged folder (old
+// settings, a folder in the way, a link), the program started and its window found.
+bool startstaged(xsession& s, std::initializer_list<std::string> files, const std::string& program, const char* title,
+                 const std::function<void(xsession&)>& prepare = {});
 bool waitforexit(xsession& s, int timeoutms = 20000);  // sets s.status; kills the program on timeout
+bool programrunning(const xsession& s);                // started and not ended yet
 std::string programoutput(const xsession& s);          // what it wrote to stdout so far
 std::string programerrors(const xsession& s);          // what it wrote to stderr so far
 
 // Waits for a viewable top-level window with this WM_NAME or _NET_WM_NAME, gives it the input focus
-// and stores it in s.window.
+// and stores it in s.window. It also checks that the program runs on the SDL library the run asks
+// for (VANTOREL_E2E_SDL: "sdl12-compat" or "classic"; unset, either).
 bool waitforwindow(xsession& s, const char* title, int timeoutms = 20000);
+std::string sdllibrary(const xsession& s);  // "sdl12-compat", "classic" or "" (none mapped), from /proc/PID/maps
+long long swapcount(const xsession& s);     // buffer swaps the program has done; -1 when not counted
+// Waits until the program has swapped frames more frames from now on, or has ended.
+bool waitforswaps(xsession& s, long long frames, int timeoutms = 10000);
 std::string windowtitle(const xsession& s);  // WM_NAME of s.window
-bool windowhasicon(const xsession& s);       // s.window's hints name an icon pixmap
+bool windowhasicon(const xsession& s);       // s.window has an icon: a hinted pixmap or _NET_WM_ICON pixels
 
 //--------------------------------------------------------------------------- input, in window coordinates
+// Each returns once the program has seen the event (two swaps later) or has ended.
 void movepointer(xsession& s, int x, int y);
 void pressbutton(xsession& s, int button = 1);
 void releasebutton(xsession& s, int button = 1);
 void presskey(xsession& s, KeySym key);
 void releasekey(xsession& s, KeySym key);
-void tapkey(xsession& s, KeySym key, int holdms = 150);  // down, held, up
-void closewindow(xsession& s);                           // WM_DELETE_WINDOW, as a window manager sends it
+void tapkey(xsession& s, KeySym key, int holdms = 0);  // down, seen and held at least holdms, up, seen
+void closewindow(xsession& s);                         // WM_DELETE_WINDOW, as a window manager sends it
 void pause(int ms);
 
 //--------------------------------------------------------------------------- output
