@@ -1,5 +1,6 @@
 // glext_test.cpp: the multitexturing entry points follow the context's extension string.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,19 +49,48 @@ struct sdlvideo {
   }
 };
 
+// The library that SDL loaded for its window, asked through its own glXGetProcAddressARB: the
+// same driver, reached without SDL's lookup.
+void* driverentrypoint(const char* name) {
+  void* library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  using lookup = void* (*)(const GLubyte*);
+  auto getprocaddress = reinterpret_cast<lookup>(dlsym(library, "glXGetProcAddressARB"));
+  void* address = getprocaddress ? getprocaddress(reinterpret_cast<const GLubyte*>(name)) : nullptr;
+  dlclose(library);
+  return address;
+}
+
+// In a real SDL OpenGL window, as the program has it: both pointers are the driver's own entry
+// points, and calling them changes the context's state.
 TEST(SetupGlExt, TakesBothEntryPointsFromSdlWhenOffered) {
-  ASSERT_TRUE(makeglcontext(64, 64));
-  ASSERT_TRUE(contextoffersmultitexture());
   sdlvideo video;
+  if (!video.running) GTEST_SKIP() << "SDL video could not start (no X display, no Xvfb)";
+  ASSERT_NE(SDL_SetVideoMode(64, 64, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+  ASSERT_TRUE(contextoffersmultitexture());
   glActiveTextureARB = markedactive;
   glMultiTexCoord2fARB = markedcoordinate;
   setupglext();
-  EXPECT_EQ(reinterpret_cast<void*>(glActiveTextureARB), SDL_GL_GetProcAddress("glActiveTextureARB"));
-  EXPECT_EQ(reinterpret_cast<void*>(glMultiTexCoord2fARB), SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
-  freeglcontext();
-  if (!video.running) GTEST_SKIP() << "SDL video could not start (no X display, no Xvfb): the lookup gave null";
-  EXPECT_NE(glActiveTextureARB, nullptr);
-  EXPECT_NE(glMultiTexCoord2fARB, nullptr);
+  ASSERT_NE(glActiveTextureARB, nullptr);
+  ASSERT_NE(glMultiTexCoord2fARB, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(glActiveTextureARB), driverentrypoint("glActiveTextureARB"));
+  EXPECT_EQ(reinterpret_cast<void*>(glMultiTexCoord2fARB), driverentrypoint("glMultiTexCoord2fARB"));
+
+  GLint unit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  ASSERT_EQ(unit, GL_TEXTURE0);
+  glActiveTextureARB(GL_TEXTURE1);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  EXPECT_EQ(unit, GL_TEXTURE1) << "glActiveTextureARB did not select texture unit 1";
+  glMultiTexCoord2fARB(GL_TEXTURE1, 0.25f, 0.75f);
+  GLfloat coordinates[4] = {};
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coordinates);  // of the active unit, 1
+  EXPECT_EQ(coordinates[0], 0.25f) << "glMultiTexCoord2fARB did not set unit 1's s";
+  EXPECT_EQ(coordinates[1], 0.75f) << "glMultiTexCoord2fARB did not set unit 1's t";
+  glActiveTextureARB(GL_TEXTURE0);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coordinates);
+  EXPECT_EQ(coordinates[0], 0.0f) << "unit 0 was changed instead";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(SetupGlExt, WithoutSdlVideoTheEntryPointsStayNull) {
