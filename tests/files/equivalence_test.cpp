@@ -335,12 +335,14 @@ TEST_F(TgaEquivalence, FilesCutShort) {
       {tgafilebytes({37, 19, 32, 0x28, 3, 5, 15}, 101), {18, 21, 31, 32, 33, 34, 35, 2000, 2832}},
       {tgafilebytes({1000, 67, 24, 0x10}, 102), {18 + 131070, 18 + 131071, 18 + 131072, 18 + 131073, 200000, 201017}},
       {tgafilebytes({777, 91, 32, 0x38}, 103), {18 + 131072, 18 + 131071, 18 + 131073, 150000}},
-      {tgaheaderoftype(tgarunlength, 37, 19, 24, 0x00) + runlengthpackets(runnypixels(37 * 19, 3, 104), 3, 128),
-       {18, 19, 20, 21, 22, 23, 100, 500, 1000}},
-      {tgaheaderoftype(tgarunlength, 300, 200, 32, 0x28) + runlengthpackets(runnypixels(300 * 200, 4, 105), 4, 128),
-       {18 + 65535, 18 + 65536, 18 + 65537, 100000}},
   };
-  for (const auto& c : cuts)
+  std::vector<cut> allcuts(std::begin(cuts), std::end(cuts));
+  // Packet streams cut inside the first packets, inside the stream and one byte short.
+  for (const std::string& file :
+       {tgaheaderoftype(tgarunlength, 37, 19, 24, 0x00) + runlengthpackets(runnypixels(37 * 19, 3, 104), 3, 128),
+        tgaheaderoftype(tgarunlength, 300, 200, 32, 0x28) + runlengthpackets(runnypixels(300 * 200, 4, 105), 4, 3)})
+    allcuts.push_back({file, {18, 19, 20, 21, 22, 23, file.size() / 4, file.size() / 2, file.size() - 1}});
+  for (const auto& c : allcuts)
     for (size_t length : c.lengths) {
       SCOPED_TRACE(testing::Message() << "cut to " << length << " of " << c.file.size());
       ASSERT_LT(length, c.file.size());

@@ -1,4 +1,4 @@
-// tga_test.cpp: TGA files into texture slots, from hand-made files and from ImageMagick.
+// tga_test.cpp: TGA files into texture slots, from hand-made files and from ImageMagick and PIL.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,18 +11,63 @@
 #include <string>
 #include <vector>
 
+#include "asuser.h"
 #include "filebytes.h"
 #include "glcontext.h"
 #include "tempfolder.h"
 #include "vantorel.h"
 
+//--------------------------------------------------------------------------- allocation counter
+// This test links with -Wl,--wrap=malloc,--wrap=realloc, so the framework's calls to the
+// allocator come here first; while counting, the sizes asked for are kept. The real functions
+// are weak so that a build without the wrapping still links, and then nothing is counted.
+extern "C" void* __real_malloc(size_t size) __attribute__((weak));
+extern "C" void* __real_realloc(void* old, size_t size) __attribute__((weak));
 namespace {
+bool countingallocations = false;
+size_t allocationsizes[16];
+int numofallocations = 0;
+void countallocation(size_t size) {
+  if (countingallocations && numofallocations < 16) allocationsizes[numofallocations++] = size;
+}
+}  // namespace
+extern "C" void* __wrap_malloc(size_t size) {
+  countallocation(size);
+  return __real_malloc(size);
+}
+extern "C" void* __wrap_realloc(void* old, size_t size) {
+  countallocation(size);
+  return __real_realloc(old, size);
+}
+
+namespace {
+
+void startcountingallocations() {
+  numofallocations = 0;
+  countingallocations = true;
+}
+std::vector<size_t> stopcountingallocations() {
+  countingallocations = false;
+  return std::vector<size_t>(allocationsizes, allocationsizes + numofallocations);
+}
+// True when this build routes malloc through the counter.
+bool isallocationcounted() {
+  startcountingallocations();
+  void* volatile probe = std::malloc(12345);
+  const std::vector<size_t> sizes = stopcountingallocations();
+  std::free(probe);
+  return sizes == std::vector<size_t>{12345};
+}
 
 constexpr int testslot = 7;
 
 using bytes = std::vector<unsigned char>;
 
+constexpr int tgatruecolour = 2;
+constexpr int tgarunlength = 10;
+
 struct tgafile {
+  int type = tgatruecolour;
   int width = 1;
   int height = 1;
   int depth = 32;
@@ -30,11 +75,12 @@ struct tgafile {
   int idlength = 0;
   int colormaplength = 0;
   int colormapbits = 0;
-  bytes pixels;  // exactly as they stand in the file
+  bytes pixels;  // exactly as they stand in the file: pixels, or run-length packets
 };
 
 std::string tgabytes(const tgafile& f) {
   std::string s = tgaheader(f.width, f.height, f.depth, f.descriptor, f.idlength, f.colormaplength, f.colormapbits);
+  s[2] = static_cast<char>(f.type);
   // Skipped parts hold bytes that would show up as pixels if they were not skipped.
   s.append(static_cast<size_t>(f.idlength), '\x77');
   s.append(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');
@@ -46,6 +92,18 @@ bytes slotbytes(int slot) {
   const texturetype& t = texture[slot];
   const auto* p = reinterpret_cast<const unsigned char*>(t.pixels);
   return p ? bytes(p, p + static_cast<size_t>(t.width) * t.height * 4) : bytes();
+}
+
+bytes repeated(bytes pixel, int count) {
+  bytes out;
+  for (int i = 0; i < count; ++i) out.insert(out.end(), pixel.begin(), pixel.end());
+  return out;
+}
+
+bytes joined(std::initializer_list<bytes> parts) {
+  bytes out;
+  for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
 }
 
 std::string currentfolder() {
@@ -72,59 +130,6 @@ class TgaLoad : public ::testing::Test {
   }
   void put(const std::string& path, const tgafile& f) { writewholefile(folder.file(path), tgabytes(f)); }
 };
-
-// A 3x2 image whose six pixels are all different, numbered top row first, left to right.
-// Each pixel as the file holds it at 24 bits (blue, green, red) and as the slot must hold it.
-constexpr unsigned char filepixel24[6][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}};
-constexpr unsigned char slotpixel24[6][4] = {{3, 2, 1, 255},    {6, 5, 4, 255},    {9, 8, 7, 255},
-                                             {12, 11, 10, 255}, {15, 14, 13, 255}, {18, 17, 16, 255}};
-
-struct ordercase {
-  int order;            // descriptor bits 4 and 5
-  int filesequence[6];  // image pixel numbers in the order they stand in the file
-};
-constexpr ordercase kOrderCases[] = {
-    {0, {3, 4, 5, 0, 1, 2}},  // bottom row first, left to right
-    {1, {5, 4, 3, 2, 1, 0}},  // bottom row first, right to left
-    {2, {0, 1, 2, 3, 4, 5}},  // top row first, left to right
-    {3, {2, 1, 0, 5, 4, 3}},  // top row first, right to left
-};
-
-TEST_F(TgaLoad, EveryPixelOrderGivesTopRowFirstLeftmostFirst) {
-  bytes want;
-  for (const auto& p : slotpixel24) want.insert(want.end(), p, p + 4);
-  for (int depth : {24, 32}) {
-    for (const auto& c : kOrderCases) {
-      tgafile f{
-          .width = 3, .height = 2, .depth = depth, .descriptor = (c.order << 4) | (depth == 32 ? 8 : 0), .pixels = {}};
-      for (int n : c.filesequence) {
-        f.pixels.insert(f.pixels.end(), filepixel24[n], filepixel24[n] + 3);
-        if (depth == 32) f.pixels.push_back(255);
-      }
-      put("texture/order.tga", f);
-      loadtexturetga(testslot, "order.tga", 0, 0);
-      ASSERT_EQ(texture[testslot].width, 3);
-      ASSERT_EQ(texture[testslot].height, 2);
-      EXPECT_EQ(slotbytes(testslot), want) << "depth " << depth << " order " << c.order;
-    }
-  }
-}
-
-TEST_F(TgaLoad, TwoByTwoBottomUpAndMirroredFiles) {
-  // File rows (P0, P1) then (P2, P3), at 24 bits.
-  const bytes file = {0, 0, 10, 0, 0, 11, 0, 0, 12, 0, 0, 13};
-  struct {
-    int order;
-    bytes redbytes;  // the red byte of each slot pixel, top row first
-  } cases[] = {{0, {12, 13, 10, 11}}, {3, {11, 10, 13, 12}}};
-  for (const auto& c : cases) {
-    put("texture/small.tga", {.width = 2, .height = 2, .depth = 24, .descriptor = c.order << 4, .pixels = file});
-    loadtexturetga(testslot, "small.tga", 0, 0);
-    bytes got = slotbytes(testslot);
-    ASSERT_EQ(got.size(), 16u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[4 * i], c.redbytes[i]) << "order " << c.order << " pixel " << i;
-  }
-}
 
 TEST_F(TgaLoad, ChannelBytesOfBothDepths) {
   struct {
@@ -168,20 +173,44 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
   ASSERT_EQ(texture[testslot].width, 2);
 
   const bytes one32 = {1, 2, 3, 4};
+  const bytes sixteen24(4 * 4 * 3, 7);
+  auto oftype = [](int type, int depth, int descriptor) {
+    return tgabytes({.type = type, .width = 2, .depth = depth, .descriptor = descriptor, .pixels = bytes(8, 1)});
+  };
   struct {
     const char* what;
     std::string file;
   } cases[] = {
       {"header cut short", tgabytes({.width = 2, .pixels = {}}).substr(0, 12)},
+      {"header one byte short", tgabytes({.width = 4, .height = 4, .depth = 24, .pixels = sixteen24}).substr(0, 17)},
       {"empty file", ""},
-      {"zero width", tgabytes({.width = 0, .height = 4, .pixels = one32})},
-      {"zero height", tgabytes({.width = 4, .height = 0, .pixels = one32})},
       {"65535 x 65535", tgabytes({.width = 65535, .height = 65535, .pixels = one32})},
       {"40000 x 40000, 4 bytes a pixel overflow 32 bits", tgabytes({.width = 40000, .height = 40000, .pixels = one32})},
       {"wider than any texture", tgabytes({.width = 32768, .height = 1, .pixels = one32})},
+      {"16385 wide, one more than any texture",
+       tgabytes({.width = 16385, .height = 4, .depth = 24, .pixels = sixteen24})},
       {"16-bit pixels", tgabytes({.depth = 16, .descriptor = 0x21, .pixels = {1, 2}})},
+      {"16-bit pixels, 4x4", tgabytes({.width = 4, .height = 4, .depth = 16, .descriptor = 0, .pixels = sixteen24})},
       {"8-bit pixels", tgabytes({.depth = 8, .descriptor = 0x20, .pixels = {1}})},
       {"32-bit pixels without 8 alpha bits", tgabytes({.depth = 32, .descriptor = 0x20, .pixels = one32})},
+      {"32-bit pixels without 8 alpha bits, 4x4",
+       tgabytes({.width = 4, .height = 4, .depth = 32, .descriptor = 0x20, .pixels = bytes(64, 9)})},
+      {"run-length, 16-bit pixels", oftype(tgarunlength, 16, 0x21)},
+      {"run-length, 32-bit pixels without 8 alpha bits", oftype(tgarunlength, 32, 0x20)},
+      {"image type 0, no image", oftype(0, 24, 0x20)},
+      {"image type 1, colour-mapped", oftype(1, 24, 0x20)},
+      {"image type 3, grey", oftype(3, 24, 0x20)},
+      {"image type 9, run-length colour-mapped", oftype(9, 24, 0x20)},
+      {"image type 11, run-length grey", oftype(11, 24, 0x20)},
+      {"image type 32, Huffman colour-mapped", oftype(32, 24, 0x20)},
+      {"image type 33, Huffman quadtree colour-mapped", oftype(33, 24, 0x20)},
+      {"image type 255, unknown", oftype(255, 32, 0x28)},
+      {"image type 130 (10 with the high bit)", oftype(130, 24, 0x20)},
+      {"18 bytes claiming 16384 x 16384", tgabytes({.width = 16384, .height = 16384, .pixels = {}})},
+      {"run-length, 18 bytes claiming 16384 x 16384",
+       tgabytes({.type = tgarunlength, .width = 16384, .height = 16384, .pixels = {}})},
+      {"run-length, nothing after the header", tgabytes({.type = tgarunlength, .width = 2, .depth = 24, .pixels = {}})},
+      {"ends inside the image ID", tgabytes({.width = 1, .height = 1, .idlength = 200, .pixels = {}}).substr(0, 100)},
   };
   for (const auto& c : cases) {
     writewholefile(folder.file("texture/bad.tga"), c.file);
@@ -202,6 +231,157 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
   }
 }
 
+// The bytes of a file must pay for the buffer its header claims: at least half the pixel bytes
+// of an uncompressed image, and for a run-length one, a run packet per 128 pixels. Only the
+// pixel data counts, not the image ID or colour map before it.
+TEST_F(TgaLoad, ClaimsTheFileCannotPayForAreRefused) {
+  struct {
+    const char* what;
+    tgafile header;  // pixels unused
+    size_t bound;    // pixel data bytes needed
+  } cases[] = {
+      {"24-bit 4x4, 48 bytes", {.width = 4, .height = 4, .depth = 24, .descriptor = 0x20, .pixels = {}}, 24},
+      {"32-bit 3x1, 12 bytes", {.width = 3, .height = 1, .depth = 32, .descriptor = 0x28, .pixels = {}}, 6},
+      {"24-bit 1x1, 3 bytes, half rounded up",
+       {.width = 1, .height = 1, .depth = 24, .descriptor = 0x20, .pixels = {}},
+       2},
+      {"24-bit 4x4 after a 10-byte ID and a colour map",
+       {.width = 4, .height = 4, .depth = 24, .idlength = 10, .colormaplength = 3, .colormapbits = 24, .pixels = {}},
+       24},
+      {"run-length 24-bit 16x16, 256 pixels in two packets",
+       {.type = tgarunlength, .width = 16, .height = 16, .depth = 24, .pixels = {}},
+       8},
+      {"run-length 32-bit 128x1, one packet", {.type = tgarunlength, .width = 128, .depth = 32, .pixels = {}}, 5},
+      {"run-length 32-bit 129x1, two packets", {.type = tgarunlength, .width = 129, .depth = 32, .pixels = {}}, 10},
+  };
+  for (const auto& c : cases)
+    for (size_t present : {c.bound - 1, c.bound}) {
+      tgafile f = c.header;
+      f.pixels = bytes(present, 0x81);  // as packets: runs of two pixels
+      put("texture/claim.tga", f);
+      emptyslot();
+      loadtexturetga(testslot, "claim.tga", 0, 0);
+      EXPECT_EQ(texture[testslot].width, present < c.bound ? 0 : c.header.width)
+          << c.what << ", " << present << " bytes of pixel data";
+    }
+}
+
+// A header with a width or height of 0 is an empty image: the slot takes its sizes and the
+// mip flag, and its old buffer is freed.
+TEST_F(TgaLoad, ZeroSizedHeaderEmptiesTheSlot) {
+  struct {
+    int type, width, height;
+  } cases[] = {{tgatruecolour, 0, 4}, {tgatruecolour, 4, 0}, {tgatruecolour, 0, 0}, {tgarunlength, 0, 8}};
+  for (const auto& c : cases)
+    for (int mipmap = 0; mipmap < 2; ++mipmap) {
+      put("texture/good.tga", {.width = 2, .pixels = {1, 2, 3, 4, 5, 6, 7, 8}});
+      loadtexturetga(testslot, "good.tga", 1 - mipmap, 0);
+      ASSERT_NE(texture[testslot].pixels, nullptr);
+      put("texture/empty.tga", {.type = c.type, .width = c.width, .height = c.height, .pixels = {1, 2, 3, 4}});
+      loadtexturetga(testslot, "empty.tga", mipmap, 0);
+      EXPECT_EQ(texture[testslot].width, c.width) << c.width << "x" << c.height;
+      EXPECT_EQ(texture[testslot].height, c.height) << c.width << "x" << c.height;
+      EXPECT_EQ(texture[testslot].mipmap, mipmap) << c.width << "x" << c.height;
+      EXPECT_EQ(texture[testslot].pixels, nullptr) << c.width << "x" << c.height;
+    }
+}
+
+// Hand-made packet streams at 24 bits: a count byte with the high bit set repeats the next
+// pixel count + 1 times, without it count + 1 raw pixels follow.
+TEST_F(TgaLoad, RunLengthPacketStreams) {
+  const bytes a = {3, 2, 1, 255}, b = {6, 5, 4, 255}, c = {9, 8, 7, 255}, white = {255, 255, 255, 255};
+  struct {
+    const char* what;
+    int width, height, descriptor;
+    bytes packets;
+    bytes slot;
+  } cases[] = {
+      {"one run", 4, 1, 0x20, {0x83, 1, 2, 3}, repeated(a, 4)},
+      {"one raw packet", 3, 1, 0x20, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}, joined({a, b, c})},
+      {"raw, run, raw", 5, 1, 0x20, {0x00, 1, 2, 3, 0x82, 4, 5, 6, 0x00, 7, 8, 9}, joined({a, b, b, b, c})},
+      {"a run crossing a row end",
+       3,
+       2,
+       0x20,
+       {0x00, 1, 2, 3, 0x83, 4, 5, 6, 0x00, 7, 8, 9},
+       joined({a, b, b, b, b, c})},
+      {"a raw packet crossing a row end",
+       2,
+       2,
+       0x20,
+       {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00, 1, 2, 3},
+       joined({a, b, c, a})},
+      {"a run crossing the row end of a bottom-up file",
+       3,
+       2,
+       0x00,
+       {0x00, 1, 2, 3, 0x83, 4, 5, 6, 0x00, 7, 8, 9},
+       joined({b, b, c, a, b, b})},
+      {"a run crossing the row end of a mirrored file",
+       3,
+       2,
+       0x30,
+       {0x00, 1, 2, 3, 0x83, 4, 5, 6, 0x00, 7, 8, 9},
+       joined({b, b, a, c, b, b})},
+      {"a run of 128, the longest", 128, 1, 0x20, {0xFF, 1, 2, 3}, repeated(a, 128)},
+      {"a run past the last pixel is cut there",
+       2,
+       2,
+       0x20,
+       {0x00, 4, 5, 6, 0x85, 1, 2, 3, 0x80, 7, 8, 9},
+       joined({b, a, a, a})},
+      {"a raw packet past the last pixel is cut there",
+       2,
+       1,
+       0x20,
+       {0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3},
+       joined({a, b})},
+      {"the stream ends after the first packet", 2, 2, 0x20, {0x81, 1, 2, 3}, joined({a, a, white, white})},
+      {"nothing after the header", 2, 1, 0x20, {}, {}},
+  };
+  for (const auto& k : cases) {
+    put("texture/packets.tga", {.type = tgarunlength,
+                                .width = k.width,
+                                .height = k.height,
+                                .depth = 24,
+                                .descriptor = k.descriptor,
+                                .pixels = k.packets});
+    emptyslot();
+    loadtexturetga(testslot, "packets.tga", 0, 0);
+    EXPECT_EQ(slotbytes(testslot), k.slot) << k.what;
+  }
+}
+
+// A 64x64 file asks for exactly its level 0 or, with mip levels, twice that.
+TEST_F(TgaLoad, AllocatesLevelZeroOrTwiceItWithMipLevels) {
+  if (!isallocationcounted()) GTEST_SKIP() << "this build does not route the allocator through the test";
+  tgafile f{.width = 64, .height = 64, .depth = 24, .descriptor = 0x20, .pixels = bytes(64 * 64 * 3, 9)};
+  put("texture/grid.tga", f);
+  for (int mipmap : {1, 0, 1}) {
+    startcountingallocations();
+    loadtexturetga(testslot, "grid.tga", mipmap, 0);
+    const std::vector<size_t> sizes = stopcountingallocations();
+    EXPECT_EQ(sizes, std::vector<size_t>{mipmap ? 32768u : 16384u}) << "mipmap " << mipmap;
+    EXPECT_EQ(texture[testslot].mipmap, mipmap);
+  }
+}
+
+// The folder needs only search permission: with execute-only "texture" the file in it is read,
+// not the working directory's file of the same name.
+TEST_F(TgaLoad, ExecuteOnlyTextureFolder) {
+  put("texture/wall.tga", {.pixels = {0, 0, 1, 255}});
+  put("wall.tga", {.pixels = {0, 0, 3, 255}});
+  ASSERT_EQ(chmod(folder.path.c_str(), 0711), 0);
+  ASSERT_EQ(chmod("texture", 0111), 0);
+  runresult child = asuser([] {
+    loadtexturetga(testslot, "wall.tga", 0, 0);
+    return texture[testslot].pixels ? slotbytes(testslot)[0] : 255;
+  });
+  ASSERT_EQ(chmod("texture", 0755), 0);
+  ASSERT_NE(child.status, cannotswitchuser) << "could not switch user";
+  EXPECT_EQ(child.status, 1) << "1: the folder's file, 3: the working directory's, 255: none";
+}
+
 TEST_F(TgaLoad, BadSlotNumbersAreIgnored) {
   put("texture/good.tga", {.pixels = {1, 2, 3, 4}});
   texturetype& after = texture[numoftextures - 1];
@@ -211,33 +391,6 @@ TEST_F(TgaLoad, BadSlotNumbersAreIgnored) {
   EXPECT_EQ(after.pixels, saved.pixels);
   EXPECT_EQ(after.width, saved.width);
   EXPECT_EQ(texture[0].width, 0);
-}
-
-// Pixels past the end of a short file are opaque white; the ones before it are decoded.
-TEST_F(TgaLoad, ShortFilesKeepTheirPixelsAndFillTheRest) {
-  struct {
-    const char* what;
-    tgafile file;
-    bytes slot;
-  } cases[] = {
-      {"32-bit, ends inside pixel 1",
-       {.width = 2, .height = 2, .pixels = {1, 2, 3, 4, 5, 6}},
-       {3, 2, 1, 4, 255, 6, 5, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
-      {"24-bit, ends after pixel 0",
-       {.width = 2, .depth = 24, .descriptor = 0x20, .pixels = {1, 2, 3}},
-       {3, 2, 1, 255, 255, 255, 255, 255}},
-      {"bottom-up, only the bottom row present",
-       {.width = 1, .height = 2, .depth = 24, .descriptor = 0x00, .pixels = {1, 2, 3}},
-       {255, 255, 255, 255, 3, 2, 1, 255}},
-      {"ends inside the image ID", {.width = 1, .height = 1, .idlength = 200, .pixels = {}}, {255, 255, 255, 255}},
-  };
-  for (const auto& c : cases) {
-    std::string file = tgabytes(c.file);
-    if (c.file.idlength) file.resize(100);
-    writewholefile(folder.file("texture/short.tga"), file);
-    loadtexturetga(testslot, "short.tga", 0, 0);
-    EXPECT_EQ(slotbytes(testslot), c.slot) << c.what;
-  }
 }
 
 // Same name in every candidate folder, each with its own pixel.
