@@ -13,6 +13,7 @@
 
 #include "display/display.h"
 #include "glcontext.h"
+#include "mipchains.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ std::vector<level> referencechain(const bytes& level0, int width, int height) {
   }
   return chain;
 }
-
-struct size {
-  int width, height;
-};
-// Square sizes from 1 to 1024, and non-square ones whose chains hold one side at 1.
-constexpr size sizes[] = {{1, 1}, {2, 2},  {4, 4},  {16, 16}, {256, 256}, {1024, 1024}, {2, 1},
-                          {1, 2}, {16, 4}, {4, 16}, {64, 1},  {1, 64},    {8, 2}};
 
 bytes level0bytes(int width, int height, unsigned seed) {
   bytes pixels(static_cast<size_t>(width) * height * 4);
@@ -103,14 +97,27 @@ class MipChainEquivalence : public ::testing::Test {
   }
 };
 
+// The plain chain has the levels the table gives, so the two cannot agree on a wrong shape.
+TEST(MipChainReference, HasTheTablesLevels) {
+  for (const mipchain& c : mipchains) {
+    const std::vector<level> chain =
+        referencechain(bytes(static_cast<size_t>(c.width) * c.height * 4), c.width, c.height);
+    ASSERT_EQ(static_cast<int>(chain.size()), c.levels) << c.width << "x" << c.height;
+    for (int l = 0; l < c.levels; ++l) {
+      EXPECT_EQ(chain[l].width, c.level[l].width) << c.width << "x" << c.height << " level " << l + 1;
+      EXPECT_EQ(chain[l].height, c.level[l].height) << c.width << "x" << c.height << " level " << l + 1;
+    }
+  }
+}
+
 TEST_F(MipChainEquivalence, FilterGivesThePlainLevels) {
-  for (const auto& s : sizes)
-    for (unsigned seed : {0u, 1u + static_cast<unsigned>(s.width * 7 + s.height)}) {
-      SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
-      const bytes level0 = level0bytes(s.width, s.height, seed);
-      fillslot(level0, s.width, s.height);
+  for (const mipchain& c : mipchains)
+    for (unsigned seed : {0u, 1u + static_cast<unsigned>(c.width * 7 + c.height)}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " seed " << seed);
+      const bytes level0 = level0bytes(c.width, c.height, seed);
+      fillslot(level0, c.width, c.height);
       filtermiplevels(slot);
-      expectbufferholds(level0, referencechain(level0, s.width, s.height));
+      expectbufferholds(level0, referencechain(level0, c.width, c.height));
     }
 }
 
@@ -118,7 +125,7 @@ TEST_F(MipChainEquivalence, FilterGivesThePlainLevels) {
 TEST_F(MipChainEquivalence, UploadsGiveThePlainLevels) {
   ASSERT_TRUE(makeglcontext(64, 64));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  for (const auto& s : sizes) {
+  for (const mipchain& s : mipchains) {
     SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
     glGenTextures(1, &texture[slot].name);  // a fresh texture: no level left from the size before
     const bytes level0 = level0bytes(s.width, s.height, 99u + static_cast<unsigned>(s.width));

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "glcontext.h"
+#include "mipchains.h"
 
 namespace {
 
@@ -133,21 +134,40 @@ TEST_F(TextureTable, LevelZeroIsUploadedByteForByteTopRowFirst) {
   EXPECT_EQ(uploadedsize(1).width, 0);  // no chain without mipmap
 }
 
-// Each level of a 256x256 chain is uploaded from the pixel index where the packed layout puts it.
-TEST_F(TextureTable, SquareChainLevelsStartWhereTheLayoutSays) {
-  unsigned char* pixels = fill(256, 256, 1);
-  for (size_t i = 0; i < 256 * 256 * 4; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
-  setuptexture(slot);
-  constexpr size_t starts[] = {65536, 81920, 86016, 87040, 87296, 87360, 87376, 87380};
-  for (int level = 1; level <= 8; ++level) {
-    const levelsize size = uploadedsize(level);
-    EXPECT_EQ(size.width, 256 >> level) << level;
-    EXPECT_EQ(size.height, 256 >> level) << level;
-    const std::vector<unsigned char> uploaded = uploadedlevel(level);
-    EXPECT_EQ(std::memcmp(uploaded.data(), pixels + starts[level - 1] * 4, uploaded.size()), 0) << level;
+// Every chain of the table as OpenGL receives it: each level with its size, uploaded from the
+// pixel index where the packed layout puts it, none past 1x1, nothing written past the
+// width*height*8 bytes of a mipmapping loader. Non-square chains go on to 1x1 with the short side
+// held at 1, so that mipmapped sampling sees a complete texture.
+TEST_F(TextureTable, ChainLevelsHaveTheirSizesAndStartWhereTheLayoutSays) {
+  for (const mipchain& c : mipchains) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    glDeleteTextures(1, &texture[slot].name);  // no levels left over from the chain before
+    glGenTextures(1, &texture[slot].name);
+    unsigned char* pixels = fill(c.width, c.height, 1);
+    const size_t level0 = static_cast<size_t>(c.width) * c.height;
+    for (size_t i = 0; i < level0 * 4; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    for (size_t i = 1; i < level0 * 4; i += 4) pixels[i] = 20;  // a byte the same everywhere stays so
+    setuptexture(slot);
+    ASSERT_EQ(uploadedsize(0).width, c.width);
+    ASSERT_EQ(uploadedsize(0).height, c.height);
+    size_t end = level0;
+    for (int level = 1; level <= c.levels; ++level) {
+      const miplevel& want = c.level[level - 1];
+      const levelsize size = uploadedsize(level);
+      ASSERT_EQ(size.width, want.width) << "level " << level;
+      ASSERT_EQ(size.height, want.height) << "level " << level;
+      const std::vector<unsigned char> uploaded = uploadedlevel(level);
+      EXPECT_EQ(std::memcmp(uploaded.data(), pixels + want.start * 4, uploaded.size()), 0)
+          << "level " << level << " is not the one at pixel " << want.start;
+      size_t changed = 0;
+      for (size_t i = 1; i < uploaded.size(); i += 4) changed += uploaded[i] != 20;
+      EXPECT_EQ(changed, 0u) << "level " << level << ": pixels whose constant byte changed";
+      end = want.start + static_cast<size_t>(want.width) * want.height;
+    }
+    EXPECT_EQ(uploadedsize(c.levels + 1).width, 0) << "no level past 1x1";
+    EXPECT_LE(end, level0 * 2);
+    EXPECT_TRUE(guardintact(pixels, level0 * 8));
   }
-  EXPECT_EQ(uploadedsize(9).width, 0);
-  EXPECT_TRUE(guardintact(pixels, 256 * 256 * 8));
 }
 
 // A 4x4 image whose pixels all differ: a wrong row stride or block shows in level 1.
@@ -200,49 +220,6 @@ TEST_F(TextureTable, BoxFilterTruncatesTheMean) {
   const unsigned char want[] = {11, 0, 0, 254};  // 46/4, 3/4, 3/4, 1018/4
   EXPECT_EQ(std::memcmp(pixels + 16, want, 4), 0);
   EXPECT_EQ(uploadedsize(1).width, 1);
-}
-
-// Non-square chains are completed down to 1x1 with the short side held at 1, inside the
-// width*height*8 bytes, so that mipmapped sampling sees a complete texture.
-TEST_F(TextureTable, NonSquareChainEndsAtOneByOne) {
-  struct Case {
-    int width, height;
-    std::vector<levelsize> levels;
-  };
-  const Case cases[] = {
-      {8, 2, {{4, 1}, {2, 1}, {1, 1}}},
-      {2, 8, {{1, 4}, {1, 2}, {1, 1}}},
-      {1, 16, {{1, 8}, {1, 4}, {1, 2}, {1, 1}}},
-      {64, 1, {{32, 1}, {16, 1}, {8, 1}, {4, 1}, {2, 1}, {1, 1}}},
-      {1, 1, {}},
-  };
-  for (const Case& c : cases) {
-    glDeleteTextures(1, &texture[slot].name);  // no levels left over from the case before
-    glGenTextures(1, &texture[slot].name);
-    unsigned char* pixels = fill(c.width, c.height, 1);
-    for (int i = 0; i < c.width * c.height; ++i) {
-      pixels[i * 4] = static_cast<unsigned char>(i % 2 ? 200 : 100);
-      pixels[i * 4 + 1] = 20;
-      pixels[i * 4 + 3] = 255;
-    }
-    setuptexture(slot);
-    size_t start = static_cast<size_t>(c.width) * c.height;
-    for (size_t l = 0; l < c.levels.size(); ++l) {
-      const int level = static_cast<int>(l) + 1;
-      const levelsize size = uploadedsize(level);
-      EXPECT_EQ(size.width, c.levels[l].width) << c.width << "x" << c.height << " level " << level;
-      EXPECT_EQ(size.height, c.levels[l].height) << c.width << "x" << c.height << " level " << level;
-      const std::vector<unsigned char> uploaded = uploadedlevel(level);
-      EXPECT_EQ(std::memcmp(uploaded.data(), pixels + start * 4, uploaded.size()), 0) << level;
-      for (size_t i = 0; i < uploaded.size(); i += 4) EXPECT_EQ(uploaded[i + 1], 20) << level;
-      start += static_cast<size_t>(size.width) * size.height;
-    }
-    EXPECT_EQ(uploadedsize(static_cast<int>(c.levels.size()) + 1).width, 0) << c.width << "x" << c.height;
-    EXPECT_LE(start, static_cast<size_t>(c.width) * c.height * 2);
-    EXPECT_TRUE(guardintact(pixels, static_cast<size_t>(c.width) * c.height * 8)) << c.width << "x" << c.height;
-    std::free(pixels);
-    texture[slot].pixels = nullptr;
-  }
 }
 
 // An incomplete mipmapped texture would draw the vertex colour (white) instead of the texels.
