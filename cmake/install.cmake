@@ -7,9 +7,15 @@
 #   lib/vantorel/                         the game folder: vantorel-setup, font.bmp, vtl.bmp
 #   lib/vantorel-demo/                    vantorel-demo, font.bmp, texture/*.tga
 #   bin/vantorel-setup, bin/vantorel-demo relative symbolic links into those folders
+#   share/applications/vantorel-setup.desktop, share/icons/hicolor/32x32/apps/vantorel-setup.png
+#                                         the menu entry and its icon
+#   share/doc/vantorel/, share/doc/vantorel-dev/   copyright and changelog of the two packages
 #
 # The programs find their data through the folder of their executable, so the links in bin
-# may be started from anywhere.
+# may be started from anywhere; a player who may not write that folder gets a game folder of
+# their own (see app/folder.cpp). Two components: "dev" (library, headers, CMake and pkg-config
+# files) and the default one, the programs and their data; cmake/package.cmake makes a Debian
+# package of each.
 include(CMakePackageConfigHelpers)
 
 set(VANTOREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantorel)
@@ -21,22 +27,22 @@ set(VANTOREL_DEMO_DIR ${CMAKE_INSTALL_LIBDIR}/vantorel-demo)
 target_compile_features(vantorel INTERFACE cxx_std_17)
 # Both #include <vantorel/vantorel.h> and #include "vantorel.h" work for an installed consumer.
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel)
+install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
 foreach(subsystem app input menu display files)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem})
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()
 
 #--------------------------------------------------------------------------- CMake package
-install(EXPORT vantorelTargets NAMESPACE vantorel:: DESTINATION ${VANTOREL_CMAKE_DIR})
+install(EXPORT vantorelTargets NAMESPACE vantorel:: DESTINATION ${VANTOREL_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantorelConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/vantorelConfig.cmake
                               INSTALL_DESTINATION ${VANTOREL_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantorelConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vantorelConfig.cmake ${PROJECT_BINARY_DIR}/vantorelConfigVersion.cmake
-        DESTINATION ${VANTOREL_CMAKE_DIR})
+        DESTINATION ${VANTOREL_CMAKE_DIR} COMPONENT dev)
 
 #--------------------------------------------------------------------------- pkg-config
 # Written at install time, so that the file names the prefix that `cmake --install` was given.
@@ -61,7 +67,7 @@ install(CODE "
   message(STATUS \"Installing: \${pcfile}\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/vantorel.pc.in\" \"\${pcfile}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pcfile}\")
-")
+" COMPONENT dev)
 
 #--------------------------------------------------------------------------- programs
 # Installs a program into its own folder with the data files it reads from there, and puts a
@@ -96,3 +102,41 @@ if(TARGET vantorel-demo)
   install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/texture/ DESTINATION ${VANTOREL_DEMO_DIR}/texture
           FILES_MATCHING PATTERN "*.tga")
 endif()
+
+#--------------------------------------------------------------------------- desktop and documents
+# Manual pages are installed compressed, as Debian asks: gzip -9n, so every build gives the same bytes.
+function(vantorel_install_manpage page)
+  get_filename_component(name ${page} NAME)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/man/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${page} > ${PROJECT_BINARY_DIR}/man/${name}.gz
+    DEPENDS ${page}
+    COMMENT "Compressing the manual page ${name}")
+  add_custom_target(vantorel-man-${name} ALL DEPENDS ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+vantorel_install_manpage(${CMAKE_CURRENT_LIST_DIR}/man/vantorel-setup.1)
+vantorel_install_manpage(${PROJECT_SOURCE_DIR}/app/configtool/vantorel-config.1)
+if(TARGET vantorel-demo)
+  vantorel_install_manpage(${CMAKE_CURRENT_LIST_DIR}/man/vantorel-demo.1)
+endif()
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/vantorel-setup.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/vantorel-setup.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# Debian asks for the changelog compressed the same way on every build: gzip -9n, no name or time.
+set(VANTOREL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${VANTOREL_CHANGELOG}
+  COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/changelog > ${VANTOREL_CHANGELOG}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(vantorel-changelog ALL DEPENDS ${VANTOREL_CHANGELOG})
+foreach(component vantorel dev)
+  set(docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorel)
+  if(component STREQUAL dev)
+    set(docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorel-dev)
+  endif()
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${docdir} COMPONENT ${component})
+  install(FILES ${VANTOREL_CHANGELOG} DESTINATION ${docdir} RENAME changelog.gz COMPONENT ${component})
+endforeach()

@@ -481,7 +481,7 @@ TEST(ConfigToolDefault, InstalledToolFindsTheInstalledGameFolder) {
   tempfolder folder;
   runresult r = runprocess({"cmake", "--install", builddir(), "--prefix", folder.file("prefix")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(fs::exists(folder.file("prefix/share/man/man1/vantorel-config.1")));
+  EXPECT_TRUE(fs::exists(folder.file("prefix/share/man/man1/vantorel-config.1.gz")));
   ASSERT_TRUE(fs::exists(folder.file("prefix/bin/vantorel-config")));
   r = runprocess({folder.file("prefix/bin/vantorel-config"), "reset"});
   ASSERT_EQ(r.status, 0) << r.err;
