@@ -1,13 +1,16 @@
 // tga_test.cpp: TGA files into texture slots, from hand-made files and from ImageMagick and PIL.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -531,17 +534,112 @@ TEST_F(TgaUpload, CallerPixelStoreSettingsDoNotChangeTheUpload) {
   EXPECT_EQ(alignment, 8) << "the caller's setting is restored";
 }
 
-//--------------------------------------------------------------------------- files from ImageMagick
+// The loader sets linear filters for every slot, also in the ranges that a re-upload makes
+// nearest-filtered.
+TEST_F(TgaUpload, LinearFilterInTheNearestFilteredSlots) {
+  put("texture/small.tga", {.width = 2, .height = 2, .pixels = bytes(16, 50)});
+  for (int slot : {70, 97, 400, 419})
+    for (int mipmap = 0; mipmap < 2; ++mipmap) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot << " mipmap " << mipmap);
+      glGenTextures(1, &texture[slot].name);
+      loadtexturetga(slot, "small.tga", mipmap, 0);
+      glBindTexture(GL_TEXTURE_2D, texture[slot].name);
+      EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+      EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+      setuptexture(slot);
+      EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST) << "after a re-upload";
+      EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST) << "after a re-upload";
+      glDeleteTextures(1, &texture[slot].name);
+      std::free(texture[slot].pixels);
+      texture[slot] = texturetype{};
+    }
+}
 
-// A 4x2 image, pixels all different, alpha too.
-constexpr unsigned char sourceimage[8][4] = {{10, 20, 30, 40},     {50, 60, 70, 80},     {90, 100, 110, 120},
-                                             {130, 140, 150, 160}, {170, 180, 190, 200}, {210, 220, 230, 240},
-                                             {1, 2, 3, 4},         {5, 6, 7, 255}};
+// A missing file still uploads what the slot holds: its old image, or the empty image of an
+// empty slot or a 0-sized header. The texture first holds something else, so a skipped upload shows.
+TEST_F(TgaUpload, MissingOrEmptyFileUploadsWhatTheSlotHolds) {
+  const unsigned char other[4] = {1, 2, 3, 4};
+  auto spoil = [&] {
+    glBindTexture(GL_TEXTURE_2D, texture[testslot].name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, other);
+  };
+  spoil();
+  loadtexturetga(testslot, "missing.tga", 0, 0);
+  glBindTexture(GL_TEXTURE_2D, texture[testslot].name);
+  EXPECT_TRUE(uploadedlevel(0).empty()) << "an empty slot uploads an empty image";
 
-std::string sourcepam() {
-  std::string s = "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  for (const auto& p : sourceimage) s.append(reinterpret_cast<const char*>(p), 4);
-  return s;
+  put("texture/pair.tga", {.width = 2, .depth = 24, .descriptor = 0x20, .pixels = {1, 2, 3, 4, 5, 6}});
+  loadtexturetga(testslot, "pair.tga", 0, 0);
+  spoil();
+  loadtexturetga(testslot, "missing.tga", 0, 0);
+  glBindTexture(GL_TEXTURE_2D, texture[testslot].name);
+  EXPECT_EQ(uploadedlevel(0), (bytes{3, 2, 1, 255, 6, 5, 4, 255}));
+
+  put("texture/empty.tga", {.width = 0, .height = 4, .pixels = {}});
+  spoil();
+  loadtexturetga(testslot, "empty.tga", 0, 0);
+  glBindTexture(GL_TEXTURE_2D, texture[testslot].name);
+  EXPECT_TRUE(uploadedlevel(0).empty()) << "a 0-sized header uploads an empty image";
+}
+
+//--------------------------------------------------------------------------- memory
+// An 18-byte file that claims the largest texture must not make the loader allocate and fill
+// its buffer (1 GiB, 2 GiB with mip levels): the peak memory of a child that loads it grows by
+// less than 4 MiB.
+TEST(TgaMemory, ShortFileClaimingTheLargestTextureAllocatesNothing) {
+  tempfolder folder;
+  std::filesystem::create_directory("texture");
+  for (int type : {tgatruecolour, tgarunlength}) {
+    writewholefile(folder.file("texture/huge.tga"),
+                   tgabytes({.type = type, .width = 16384, .height = 16384, .pixels = {}}));
+    runresult child = runchild([] {
+      windowinfo.opengl = 0;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      loadtexturetga(testslot, "huge.tga", 1, 0);
+      getrusage(RUSAGE_SELF, &after);
+      std::printf("%ld\n", after.ru_maxrss - before.ru_maxrss);
+      return texture[testslot].width == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(child.status, 0) << "type " << type << ": the file was taken";
+    EXPECT_LT(std::stol(child.out), 4096) << "type " << type << ": KiB of peak memory the load added";
+  }
+}
+
+//--------------------------------------------------------------------------- files from ImageMagick and PIL
+
+// A 40x6 image: its first 104 pixels in runs of 13 that cross row ends, the rest all different,
+// alpha too, so that the tools' run-length files hold run and raw packets.
+constexpr int sourcewidth = 40, sourceheight = 6;
+bytes sourceimage() {
+  bytes rgba;
+  for (int n = 0; n < sourcewidth * sourceheight; ++n) {
+    const int id = n < 104 ? n / 13 : n;
+    rgba.insert(rgba.end(), {static_cast<unsigned char>(id * 37), static_cast<unsigned char>(id * 11 + 5),
+                             static_cast<unsigned char>(id * 3 + 100), static_cast<unsigned char>(40 + id)});
+  }
+  return rgba;
+}
+
+// The source image as the slot must hold it.
+bytes sourceslot(bool alpha) {
+  bytes want = sourceimage();
+  if (!alpha)
+    for (size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+  return want;
+}
+
+// Loads a file a tool wrote and checks its header says what the tool was asked for.
+void expecttoolfile(const std::string& path, const std::string& what, int type, int depth, int order, bool alpha) {
+  const std::string file = readwholefile(path);
+  ASSERT_GE(file.size(), 18u) << what;
+  ASSERT_EQ(file[2], type) << what;
+  ASSERT_EQ(file[16], depth) << what;
+  ASSERT_EQ((file[17] >> 4) & 3, order) << what;
+  loadtexturetga(testslot, std::filesystem::path(path).filename().c_str(), 0, 0);
+  ASSERT_EQ(texture[testslot].width, sourcewidth) << what;
+  ASSERT_EQ(texture[testslot].height, sourceheight) << what;
+  EXPECT_EQ(slotbytes(testslot), sourceslot(alpha)) << what;
 }
 
 // ImageMagick writes its pixel rows top first in any case and only labels the origin, so each
@@ -554,28 +652,49 @@ struct origincase {
 constexpr origincase kOrigins[] = {
     {"BottomLeft", "-flip", 0}, {"BottomRight", "-rotate 180", 1}, {"TopLeft", "", 2}, {"TopRight", "-flop", 3}};
 
+// Each file, uncompressed and run-length encoded, gives the source image.
 TEST_F(TgaLoad, FilesWrittenByImageMagickInEveryOrigin) {
   if (access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "ImageMagick (package imagemagick) is not installed";
-  writewholefile(folder.file("source.pam"), sourcepam());
-  for (bool alpha : {false, true}) {
-    for (const auto& c : kOrigins) {
-      std::string command = std::string("/usr/bin/convert source.pam ") + (alpha ? "" : "-alpha off ") + c.transform +
-                            " -orient " + c.orient + " texture/im.tga";
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-      const std::string file = readwholefile(folder.file("texture/im.tga"));
-      ASSERT_GE(file.size(), 18u);
-      ASSERT_EQ((file[17] >> 4) & 3, c.order) << command;
-      ASSERT_EQ(file[16], alpha ? 32 : 24) << command;
+  std::string pam = "P7\nWIDTH 40\nHEIGHT 6\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const bytes source = sourceimage();
+  writewholefile(folder.file("source.pam"), pam.append(source.begin(), source.end()));
+  for (bool alpha : {false, true})
+    for (const auto& c : kOrigins)
+      for (const char* compression : {"None", "RLE"}) {
+        const std::string command = std::string("/usr/bin/convert source.pam ") + (alpha ? "" : "-alpha off ") +
+                                    c.transform + " -orient " + c.orient + " -compress " + compression +
+                                    " texture/im.tga";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        expecttoolfile(folder.file("texture/im.tga"), command, compression[0] == 'R' ? tgarunlength : tgatruecolour,
+                       alpha ? 32 : 24, c.order, alpha);
+      }
+}
 
-      loadtexturetga(testslot, "im.tga", 0, 0);
-      ASSERT_EQ(texture[testslot].width, 4);
-      ASSERT_EQ(texture[testslot].height, 2);
-      bytes want;
-      for (const auto& p : sourceimage)
-        want.insert(want.end(), {p[0], p[1], p[2], alpha ? p[3] : static_cast<unsigned char>(255)});
-      EXPECT_EQ(slotbytes(testslot), want) << command;
-    }
-  }
+// PIL writes the two origins it knows, bottom-left and top-left.
+TEST_F(TgaLoad, FilesWrittenByPilInEveryOrigin) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+    GTEST_SKIP() << "PIL (package python3-pil) is not installed";
+  const bytes source = sourceimage();
+  writewholefile(folder.file("source.rgba"), std::string(source.begin(), source.end()));
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "mode, orientation, compression, out = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]\n"
+      "image = Image.frombytes('RGBA', (40, 6), open('source.rgba', 'rb').read()).convert(mode)\n"
+      "image.save(out, orientation=orientation, compression=compression or None)\n";
+  writewholefile(folder.file("save.py"), script);
+  struct {
+    int orientation, order;
+  } origins[] = {{-1, 0}, {1, 2}};
+  for (bool alpha : {false, true})
+    for (const auto& o : origins)
+      for (const char* compression : {"", "tga_rle"}) {
+        const std::string command = std::string("/usr/bin/python3 save.py ") + (alpha ? "RGBA " : "RGB ") +
+                                    std::to_string(o.orientation) + " '" + compression + "' texture/pil.tga";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        expecttoolfile(folder.file("texture/pil.tga"), command, *compression ? tgarunlength : tgatruecolour,
+                       alpha ? 32 : 24, o.order, alpha);
+      }
 }
 
 }  // namespace
