@@ -11,14 +11,51 @@ fi
 
 # No display: a private Xvfb that picks a free display number and tells it on a pipe; in a
 # session of its own, so that Ctrl+C reaches the program and not the server it draws on.
-exec 3< <(exec setsid Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+# -noreset: SDL opens a first connection to see whether the server is there and closes it before
+# it opens its real one; a server that resets when its last client leaves would drop that one.
+log="$root/build/xvfb.log"
+retry="Try again; if it fails again, start Xvfb yourself (Xvfb :99 -noreset &) and run DISPLAY=:99 bash scripts/run-setup.sh."
+report() {  # report WHAT ADVICE: the reason, the end of the server's log and what to try
+  echo "run-setup.sh: $1" >&2
+  if [ -s "$log" ]; then
+    echo "The last lines of the virtual display's log ($log):" >&2
+    tail -n 15 "$log" | sed 's/^/  /' >&2
+  else
+    echo "The virtual display's log ($log) is empty." >&2
+  fi
+  echo "$2" >&2
+}
+failed() {
+  report "$@"
+  exit 1
+}
+exec 3< <(exec setsid Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$log")
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-read -r -t 20 number <&3 || { echo "error: the virtual display (Xvfb) did not start" >&2; exit 1; }
+read -r -t 20 number <&3 ||
+  failed "the virtual display (Xvfb) did not start" "$retry"
 export DISPLAY=":$number"
-echo "No DISPLAY: Vantorel Setup runs under a virtual display (Xvfb, DISPLAY=:$number)."
-echo "Drive it from another terminal, for example: DISPLAY=:$number xdotool key t   (Escape leaves it);"
+
+# The number is told once the server listens; wait until it answers a client before the program starts.
+answers() { xdpyinfo >/dev/null 2>&1; }
+for _ in $(seq 100); do
+  answers && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+answers || failed "the virtual display (Xvfb, DISPLAY=$DISPLAY) does not answer" "$retry"
+
+echo "No DISPLAY: Vantorel Setup runs under a virtual display (Xvfb, DISPLAY=$DISPLAY)."
+echo "Drive it from another terminal, for example: DISPLAY=$DISPLAY xdotool key t   (Escape leaves it);"
 echo "or press Ctrl+C here, which leaves it as closing its window does. Its settings go to $root/build/hwconfig.cfg."
 status=0
 "$program" || status=$?
+if [ "$status" -ne 0 ]; then
+  if answers; then
+    report "vantorel-setup ended with status $status on the virtual display (DISPLAY=$DISPLAY)" \
+      "Its own message above says why; if that is about the display: $retry"
+  else
+    report "vantorel-setup ended with status $status and the virtual display (DISPLAY=$DISPLAY) no longer answers" "$retry"
+  fi
+fi
 exit "$status"

@@ -6,7 +6,14 @@ ensurepackages "$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt
 
 echo "== build and unit, end-to-end tests"
 buildtree "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$root/build-test" && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd "$root/build-test" && VANTOREL_E2E_SDL=classic ctest --output-on-failure -j "$jobs" --timeout 600)
+
+echo "== end-to-end tests again on sdl12-compat (SDL 1.2 over SDL 2, installed beside classic SDL 1.2)"
+compat=$(dpkg -L libsdl1.2-compat | sed -n 's|/libSDL-1\.2\.so\.0$||p' | head -n1)
+[ -n "$compat" ] || { echo "error: libsdl1.2-compat installs no libSDL-1.2.so.0" >&2; exit 1; }
+# The harness checks in each program's memory map that it really runs on the library asked for.
+(cd "$root/build-test" && LD_LIBRARY_PATH="$compat${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" VANTOREL_E2E_SDL=sdl12-compat \
+  ctest --output-on-failure -j "$jobs" --timeout 600 -L e2e)
 
 echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer, no recovery): the same tests"
 buildtree "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=ON

@@ -62,9 +62,12 @@ void runsetup(xsession& s) {
   ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
 }
 
+// Escape, held until the program has ended.
 void leave(xsession& s) {
-  tapkey(s, XK_Escape);
-  ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+  presskey(s, XK_Escape);
+  const bool ended = waitforexit(s);
+  releasekey(s, XK_Escape);
+  ASSERT_TRUE(ended) << "the program did not end";
   EXPECT_EQ(s.status, 0) << programerrors(s);
 }
 
@@ -130,15 +133,8 @@ TEST(ConfigToolRoundTrip, ResetFileTakesTheProgramsChoices) {
   const std::string reset = readwholefile(stagedfile(s, "hwconfig.cfg"));
   runsetup(s);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(syncwithpointer(s, 600, 300));
-  presskey(s, XK_3);
-  ASSERT_TRUE(syncwithpointer(s, 600, 420));
-  releasekey(s, XK_3);
-  ASSERT_TRUE(syncwithpointer(s, 600, 300));
-  presskey(s, XK_s);
-  ASSERT_TRUE(syncwithpointer(s, 600, 420));
-  releasekey(s, XK_s);
-  ASSERT_TRUE(syncwithpointer(s, 600, 300));
+  tapkey(s, XK_3);
+  tapkey(s, XK_s);
   leave(s);
 
   // The reset file with the two choices: width 1024 (height 768 at exit) and the sound off.

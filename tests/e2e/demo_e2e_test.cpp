@@ -44,20 +44,9 @@ void startdemo(xsession& s) {
   ASSERT_TRUE(syncwithpointer(s, spota[0], spota[1])) << "no frame shows the pointer";
 }
 
-// Moves the pointer between the two empty spots and waits for a frame that shows it: every
-// input sent before has then been seen by the program.
-void step(xsession& s) {
-  const bool ata = s.lastpointerx == spota[0];
-  const int* next = ata ? spotb : spota;
-  ASSERT_TRUE(syncwithpointer(s, next[0], next[1])) << "the demo stopped drawing frames";
-}
-
-// A key goes down in one frame and up in a later one, so that no press is lost between frames.
+// Each key goes down in one frame and up in a later one (the session waits for the frames).
 void press(xsession& s, KeySym key) {
-  presskey(s, key);
-  step(s);
-  releasekey(s, key);
-  step(s);
+  tapkey(s, key);
 }
 
 void type(xsession& s, const std::string& text) {
@@ -66,26 +55,27 @@ void type(xsession& s, const std::string& text) {
 
 void click(xsession& s, int x, int y) {
   movepointer(s, x, y);
-  pause(250);
   pressbutton(s);
-  pause(250);
-
   releasebutton(s);
-  pause(100);
-  movepointer(s, spota[0], spota[1]);  // off the text, so that step can see the pointer move
-  pause(100);
-  step(s);
-}
-
-bool running(const xsession& s) {
-  siginfo_t info{};
-  return s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
+  movepointer(s, spota[0], spota[1]);  // off the text again
 }
 
 std::string values(int texture, const char* turn, const char* caption) {
   return "texture number: " + std::to_string(texture) + "\nturn in degrees: " + turn + "\ncaption: " + caption +
          "\ntextures: brick.tga checker.tga glass.tga\n";
+}
+
+// Leaves the demo by Escape (held until it has ended) or by closing its window, and compares what
+// it printed with the values it should have ended with.
+enum quitway { byescape, byclosing };
+void quitandcompare(xsession& s, quitway how, const std::string& wanted) {
+  if (how == byescape) presskey(s, XK_Escape);
+  if (how == byclosing) closewindow(s);
+  const bool ended = waitforexit(s);
+  if (how == byescape) releasekey(s, XK_Escape);
+  ASSERT_TRUE(ended) << (how == byescape ? "Escape with no box open should quit" : "closing the window should quit");
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programoutput(s), wanted);
 }
 
 // Pixels of the perspective view that are plainly blue: the checker texture's dark squares.
@@ -129,22 +119,17 @@ TEST(DemoTextBoxes, EditAllThreeKindsFromTheKeyboard) {
   press(s, XK_Tab);  // "Caption", all selected
   type(s, "wxyz");
   presskey(s, XK_Shift_L);
-  step(s);
   press(s, XK_Left);
   press(s, XK_Left);  // "yz" selected
   press(s, XK_q);     // a capital Q replaces them
   releasekey(s, XK_Shift_L);
-  step(s);
   press(s, XK_Left);
   type(s, "-");
   press(s, XK_Return);
 
   EXPECT_TRUE(waitforcapture(s, [](const xcapture& c) { return bluepixels(c) > 2000; }))
       << "texture number 1 should put the checker texture on the object";
-  tapkey(s, XK_Escape, 200);  // no box is open now: quits
-  ASSERT_TRUE(waitforexit(s)) << "Escape with no box open should quit";
-  EXPECT_EQ(s.status, 0) << programerrors(s);
-  EXPECT_EQ(programoutput(s), values(1, "95.5", "wx-Q"));
+  quitandcompare(s, byescape, values(1, "95.5", "wx-Q"));  // no box is open now
 }
 
 // A click opens a box with the cursor in the clicked cell; Escape closes the box and keeps the
@@ -155,11 +140,8 @@ TEST(DemoTextBoxes, EscapeClosesTheBoxBeforeItQuits) {
   click(s, 16 + 3 * 16 + 8, 132 + 16 + 8);  // the caption box, fourth cell: before "lo"
   type(s, "p");
   press(s, XK_Escape);
-  ASSERT_TRUE(running(s)) << "the first Escape should only close the box";
-  tapkey(s, XK_Escape, 200);
-  ASSERT_TRUE(waitforexit(s));
-  EXPECT_EQ(s.status, 0) << programerrors(s);
-  EXPECT_EQ(programoutput(s), values(0, "30", "Helplo, Vantorel"));
+  ASSERT_TRUE(programrunning(s)) << "the first Escape should only close the box";
+  quitandcompare(s, byescape, values(0, "30", "Helplo, Vantorel"));
 }
 
 TEST(DemoTextBoxes, ClosingTheWindowKeepsWhatWasTyped) {
@@ -167,10 +149,7 @@ TEST(DemoTextBoxes, ClosingTheWindowKeepsWhatWasTyped) {
   startdemo(s);
   press(s, XK_d);  // "Turn in degrees", left open
   type(s, "-12.25");
-  closewindow(s);
-  ASSERT_TRUE(waitforexit(s)) << "closing the window should end the demo";
-  EXPECT_EQ(s.status, 0) << programerrors(s);
-  EXPECT_EQ(programoutput(s), values(0, "-12.25", "Hello, Vantorel"));
+  quitandcompare(s, byclosing, values(0, "-12.25", "Hello, Vantorel"));
 }
 
 //--------------------------------------------------------------------------- screenshots
@@ -212,7 +191,5 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   press(s, XK_F12);
   EXPECT_EQ(readbytes(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";
   EXPECT_EQ(readbytes(stagedfile(s, "scsht000.bmp")), first) << "the first screenshot must stay as it was";
-  tapkey(s, XK_Escape, 200);
-  ASSERT_TRUE(waitforexit(s));
-  EXPECT_EQ(s.status, 0) << programerrors(s);
+  quitandcompare(s, byescape, values(0, "30", "Hello, Vantorel"));
 }

@@ -1,7 +1,12 @@
 // setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest, judged by the
 // bytes of "hwconfig.cfg" and the pixels of its window.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -52,12 +57,12 @@ void expectsettings(const std::string& file, const shownsettings& want) {
 constexpr shownsettings defaults = {640, 480, 0, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 
 //--------------------------------------------------------------------------- the program
+// The program with its font and icon, an old settings file when one is given, shown in its window.
 void startsetupprogram(xsession& s, const std::string& oldsettings = {}) {
-  ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
-  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})) << "build the program and data first";
-  if (!oldsettings.empty()) writewholefile(stagedfile(s, "hwconfig.cfg"), oldsettings);
-  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
-  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
+                          [&](xsession& staged) {
+                            if (!oldsettings.empty()) writewholefile(stagedfile(staged, "hwconfig.cfg"), oldsettings);
+                          }));
 }
 
 // The heading "Resolution" stands at (0, 96), size 16: its white pixels show that frames are drawn.
@@ -271,12 +276,12 @@ TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
 
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
   xsession s;
-  ASSERT_TRUE(startxserver(s));
-  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
-  std::filesystem::create_directory(stagedfile(s, "links"));
-  std::filesystem::create_symlink(stagedfile(s, "vantorel-setup"), stagedfile(s, "links/vantorel-setup"));
-  ASSERT_TRUE(startprogram(s, "links/vantorel-setup"));
-  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "links/vantorel-setup", "Vantorel Setup",
+                          [](xsession& staged) {
+                            std::filesystem::create_directory(stagedfile(staged, "links"));
+                            std::filesystem::create_symlink(stagedfile(staged, "vantorel-setup"),
+                                                            stagedfile(staged, "links/vantorel-setup"));
+                          }));
   waitforfirstframes(s);  // the heading needs "font.bmp", found beside the real program
   leaveandwait(s, 0);
   EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")).size(), 444u);
@@ -380,11 +385,8 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
   for (bool withicon : {true, false}) {
     SCOPED_TRACE(withicon ? "with vtl.bmp" : "without vtl.bmp");
     xsession s;
-    ASSERT_TRUE(startxserver(s));
-    ASSERT_TRUE(withicon ? stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})
-                         : stagefiles(s, {"vantorel-setup", "font.bmp"}));
-    ASSERT_TRUE(startprogram(s, "vantorel-setup"));
-    ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+    ASSERT_TRUE(withicon ? startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup")
+                         : startstaged(s, {"vantorel-setup", "font.bmp"}, "vantorel-setup", "Vantorel Setup"));
     waitforfirstframes(s);
     EXPECT_EQ(windowhasicon(s), withicon);
     leaveandwait(s, 0);
@@ -405,17 +407,13 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   for (const block b : {block{"hwconfig.cfg.tmp", true}, block{"hwconfig.cfg", false}}) {
     SCOPED_TRACE(b.folder);
     xsession s;
-    ASSERT_TRUE(startxserver(s));
-    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
-    if (b.oldfile) writewholefile(stagedfile(s, "hwconfig.cfg"), old);
-    std::filesystem::create_directory(stagedfile(s, b.folder));
-    ASSERT_TRUE(startprogram(s, "vantorel-setup"));
-    ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
+    ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
+                            [&](xsession& staged) {
+                              if (b.oldfile) writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
+                              std::filesystem::create_directory(stagedfile(staged, b.folder));
+                            }));
     waitforfirstframes(s);
-    presskey(s, XK_f);  // a change that would show in the file
-    pointerspots spots;
-    EXPECT_TRUE(spots.sync(s));
-    releasekey(s, XK_f);
+    tapkey(s, XK_f);  // a change that would show in the file
     leaveandwait(s, 1);
     if (b.oldfile) {
       EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
@@ -430,18 +428,79 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   }
 }
 
-TEST(SetupProgram, WithoutAWindowItEndsWithStatus1AndLeavesTheFile) {
-  xsession s;  // no server: DISPLAY names one that does not exist
-  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
-  const std::string old = "\x04\x00\x00\x00 not a whole file";
-  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
-  ASSERT_TRUE(startprogram(s, "vantorel-setup", ":65123"));
-  ASSERT_TRUE(waitforexit(s, 30000));
-  EXPECT_EQ(s.status, 1);
-  std::string errors = programerrors(s);
-  EXPECT_EQ(errors.rfind("vantorel-setup: ", 0), 0u) << errors;
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+// The program on a terminal of its own, as a player starts it from a shell: what the terminal shows
+// and how it ended. DISPLAY as given (empty: unset), no WAYLAND_DISPLAY, no SDL_VIDEODRIVER.
+struct terminalrun {
+  int status = -1;
+  std::string shown;
+};
+
+terminalrun runonterminal(const std::string& program, const std::string& display) {
+  terminalrun run;
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    if (display.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", display.c_str(), 1);
+    }
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("TERM", "xterm", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (;;) {  // until the program has closed its side (EIO) or 30 s have passed
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) break;
+    char buffer[512];
+    ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.shown.append(buffer, static_cast<size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// Without a display SDL would fall back to a text-mode driver that takes over the terminal with
+// escape codes before failing; the program must say in one line that there is no display instead.
+TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
+  struct nowindow {
+    const char* name;
+    const char* display;  // relative to the program's folder when it holds '/'; "" unsets DISPLAY
+    const char* start;    // of the one line
+  };
+  const nowindow cases[] = {
+      {"no display", "",
+       "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n"},
+      {"a display without a server", "/no-server:0", "vantorel-setup: cannot initialise SDL video: "},
+  };
+  for (const nowindow& c : cases) {
+    SCOPED_TRACE(c.name);
+    xsession s;
+    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+    const std::string old = "\x04\x00\x00\x00 not a whole file";
+    writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+    const std::string display = *c.display ? s.folder + c.display : "";
+    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), display);
+    EXPECT_EQ(run.status, 1) << run.shown;
+    EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "escape codes on the terminal: " << run.shown;
+    EXPECT_EQ(run.shown.rfind(c.start, 0), 0u) << run.shown;
+    EXPECT_EQ(std::count(run.shown.begin(), run.shown.end(), '\n'), 1) << run.shown;
+    if (!display.empty()) {
+      EXPECT_NE(run.shown.find("(DISPLAY=" + display + ")"), std::string::npos) << run.shown;
+    }
+    EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+    EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+  }
 }
 
 //--------------------------------------------------------------------------- the whole screen

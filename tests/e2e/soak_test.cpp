@@ -6,10 +6,8 @@
 // VANTOREL_SOAK_SECONDS sets the length of the stretch (default 120), VANTOREL_SOAK_SEED the
 // random sequence (default: a new one, printed, so a failing run can be repeated).
 #include <gtest/gtest.h>
-
-// Xlib after the test framework, whose names its macros would shadow; RECORD after Xlib.
+// Xlib after the test framework, whose names its macros would shadow.
 #include <X11/Xlib.h>
-#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 #include <array>
@@ -42,60 +40,6 @@ long residentkb(pid_t pid) {
   return -1;
 }
 
-//--------------------------------------------------------------------------- frames, as the X server sees them
-// Every frame the program shows reaches the server as one image request (PutImage, or ShmPutImage
-// when the client shares memory with it). The RECORD extension reports each such request to a
-// second connection, which counts them without touching the program.
-struct framecounter {
-  Display* data = nullptr;
-  Display* control = nullptr;
-  XRecordContext context = 0;
-  long long frames = 0;
-};
-
-void countrequest(XPointer closure, XRecordInterceptData* intercepted) {
-  if (intercepted->category == XRecordFromClient) ++reinterpret_cast<framecounter*>(closure)->frames;
-  XRecordFreeData(intercepted);
-}
-
-bool startcounting(framecounter& counter, xsession& s) {
-  counter.control = s.display;
-  int major = 0, minor = 0;
-  if (!XRecordQueryVersion(s.display, &major, &minor)) return false;
-  counter.data = XOpenDisplay((":" + std::to_string(s.number)).c_str());
-  if (!counter.data) return false;
-  XRecordRange* ranges[2] = {XRecordAllocRange(), nullptr};
-  ranges[0]->core_requests.first = ranges[0]->core_requests.last = 72;  // X_PutImage
-  int count = 1, opcode = 0, event = 0, error = 0;
-  if (XQueryExtension(s.display, "MIT-SHM", &opcode, &event, &error)) {
-    ranges[1] = XRecordAllocRange();
-    ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last =
-        static_cast<unsigned char>(opcode);
-    ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
-    count = 2;
-  }
-  XRecordClientSpec clients = XRecordAllClients;
-  counter.context = XRecordCreateContext(s.display, 0, &clients, 1, ranges, count);
-  for (XRecordRange* range : ranges) XFree(range);
-  XSync(s.display, False);
-  return counter.context &&
-         XRecordEnableContextAsync(counter.data, counter.context, countrequest, reinterpret_cast<XPointer>(&counter));
-}
-
-void takecounts(framecounter& counter) {
-  if (counter.data) XRecordProcessReplies(counter.data);
-}
-
-void stopcounting(framecounter& counter) {
-  if (!counter.data) return;
-  XRecordDisableContext(counter.control, counter.context);
-  XSync(counter.control, False);
-  takecounts(counter);
-  XRecordFreeContext(counter.control, counter.context);
-  XCloseDisplay(counter.data);
-  counter.data = nullptr;
-}
-
 //--------------------------------------------------------------------------- random input
 // Every key the screen reacts to, its keypad twins, and a few it ignores. Escape is left out:
 // it is the way out, taken at the end.
@@ -125,7 +69,6 @@ struct soak {
     int x, y;
     pickpoint(x, y);
     movepointer(s, x, y);
-    pause(between(0, 20));
     pressbutton(s);
     pause(between(0, 40));
     releasebutton(s);
@@ -139,11 +82,9 @@ struct soak {
     movepointer(s, x, y);
     pressbutton(s);
     for (int steps = between(2, 8); steps > 0; --steps) {
-      pause(between(5, 30));
       pickpoint(x, y);
       movepointer(s, x, y);
     }
-    pause(between(0, 20));
     releasebutton(s);
     if (held) releasekey(s, held);
   }
@@ -205,8 +146,6 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"})) << "build the program and data first";
   ASSERT_TRUE(startprogram(s, "vantorel-setup"));
   ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
-  framecounter counter;
-  const bool counting = startcounting(counter, s);
 
   soak run{s, std::mt19937(seed)};
   using clock = std::chrono::steady_clock;
@@ -219,12 +158,11 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   auto nextsample = start;
   while (clock::now() < end) {
     run.step();
-    takecounts(counter);
     ASSERT_GT(residentkb(s.programpid), 0) << "the program ended during the soak: " << programerrors(s);
     if (clock::now() >= nextsample) {
       long kb = residentkb(s.programpid);
       if (clock::now() >= warm) {
-        if (warmkb < 0) warmkb = kb, warmframes = counter.frames;
+        if (warmkb < 0) warmkb = kb, warmframes = swapcount(s);
         peakkb = std::max(peakkb, kb);
       }
       nextsample = clock::now() + std::chrono::seconds(1);
@@ -232,33 +170,26 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   }
   const long endkb = residentkb(s.programpid);
   const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-  takecounts(counter);
-  const long long frames = counter.frames;
-  stopcounting(counter);
+  const long long frames = swapcount(s);
 
-  // Leave: no key or button may still be down, then Escape.
+  // Leave: no key or button may still be down, then Escape, held until the program has ended.
   releasebutton(s);
   releasekey(s, XK_Shift_L);
   releasekey(s, XK_Control_L);
-  pause(100);
-  tapkey(s, XK_Escape);
-  ASSERT_TRUE(waitforexit(s)) << "the program did not end on Escape";
+  presskey(s, XK_Escape);
+  const bool ended = waitforexit(s);
+  releasekey(s, XK_Escape);
+  ASSERT_TRUE(ended) << "the program did not end on Escape";
   EXPECT_EQ(s.status, 0) << programerrors(s);
   EXPECT_EQ(programerrors(s), "");
 
   std::cout << "[ figures  ] " << run.actions << " random actions in " << static_cast<int>(elapsed) << " s; ";
-  if (counting) {
-    std::cout << frames << " frames (" << static_cast<long long>(frames / elapsed) << " a second), "
-              << frames - warmframes << " of them after warm-up";
-  } else {
-    std::cout << "frames not counted (no RECORD extension)";
-  }
+  std::cout << frames << " frames (" << static_cast<long long>(frames / elapsed) << " a second), "
+            << frames - warmframes << " of them after warm-up";
   std::cout << "; VmRSS " << firstkb << " kB when the window appeared, " << warmkb << " kB after warm-up, " << peakkb
             << " kB at most, " << endkb << " kB at the end\n";
 
-  if (counting) {
-    EXPECT_GT(frames, 1000) << "too few frames for a soak";
-  }
+  EXPECT_GT(frames, 1000) << "too few frames for a soak";
 #if defined(__SANITIZE_ADDRESS__)
   // Freed memory sits in AddressSanitizer's quarantine, so the resident size grows by design here;
   // the plain build holds the program to a flat line.

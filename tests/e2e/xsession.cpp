@@ -26,9 +26,6 @@
 
 #include "xserver.h"
 
-#ifndef VANTOREL_BUILD_DIR_DEFAULT
-#define VANTOREL_BUILD_DIR_DEFAULT "."
-#endif
 #ifndef VANTOREL_FRAMESHIM
 #define VANTOREL_FRAMESHIM "libvantorele2eshim.so"
 #endif
@@ -243,11 +240,6 @@ xsession::~xsession() {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
     if (!logfolder.empty()) std::filesystem::remove_all(logfolder, ignored);
   }
-}
-
-std::string builddir() {
-  const char* fromenv = getenv("VANTOREL_BUILD_DIR");
-  return fromenv && *fromenv ? fromenv : VANTOREL_BUILD_DIR_DEFAULT;
 }
 
 bool startxserver(xsession& s) {

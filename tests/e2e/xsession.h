@@ -67,7 +67,7 @@ struct xsession {
   ~xsession();  // kills what still runs, closes the connection, removes the folders
 };
 
-std::string builddir();  // VANTOREL_BUILD_DIR, else the build root this harness was configured in
+std::string builddir();  // VANTOREL_BUILD_DIR, else the build root the tests were configured in (process.cpp)
 
 bool startxserver(xsession& s);  // Xvfb -screen 0 1024x768x24 on a free display, connected on return
 bool stagefiles(xsession& s, std::initializer_list<std::string> names);  // copies build-root files into s.folder
