@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the framework's file code and its tests for s390x, a big-endian host, and runs
 # them under qemu-user: the byte-order code, the settings file (fault tests included), TGA and
-# font loading, screenshots and the directory lister. Tests that need a real OpenGL context stay
-# with the native suite.
+# font loading, screenshots, the directory lister, the mip chain (what each level holds and what
+# is uploaded, through stubs that keep it) and the numbers of formatted text. Tests that need a
+# real OpenGL context stay with the native suite.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 ensurepackages "$root/scripts/packages-test.txt"
@@ -22,7 +23,8 @@ runs=(
   "screenshot_test Screenshot.*"
   "equivalence_test *"
   "font_test Font.FileRows*:Font.ShortFile*:Font.WithoutOpenGL*"
-  "texture_test SwapBytes.*"
+  "texture_test *:-TextureTable.NonSquareChainIsCompleteForSampling"
+  "display_equivalence_test *"
 )
 failed=0
 for run in "${runs[@]}"; do
