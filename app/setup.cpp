@@ -43,6 +43,17 @@ bool environmentset(const char* name) {
   return value && *value;
 }
 
+// SDL's reason alone ("No available video device") does not say which display failed.
+void videofailed(const char* program) {
+  const char* display = getenv("DISPLAY");
+  int length = 0;
+  while (display && length < 200 && static_cast<unsigned char>(display[length]) >= ' ') ++length;  // one line
+  if (length)
+    fprintf(stderr, "%s: cannot initialise SDL video: %s (DISPLAY=%.*s)\n", program, SDL_GetError(), length, display);
+  else
+    sdlfailed(program, "cannot initialise SDL video");
+}
+
 // SDL tries its text-mode drivers (which write terminal codes) when X is not there. Unless the
 // player picked a driver, X is asked for by name where there is a display, and with no display
 // at all the program stops before SDL writes anything.
@@ -62,7 +73,7 @@ bool choosevideodriver(const char* program) {
 int startwindow(const char* program, const char* caption, const char* icon) {
   if (!choosevideodriver(program)) return 0;
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-    sdlfailed(program, "cannot initialise SDL video");
+    videofailed(program);
     SDL_Quit();
     return 0;
   }
