@@ -21,7 +21,7 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
     const char* message;  // the start of the one line on stderr
   };
   const failcase cases[] = {
-      {"x11", ":65124", "vantorel-setup: cannot initialise SDL video: "},        // no X server there
+      {"x11", "/no-server:0", "vantorel-setup: cannot initialise SDL video: "},  // no server behind it
       {"dummy", "", "vantorel-setup: cannot open the 640x480 OpenGL window: "},  // video, but no OpenGL
   };
   for (const auto& c : cases) {
@@ -30,7 +30,7 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
     const std::string old = std::string("\x02\x00\x00\x00", 4) + "half a file";
     writewholefile(folder.file("hwconfig.cfg"), old);
     setenv("SDL_VIDEODRIVER", c.driver, 1);
-    setenv("DISPLAY", c.display, 1);
+    setenv("DISPLAY", *c.display == '/' ? (folder.path + c.display).c_str() : c.display, 1);
     numofmenuitems = 0;
     testing::internal::CaptureStderr();
     int status = SDL_main(0, nullptr);
