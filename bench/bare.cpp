@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +50,10 @@ void drawtexturedquad() {
 
 int main(int argc, char** argv) {
   const bool textured = argc > 1 && std::strcmp(argv[1], "--textured") == 0;
+  // The same video driver choice as the framework's start-up: X by name where there is a display.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  if ((!driver || !*driver) && display && *display) setenv("SDL_VIDEODRIVER", "x11", 1);
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vantorel-bare: cannot initialise SDL video: %s\n", SDL_GetError());
     return 1;
