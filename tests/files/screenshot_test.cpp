@@ -50,59 +50,96 @@ class Screenshot : public ::testing::Test {
   tempfolder folder;
 };
 
-TEST_F(Screenshot, HeaderOfA640x480Window) {
-  fillbuffer(640, 480);
-  ASSERT_EQ(writescreenshot(640, 480), 1);
-  const bytes file = filebytes(folder.file("scsht000.bmp"));
-  ASSERT_EQ(file.size(), 921654u);
-  const bytes header = {0x42, 0x4D, 0x36, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-                        0x28, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0xE0, 0x01, 0x00, 0x00, 0x01, 0x00,
-                        0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00,
-                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(bytes(file.begin(), file.begin() + 54), header);
-}
-
-TEST_F(Screenshot, PixelBytesAndRowOrder) {
-  // 4x2 window; buffer row 0 is the bottom row of the window.
+// A 4x2 window with three marked corners; buffer row 0 is the bottom row of the window.
+void fillcorners(int, int) {
   std::memset(screenshotbuffer, 0, 4 * 2 * 4);
   const unsigned char orange[4] = {255, 128, 0, 7};
   const unsigned char topleft[4] = {1, 2, 3, 4};
   std::memcpy(screenshotbuffer, orange, 4);              // bottom-left
   std::memcpy(screenshotbuffer + 4 * 4, topleft, 4);     // top-left
   std::memcpy(screenshotbuffer + 7 * 4, orange + 1, 3);  // top-right: 128, 0, 7
-  ASSERT_EQ(writescreenshot(4, 2), 1);
-  const bytes file = filebytes(folder.file("scsht000.bmp"));
-  ASSERT_EQ(file.size(), 54u + 24);
-  const bytes pixels(file.begin() + 54, file.end());
-  const bytes want = {0x00, 0x80, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // bottom row first
-                      3,    2,    1,    0, 0, 0, 0, 0, 0, 7, 0, 128};
-  EXPECT_EQ(pixels, want);
 }
 
-// Row sizes are rounded up to 4 bytes with zeros, and the header's sizes count the padding.
-TEST_F(Screenshot, RowsArePaddedToFourBytes) {
+// The file as the format lays it out: the 54-byte header, then the rows bottom first, each
+// pixel blue, green, red, each row padded with zeros to rowbytes.
+bytes wantedfile(int width, int height, size_t rowbytes) {
+  bytes file;
+  auto put16 = [&file](uint32_t v) {
+    file.push_back(static_cast<unsigned char>(v & 0xFF));
+    file.push_back(static_cast<unsigned char>(v >> 8 & 0xFF));
+  };
+  auto put32 = [&put16](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t image = static_cast<uint32_t>(rowbytes * static_cast<size_t>(height));
+  file = {'B', 'M'};
+  put32(54 + image);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(static_cast<uint32_t>(height));
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(image);
+  for (int i = 0; i < 4; ++i) put32(0);
+  for (int y = 0; y < height; ++y) {
+    const size_t row = file.size();
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = screenshotbuffer + (static_cast<size_t>(y) * width + x) * 4;
+      file.insert(file.end(), {p[2], p[1], p[0]});
+    }
+    file.resize(row + rowbytes, 0);
+  }
+  return file;
+}
+
+// Sizes and the file each must give, byte for byte. Row sizes are rounded up to 4 bytes with
+// zeros, and the header's sizes count the padding; two rows also spell out their bytes.
+TEST_F(Screenshot, FileBytesForEachSize) {
+  const bytes header640 = {0x42, 0x4D, 0x36, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+                           0x28, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0xE0, 0x01, 0x00, 0x00, 0x01, 0x00,
+                           0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const bytes corners = {0x00, 0x80, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // bottom row first
+                         3,    2,    1,    0, 0, 0, 0, 0, 0, 7, 0, 128};
   struct {
     int width, height;
-    size_t rowbytes;
-  } cases[] = {{1, 3, 4}, {2, 2, 8}, {3, 1, 12}, {5, 3, 16}, {6, 2, 20}, {640, 2, 1920}, {2560, 480, 7680}};
+    size_t rowbytes;  // with the padding
+    void (*fill)(int, int);
+    bytes header;  // when given, the exact header
+    bytes pixels;  // when given, the exact pixel bytes
+  } cases[] = {
+      {640, 480, 1920, fillbuffer, header640, {}},  // 921654 bytes in all
+      {4, 2, 12, fillcorners, {}, corners},
+      {1, 3, 4, fillbuffer, {}, {}},
+      {2, 2, 8, fillbuffer, {}, {}},
+      {3, 1, 12, fillbuffer, {}, {}},
+      {5, 3, 16, fillbuffer, {}, {}},
+      {6, 2, 20, fillbuffer, {}, {}},
+      {640, 2, 1920, fillbuffer, {}, {}},
+      {2560, 480, 7680, fillbuffer, {}, {}},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     std::filesystem::remove("scsht000.bmp");
-    fillbuffer(c.width, c.height);
-    ASSERT_EQ(writescreenshot(c.width, c.height), 1) << c.width;
+    c.fill(c.width, c.height);
+    ASSERT_EQ(writescreenshot(c.width, c.height), 1);
     const bytes file = filebytes(folder.file("scsht000.bmp"));
-    ASSERT_EQ(file.size(), 54 + c.rowbytes * c.height) << c.width;
-    EXPECT_EQ(headerlong(file, 2), file.size()) << c.width;
-    EXPECT_EQ(headerlong(file, 34), c.rowbytes * c.height) << c.width;
-    EXPECT_EQ(headerlong(file, 18), static_cast<uint32_t>(c.width));
-    EXPECT_EQ(headerlong(file, 22), static_cast<uint32_t>(c.height));
-    for (int y = 0; y < c.height; ++y) {
-      const size_t row = 54 + y * c.rowbytes;
-      const int last = c.width - 1;  // rightmost pixel of the row, as blue, green, red
-      const unsigned char* p = screenshotbuffer + (static_cast<size_t>(y) * c.width + last) * 4;
-      EXPECT_EQ(file[row + 3 * last], p[2]) << c.width << " row " << y;
-      EXPECT_EQ(file[row + 3 * last + 2], p[0]) << c.width << " row " << y;
-      for (size_t i = 3 * static_cast<size_t>(c.width); i < c.rowbytes; ++i)
-        EXPECT_EQ(file[row + i], 0) << c.width << " padding of row " << y;
+    ASSERT_EQ(file.size(), 54 + c.rowbytes * c.height);
+    EXPECT_EQ(headerlong(file, 2), file.size());
+    EXPECT_EQ(headerlong(file, 34), c.rowbytes * c.height);
+    const bytes want = wantedfile(c.width, c.height, c.rowbytes);
+    size_t first = 0;
+    while (first < file.size() && file[first] == want[first]) ++first;
+    EXPECT_EQ(first, file.size()) << "first byte that differs";
+    if (!c.header.empty()) {
+      EXPECT_EQ(bytes(file.begin(), file.begin() + 54), c.header);
+    }
+    if (!c.pixels.empty()) {
+      EXPECT_EQ(bytes(file.begin() + 54, file.end()), c.pixels);
     }
   }
 }
