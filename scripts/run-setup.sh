@@ -46,7 +46,8 @@ done
 answers || failed "the virtual display (Xvfb, DISPLAY=$DISPLAY) does not answer" "$retry"
 
 echo "No DISPLAY: Vantorel Setup runs under a virtual display (Xvfb, DISPLAY=$DISPLAY)."
-echo "Drive it from another terminal, for example: DISPLAY=$DISPLAY xdotool key t   (Escape leaves it);"
+echo "Drive it from another terminal, for example: DISPLAY=$DISPLAY xdotool keydown t sleep 0.1 keyup t"
+echo "(a key counts when it is down while a frame is drawn; Escape leaves it);"
 echo "or press Ctrl+C here, which leaves it as closing its window does. Its settings go to $root/build/hwconfig.cfg."
 status=0
 "$program" || status=$?

@@ -103,7 +103,7 @@ mkdir "$work/run-pc"
 echo "== the installed programs, started through bin from another folder"
 command -v Xvfb >/dev/null || fail "Xvfb is missing (package xvfb)"
 command -v xdotool >/dev/null || fail "xdotool is missing (package xdotool)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xserver=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -121,15 +121,13 @@ runprogram() {
   program=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
     fail "$name shows no window \"$title\": $(cat "$work/$name.err")"
-  xdotool mousemove --window "$window" 320 240 windowfocus --sync "$window"
-  sleep 0.3
-  xdotool keydown Escape
-  sleep 0.3
-  xdotool keyup Escape
+  # Escape is held until the program ends: a key that goes down and up between two frames is never seen.
+  xdotool mousemove --window "$window" 320 240 windowfocus --sync "$window" keydown Escape
   for _ in $(seq 200); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
   done
+  xdotool keyup Escape
   kill -0 "$program" 2>/dev/null && fail "$name does not end on Escape"
   status=0
   wait "$program" || status=$?
