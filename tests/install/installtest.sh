@@ -3,7 +3,8 @@
 # Installs the build folder BUILD into a temporary prefix and checks what a user of the package
 # gets: the layout, a project outside the tree (CONSUMER) built with find_package and with
 # pkg-config against the installed files, and the installed programs started through their links
-# in bin from another working directory under a private X server.
+# in bin from another working directory under a private X server, by the installing user and by a
+# player who may not write the install.
 set -euo pipefail
 build=$1
 consumer=$2
@@ -16,6 +17,7 @@ program=""
 cleanup() {
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
   if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; fi
+  chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -113,11 +115,13 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # runprogram NAME TITLE: starts bin/NAME in a folder of its own, waits for its window and leaves
-# it with Escape, as a user does; the program must end by itself with status 0.
+# it with Escape, as a user does; the program must end by itself with status 0. The words in the
+# array runner, when set, start it (as another user).
+runner=()
 runprogram() {
   local name=$1 title=$2 window status
   mkdir -p "$work/elsewhere-$name"
-  (cd "$work/elsewhere-$name" && exec "$prefix/$bindir/$name" >"$work/$name.out" 2>"$work/$name.err") &
+  (cd "$work/elsewhere-$name" && exec "${runner[@]}" "$prefix/$bindir/$name" >"$work/$name.out" 2>"$work/$name.err") &
   program=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
     fail "$name shows no window \"$title\": $(cat "$work/$name.err")"
@@ -150,5 +154,36 @@ grep -q "$settings" "$work/show.out" || fail "vantorel-config does not work on $
 runprogram vantorel-demo "Vantorel Demo"
 grep -qx "textures: brick.tga checker.tga glass.tga" "$work/vantorel-demo.out" ||
   fail "vantorel-demo did not find its textures: $(cat "$work/vantorel-demo.out")"
+
+#--------------------------------------------------------------------------- a player of a system install
+# A player who may not write the installed game folder (a system-wide install under /opt) gets
+# a game folder of their own in the XDG data home; the installed one stays as it was. As root
+# the player is the user nobody; otherwise the game folder is made read-only for this user.
+echo "== the installed setup program, run by a player who may not write the game folder"
+game=$prefix/$libdir/vantorel
+home=$work/home
+mkdir "$home"
+chmod 755 "$work"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 65534:65534 "$home"
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_DATA_HOME HOME="$home")
+else
+  chmod a-w "$game"
+  runner=(env -u XDG_DATA_HOME HOME="$home")
+fi
+before=$(ls -l --time-style=full-iso "$game"; md5sum "$game"/*)
+runprogram vantorel-setup "Vantorel Setup"
+playersettings=$home/.local/share/vantorel/hwconfig.cfg
+[ -f "$playersettings" ] || fail "vantorel-setup wrote no $playersettings for a player: $(cat "$work/vantorel-setup.err")"
+[ "$(stat -c %s "$playersettings")" -eq 444 ] || fail "the player's hwconfig.cfg is $(stat -c %s "$playersettings") bytes"
+[ "$(stat -c %a "$home/.local/share/vantorel")" = 700 ] || fail "the player's game folder is not private"
+[ "$(readlink "$home/.local/share/vantorel/font.bmp")" = "$(readlink -f "$game")/font.bmp" ] ||
+  fail "font.bmp is not linked into the player's game folder"
+[ "$(ls -l --time-style=full-iso "$game"; md5sum "$game"/*)" = "$before" ] || fail "the player's run changed $game"
+(cd "$work" && "${runner[@]}" "$prefix/$bindir/vantorel-config" show >"$work/playershow.out" 2>&1) ||
+  fail "vantorel-config show failed for the player: $(cat "$work/playershow.out")"
+grep -qx "file *$playersettings" "$work/playershow.out" ||
+  fail "vantorel-config does not show the player's file: $(head -n1 "$work/playershow.out")"
+chmod u+w "$game"
 
 echo "install test: all checks passed"
