@@ -26,6 +26,9 @@ constexpr AlignCase kAlignCases[] = {
     {"Done", 0x30000 + 320, 0x30000 + 100, 16, 224, 76},  // both flags: both subtractions
     {"12345678901234567890", 0x10000 + 10, 0, 16, 65386, 0},
     {"Done", 0x20000 + 54, 5, 16, 65526, 5},       // 54 - 64 = -10 wraps
+    {"Done", 10, 0x10000 + 4, 16, 10, 65532},      // 4 - 8 = -4 wraps
+    {"Done", 10, 0x20000 + 10, 16, 10, 65530},     // 10 - 16 = -6 wraps
+    {"Done", 10, -10, 16, 10, 65502},              // a negative y carries both flags: -10 - 8 - 16
     {"Done", 0x40000 + 7, 0x80000 + 9, 16, 7, 9},  // higher bits are no flags and are dropped
     {"abc", 0x10000 + 100, 0, 5, 93, 0},           // 15 / 2 truncates
     {"", 0x30000 + 50, 0x10000 + 50, 16, 50, 42},
