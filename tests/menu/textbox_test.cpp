@@ -288,6 +288,54 @@ TEST_F(TextBox, ReturnAndEscapeCloseAndKeepTheTypedValue) {
   }
 }
 
+// The key that closes a box is not also a shortcut in that frame, nor while it stays held: "Done"
+// (key 27) and an item on Return stay as they were. Pressed again, it reaches them.
+TEST_F(TextBox, TheKeyThatClosesABoxActivatesNothingElse) {
+  for (int closer : {kescape, kreturn}) {
+    SetUp();
+    int value = 9, flag = 0;
+    build = [&] {
+      textbox("Done", 4, 4);
+      setmenuitem(1, kescape);
+      textbox("Number: ", boxx, boxy);
+      setmenuitem(3, &value);
+      textbox("Enter", 400, 20);
+      setmenuitem(8, &flag);
+      setmenuitem(1, kreturn);
+    };
+    clickcell(0);
+    ASSERT_EQ(menuitem[1].active, 1);
+    frame({closer});
+    EXPECT_EQ(menuitem[1].active, 0) << closer;
+    EXPECT_EQ(menuitem[0].active, 0) << closer << " closed the box and activated Done";
+    EXPECT_EQ(flag, 0) << closer << " closed the box and toggled the item on Return";
+    frame({closer});  // held: no fresh key
+    frame();
+    EXPECT_EQ(menuitem[0].active, 0) << closer;
+    EXPECT_EQ(flag, 0) << closer;
+    frame({closer});  // a fresh press with no box open
+    EXPECT_EQ(closer == kescape ? menuitem[0].active : flag, 1) << closer;
+  }
+}
+
+// A fresh press that hits no item closes the open box; nothing typed afterwards reaches it.
+TEST_F(TextBox, PressOnEmptyScreenClosesTheBox) {
+  int value = 12;
+  build = [&] {
+    textbox("Number: ", boxx, boxy);
+    setmenuitem(3, &value);
+  };
+  clickcell(2);
+  ASSERT_EQ(menuitem[0].active, 1);
+  frame({}, at(600, 470));
+  EXPECT_EQ(menuitem[0].active, 0);
+  EXPECT_EQ(menuinputkeyboard, 0);
+  frame({}, at(600, 470, 0));
+  typetext("5");
+  EXPECT_EQ(value, 12);
+  EXPECT_EQ(menuitem[0].active, 0);
+}
+
 //--------------------------------------------------------------------------- Tab
 
 TEST_F(TextBox, TabGoesToTheNextBoxAndSelectsItsText) {
@@ -351,6 +399,50 @@ TEST_F(TextBox, TabWithASingleBoxKeepsEditing) {
     EXPECT_EQ(menuinputcursorpos, 1) << slot;
     typetext("9");
     EXPECT_EQ(value, 1923) << slot;
+  }
+}
+
+// Return or Escape going down with Tab: Tab moves the focus first, then the closing key ends the
+// box it was typed in. With another box the focus lands there; alone, the box closes.
+TEST_F(TextBox, ReturnOrEscapeWithTabInOneFrame) {
+  struct {
+    const char* what;
+    int closer;
+    int boxes;  // 1 or 2
+    int slot;   // where the first box lies
+    int want0;  // active of the first box afterwards
+    int want1;  // of the second, when there is one
+  } cases[] = {
+      {"Return and Tab, two boxes", kreturn, 2, 0, 0, 1},
+      {"Escape and Tab, two boxes", kescape, 2, 0, 0, 1},
+      {"Return and Tab, one box in slot 0", kreturn, 1, 0, 0, 0},
+      {"Escape and Tab, one box in slot 2", kescape, 1, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    int first = 1, second = 2345;
+    build = [&] {
+      for (int i = 0; i < c.slot; ++i) createmenuitem("label", 400, 20 * i, cell, 1, 1, 1, 1);
+      textbox("First:  ", boxx, boxy);
+      setmenuitem(3, &first);
+      if (c.boxes == 2) {
+        textbox("Second: ", boxx, boxy + 64);
+        setmenuitem(3, &second);
+      }
+    };
+    clickcell(1);
+    typetext("7");
+    frame({c.closer, ktab});
+    EXPECT_EQ(menuitem[c.slot].active, c.want0) << c.what;
+    EXPECT_EQ(first, 17) << c.what;
+    if (c.boxes == 2) {
+      EXPECT_EQ(menuitem[c.slot + 1].active, c.want1) << c.what;
+      EXPECT_EQ(input(), "2345") << c.what << ": the second box opened with its whole text selected";
+      EXPECT_EQ(menuinputselectpos, 0) << c.what;
+      EXPECT_EQ(menuinputcursorpos, 4) << c.what;
+    }
+    frame();
+    EXPECT_EQ(menuinputkeyboard, c.want0 || c.want1) << c.what;
   }
 }
 
