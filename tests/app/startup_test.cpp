@@ -4,13 +4,13 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "asuser.h"
 #include "tempfolder.h"
 #include "vantorel.h"
 
@@ -51,7 +51,7 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
 // home. The player's side runs in a forked child, as the unprivileged user "nobody" when the test
 // runs as root (root would pass every permission check), and reports its working folder and whether
 // the settings could be saved there.
-constexpr uid_t playeruid = 65534;
+constexpr uid_t playeruid = unprivilegeduid;
 
 struct playerrun {
   int status = -1;     // the child's exit status: 0 the folder was entered, 1 changetoprogramfolder failed
@@ -60,48 +60,25 @@ struct playerrun {
   std::string errors;  // what it wrote to stderr
 };
 
-std::string readpipe(int fd) {
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
 // Runs changetoprogramfolder(exe, argv0, "vantorel") as the player with exactly the environment given
 // (nullptr: unset), then saveconfig.
 playerrun runasplayer(const char* exe, const char* argv0, const char* home, const char* datahome) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    if (geteuid() == 0 && (setgid(playeruid) != 0 || setuid(playeruid) != 0)) _exit(3);
+  runresult r = asuser([&] {
     home ? setenv("HOME", home, 1) : unsetenv("HOME");
     datahome ? setenv("XDG_DATA_HOME", datahome, 1) : unsetenv("XDG_DATA_HOME");
-    if (!changetoprogramfolder(exe, argv0, "vantorel")) _exit(1);
+    if (!changetoprogramfolder(exe, argv0, "vantorel")) return 1;
     char now[PATH_MAX];
-    std::string report = getcwd(now, sizeof now) ? now : "?";
-    report += "\n" + std::to_string(saveconfig());
-    if (write(out[1], report.data(), report.size()) < 0) _exit(4);
-    _exit(0);
-  }
-  close(out[1]);
-  close(err[1]);
+    printf("%s\n%d", getcwd(now, sizeof now) ? now : "?", saveconfig());
+    fflush(stdout);
+    return 0;
+  });
   playerrun run;
-  std::string report = readpipe(out[0]);
-  run.errors = readpipe(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  size_t newline = report.find('\n');
+  run.status = r.status;
+  run.errors = r.err;
+  size_t newline = r.out.find('\n');
   if (newline != std::string::npos) {
-    run.folder = report.substr(0, newline);
-    run.saved = std::atoi(report.c_str() + newline + 1);
+    run.folder = r.out.substr(0, newline);
+    run.saved = std::atoi(r.out.c_str() + newline + 1);
   }
   return run;
 }
