@@ -12,6 +12,7 @@ runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-runsetup-XXXXXX")
 script=-1
 number=""
+tree="$work/tree"
 
 fail() {
   echo "runsetup_test: $*" >&2
@@ -21,13 +22,19 @@ fail() {
   exit 1
 }
 
-# The server of a run that failed half way: its lock file names it.
+# The script's virtual display: the process whose stderr is the copy's build/xvfb.log.
+serverpids() {
+  local fd
+  for fd in /proc/[0-9]*/fd/2; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$tree/build/xvfb.log" ] && { fd=${fd#/proc/}; echo "${fd%%/*}"; }
+  done
+  return 0
+}
+
+# The server of a run that failed half way.
 stopserver() {
-  [ -n "$number" ] || return 0
-  local lock="/tmp/.X$number-lock" pid
-  [ -f "$lock" ] || return 0
-  pid=$(tr -dc 0-9 <"$lock")
-  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid" 2>/dev/null
+  local pid
+  for pid in $(serverpids); do kill "$pid" 2>/dev/null; done
   return 0
 }
 
@@ -38,14 +45,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in git python3 Xvfb xdotool; do
+for tool in python3 Xvfb xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
-tree="$work/tree"
 mkdir "$tree"
-(cd "$source" && git ls-files -z --cached --others --exclude-standard) |
-  (cd "$source" && tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$tree" ||
-  fail "cannot copy the tracked files of $source"
+# The files git knows (tracked, and new ones it does not ignore); outside a git checkout (an
+# unpacked archive), everything but the build folders.
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard) |
+    (cd "$source" && tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$tree" ||
+    fail "cannot copy the tracked files of $source"
+else
+  (cd "$source" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$tree" || fail "cannot copy $source"
+fi
 [ -f "$tree/scripts/run-setup.sh" ] || fail "the copy holds no scripts/run-setup.sh"
 [ ! -e "$tree/build" ] || fail "the copy already holds a build folder"
 
@@ -55,13 +67,14 @@ waitfor() {
   shift
   for _ in $(seq "$tenths"); do
     "$@" && return 0
-    kill -0 "$script" 2>/dev/null || { "$@"; return; }
+    [ "$script" -gt 0 ] && ! kill -0 "$script" 2>/dev/null && { "$@"; return; }
     sleep 0.1
   done
   return 1
 }
 printed() { number=$(sed -n 's/.*(Xvfb, DISPLAY=:\([0-9][0-9]*\)).*/\1/p' "$work/out.txt" | head -n1); [ -n "$number" ]; }
 ended() { ! kill -0 "$script" 2>/dev/null; }
+noserver() { [ -z "$(serverpids)" ]; }
 windowshown() { DISPLAY=":$number" xdotool search --onlyvisible --name '^Vantorel Setup$' >/dev/null 2>&1; }
 
 withsigint='import os, signal, sys; [signal.signal(n, signal.SIG_DFL) for n in (signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE)]; os.execvp(sys.argv[1], sys.argv[1:])'
@@ -94,8 +107,7 @@ runonce() {
   [ -f "$tree/build/hwconfig.cfg" ] || fail "$how: no build/hwconfig.cfg in the copy"
   size=$(stat -c %s "$tree/build/hwconfig.cfg")
   [ "$size" -eq 444 ] || fail "$how: build/hwconfig.cfg is $size bytes, not 444"
-  [ ! -e "/tmp/.X$number-lock" ] || { sleep 1; [ ! -e "/tmp/.X$number-lock" ]; } ||
-    fail "$how: the virtual display :$number was left running"
+  waitfor 5 noserver || fail "$how: the virtual display :$number was left running"
   return 0
 }
 
