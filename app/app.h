@@ -54,13 +54,14 @@ int saveconfigto(const char* path, const char* program);  // the same to any fil
 
 //--------------------------------------------------------------------------- program
 // The game folder, the working directory of every program: the folder that holds the executable
-// (link followed; argv0 when /proc does not say) while its user may write there, else the player's
+// (link followed; argv0 when /proc does not say) while the settings can be kept there, else the player's
 // $XDG_DATA_HOME/name (~/.local/share/name), made with mode 0700, with the installed data linked
 // in. 1 there; 0 failed, with one line on stderr.
 int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
-// programfolder itself while its user may write there (the settings are saved beside the file), else
-// $XDG_DATA_HOME/name when that is absolute, else $HOME/.local/share/name; empty when there is no home.
+// programfolder itself while the settings can be kept there (its user may write the folder, or its
+// hwconfig.cfg is a regular file the user may write), else $XDG_DATA_HOME/name when that is
+// absolute, else $HOME/.local/share/name; empty when there is no home.
 std::string findgamefolder(const char* programfolder, const char* name);
 // Makes gamefolder (missing parents too, mode 0700) and links into it every data file and folder of
 // programfolder it lacks: not the settings, screenshots or programs; a dangling link is re-pointed,

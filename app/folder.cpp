@@ -1,5 +1,5 @@
 // folder.cpp: the program's working directory is its game folder: the folder that holds it while
-// the settings can be saved there, else the player's own folder under the XDG data home, with the
+// the settings can be kept there, else the player's own folder under the XDG data home, with the
 // installed data files linked into it.
 #include <dirent.h>
 #include <errno.h>
@@ -47,10 +47,13 @@ bool absolute(const char* path) {
   return path && path[0] == '/';
 }
 
-// The settings are written beside the file and renamed over it, so they can be kept only in a
-// folder the user may write into.
+// The settings can be kept in a folder the user may write into, or in a settings file there that
+// is a regular file the user may write (an administrator's shared file: the save writes over it).
 bool keepsettingsin(const std::string& folder) {
-  return access(folder.c_str(), W_OK | X_OK) == 0;
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  std::string settings = folder + "/" + configfilename;
+  struct stat info;
+  return lstat(settings.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(settings.c_str(), W_OK) == 0;
 }
 
 // mkdir -p with mode 0700 for every folder it makes; 0 or the error met.
@@ -66,10 +69,10 @@ int makefolders(const std::string& folder) {
   return 0;
 }
 
-// Entries of the installed folder that belong to the player or are not data: the settings
-// (and the temporary file of a save), screenshots, programs.
+// Entries of the installed folder that belong to the player or are not data: the settings (and
+// the temporary files of a save), screenshots, programs, hidden entries.
 bool ownedbyplayer(const std::string& folder, const char* name) {
-  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return true;
+  if (name[0] == '.') return true;
   if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
   if (fnmatch("scsht*.bmp", name, 0) == 0) return true;
   struct stat info;

@@ -97,7 +97,7 @@ struct installedgame {
     writewholefile(exe, "#!/bin/sh\n");
     std::filesystem::permissions(exe, std::filesystem::perms(0755));
     for (const char* name : {"font.bmp", "vtl.bmp", "readme.txt", "texture/wood.tga", "scsht000.bmp", "scsht001.bmp",
-                             "hwconfig.cfg", "hwconfig.cfg.tmp"})
+                             "hwconfig.cfg", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3"})
       writewholefile(install + "/" + name, name);
     for (const std::string& file : {install + "/hwconfig.cfg", install + "/hwconfig.cfg.tmp"})
       std::filesystem::permissions(file, std::filesystem::perms(0644));
@@ -138,7 +138,7 @@ TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
   };
   const foldercase cases[] = {
       {"build tree or per-user install", 1, 1, "@", 1, "install"},
-      {"read-only install, settings of its own there", 0, 1, nullptr, 1, "home"},  // a save writes beside it
+      {"read-only install, a settings file the player may write", 0, 1, nullptr, 1, "install"},
       {"system install", 0, 0, nullptr, 1, "home"},
       {"system install, XDG_DATA_HOME set", 0, 0, "@", 1, "xdg"},
       {"system install, XDG_DATA_HOME relative", 0, 0, "data", 1, "home"},
@@ -190,7 +190,7 @@ TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
     for (const char* name : {"font.bmp", "vtl.bmp", "readme.txt", "texture", "texturelow"})
       EXPECT_EQ(game.target(want + "/" + name), game.install + "/" + name) << name;
     EXPECT_EQ(readwholefile(want + "/texture/wood.tga"), "texture/wood.tga");
-    for (const char* name : {"prog", "scsht000.bmp", "scsht001.bmp", "hwconfig.cfg.tmp"})
+    for (const char* name : {"prog", "scsht000.bmp", "scsht001.bmp", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3"})
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(want + "/" + name))) << name;
     EXPECT_FALSE(std::filesystem::is_symlink(want + "/hwconfig.cfg"));
   }
