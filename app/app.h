@@ -44,11 +44,17 @@ constexpr int configfilesize = 444;  // bytes of a version-4 file
 // past the end of the file.
 void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
+// Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
+// file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
+FILE* openregularfile(const char* path);
+const char* filekind(unsigned mode);  // a stat mode in words: "a regular file", "a FIFO", "a character device", ...
 
 void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
-int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if it could not be opened
-// Version 4 to "hwconfig.cfg", written beside it and renamed over it: 1 written; 0 failed, the
-// old file kept whole and one line on stderr.
+int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if missing or not a file
+// Version 4 to "hwconfig.cfg", written beside it under a fresh name and renamed over it (a link
+// is followed and stays), owner and mode kept: 1 written; 0 failed, the old file kept whole and
+// one line on stderr. Anything but a regular file, or a link to one or to no file yet, is refused.
+// Written over in place only where the folder takes no new file but the file may be written.
 int saveconfig();
 int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
 

@@ -1,6 +1,7 @@
 // config.cpp: the settings record, "hwconfig.cfg" and the little-endian element readers and writers.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "app/app.h"
@@ -82,6 +84,51 @@ void fwrite2(const void* source, int size, int count, FILE* stream) {
   }
 }
 
+//--------------------------------------------------------------------------- opening
+const char* filekind(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "not a file";
+  }
+}
+
+// A FIFO opened the usual way waits for a writer, and some devices wait too; so the name is opened
+// without waiting and checked first, and only a regular file goes on as an ordinary blocking stream.
+FILE* openregularfile(const char* path) {
+  if (!path || !*path) return errno = ENOENT, nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  FILE* stream = error ? nullptr : fdopen(fd, "rb");
+  if (!stream) {
+    if (!error) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
 //--------------------------------------------------------------------------- loading
 static void readint(int& value) {
   fread2(&value, 4, 1, fp);
@@ -131,7 +178,7 @@ static void readversion4() {
 
 int loadconfigfrom(const char* path) {
   setconfigdefaults();
-  fp = path ? fopen(path, "rb") : nullptr;
+  fp = openregularfile(path);  // a FIFO, device or folder reads as a missing file
   if (!fp) return 0;
   int version = 0;
   readint(version);
@@ -184,14 +231,31 @@ static void writeversion4() {
   writeint(editormovemode);
 }
 
-// A settings file reached through a symbolic link is replaced where the link points, so the link stays.
-static std::string savetarget(const char* path) {
-  struct stat info;
-  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved)) return resolved;
+// The folder part of a path, with its last slash; "" for a name in the working directory.
+static std::string folderprefix(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Where a save lands: the end of path's chain of symbolic links, so that the links stay and a link
+// to a file not made yet makes that file. info describes the target when exists; 0 or the error.
+static int savetarget(const char* path, std::string& target, struct stat& info, bool& exists) {
+  target = path;
+  exists = false;
+  for (int hops = 0; hops <= 40; hops++) {
+    if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return 0;
+    }
+    char link[PATH_MAX];
+    ssize_t length = readlink(target.c_str(), link, sizeof link);
+    if (length < 0) return errno;
+    if (length == 0 || static_cast<size_t>(length) >= sizeof link) return ENAMETOOLONG;
+    std::string next(link, static_cast<size_t>(length));
+    target = next[0] == '/' ? next : folderprefix(target) + next;
   }
-  return path;
+  return ELOOP;
 }
 
 static int savefailed(const char* path, const char* program, int error) {
@@ -199,19 +263,70 @@ static int savefailed(const char* path, const char* program, int error) {
   return 0;
 }
 
+static int savenotregular(const char* path, const char* program, unsigned mode) {
+  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel", path,
+          filekind(mode));
+  return 0;
+}
+
+// Six letters that no other save, in this process or another, is likely to pick at the same time.
+static void uniqueletters(char* letters) {
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned counter = 0;
+  unsigned char noise[6] = {};
+  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mix =
+        static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
+    for (auto& byte : noise) byte = static_cast<unsigned char>(mix >>= 5);
+  }
+  for (int i = 0; i < 6; i++) letters[i] = alphabet[noise[i] % (sizeof alphabet - 1)];
+}
+
+// A new file beside target with a name no one else holds: "." and the first 8 bytes of target's
+// name, then 6 letters, short enough for any name the folder takes. Never opens what is there
+// already, be it a link, a folder, a FIFO or someone's file. The descriptor, or -1 with errno.
+static int createtemporary(const std::string& target, std::string& temporary) {
+  std::string prefix = folderprefix(target);
+  std::string name = "." + target.substr(prefix.size(), 8) + ".";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char letters[6];
+    uniqueletters(letters);
+    temporary = prefix + name + std::string(letters, sizeof letters);
+    // The mode is that of any new file, 0666 less the umask.
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The new file takes over the old one's owner, group and mode, so that a save by root (or by a
+// member of the file's group) leaves the file readable to those who could read it. Only root may
+// give a file away; the others keep at least the group when they belong to it.
+static void keepownerandmode(int fd, const struct stat& old) {
+  if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // the new file stays this user's, as the saves of any editor do
+  }
+  fchmod(fd, old.st_mode & 07777);
+}
+
 // Makes the rename itself durable; a folder that cannot be synced changes nothing about the saved file.
 static void syncfolder(const std::string& target) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string folder = folderprefix(target);
+  if (folder.empty()) folder = ".";
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
 
-// Writes the whole file under the temporary name; returns 0 or the first error met.
-static int writetemporary(int fd) {
-  fp = fdopen(fd, "wb");
+// Writes the whole file to fd, cut to its length when it was written over an old one, and syncs
+// it; returns 0 or the first error met. fd is closed.
+static int writesettings(int fd, bool inplace) {
+  fp = fdopen(fd, "wb");  // fdopen never truncates
   if (!fp) {
     int error = errno;
     close(fd);
@@ -222,22 +337,53 @@ static int writetemporary(int fd) {
   int error = 0;
   if (ferror(fp)) error = errno ? errno : EIO;
   if (!error && fflush(fp) != 0) error = errno;
+  if (!error && inplace && ftruncate(fileno(fp), configfilesize) != 0) error = errno;
   if (!error && fsync(fileno(fp)) != 0) error = errno;
   if (fclose(fp) != 0 && !error) error = errno;
   fp = nullptr;
   return error;
 }
 
-// The old file stays whole until the new one is complete on disk: write "<path>.tmp", then rename it over.
+// The one save that is not atomic. The folder takes no new file (an administrator's read-only game
+// folder) but the settings file in it may be written (shared and group-writable): renaming is
+// impossible there, so the file is written over where it is, or the player could never save. A
+// failure part way leaves a mixed file, which the reader takes as any file of its length.
+// -1 when the file cannot be opened for writing (nothing touched), else 0 or the error of the write.
+static int saveinplace(const std::string& target, const struct stat& old) {
+  int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;  // replaced since it was looked at: not the file to write over
+  }
+  return writesettings(fd, true);
+}
+
+// The old file stays whole until the new one is complete on disk: a new file is written beside
+// it and renamed over it. Only a regular file, or a link to one or to no file yet, is replaced.
 int saveconfigto(const char* path, const char* program) {
   if (!path || !*path) return savefailed("", program, ENOENT);
-  std::string target = savetarget(path);
-  std::string temporary = target + ".tmp";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return savefailed(path, program, errno);
+  std::string target;
   struct stat old;
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-  int error = writetemporary(fd);
+  bool exists = false;
+  int error = savetarget(path, target, old, exists);
+  if (error) return savefailed(path, program, error);
+  if (exists && !S_ISREG(old.st_mode)) return savenotregular(path, program, old.st_mode);
+  std::string temporary;
+  int fd = createtemporary(target, temporary);
+  if (fd < 0) {
+    error = errno;
+    if (exists && (error == EACCES || error == EPERM)) {
+      int inplace = saveinplace(target, old);
+      if (inplace == 0) return 1;
+      if (inplace > 0) error = inplace;
+    }
+    return savefailed(path, program, error);
+  }
+  if (exists) keepownerandmode(fd, old);
+  error = writesettings(fd, false);
   if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error) {
     unlink(temporary.c_str());

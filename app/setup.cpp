@@ -19,10 +19,13 @@ void sdlfailed(const char* program, const char* what) {
   fprintf(stderr, "%s: %s: %s\n", program, what, SDL_GetError());
 }
 
+// SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.
 void setupwindowicon(const char* icon) {
-  if (!icon) return;
-  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFile(icon, "rb"), 1);
-  if (surface) SDL_WM_SetIcon(surface, nullptr);  // a missing icon leaves the system's default
+  FILE* stream = icon ? openregularfile(icon) : nullptr;
+  if (!stream) return;  // a missing icon leaves the system's default
+  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFP(stream, 0), 1);
+  fclose(stream);
+  if (surface) SDL_WM_SetIcon(surface, nullptr);
 }
 
 void setupglattributes() {

@@ -65,7 +65,7 @@ void loadfont() {
   }
   unsigned char* pixels = reinterpret_cast<unsigned char*>(t.pixels);
   clearfont(pixels);
-  fp = std::fopen("font.bmp", "rb");
+  fp = openregularfile("font.bmp");  // never waits on a FIFO; a folder or device gives the empty font
   if (fp) {
     readfontrows(pixels);
     std::fclose(fp);

@@ -1,22 +1,33 @@
 // config_test.cpp: the element readers and writers and "hwconfig.cfg" in every version, on real files.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
-#include "filebytes.h"
+#include "asuser.h"
+#include "configbytes.h"
+#include "display/display.h"
+#include "process.h"
 #include "tempfolder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,18 +40,6 @@ const std::array<float, 96> initialtable = [] {
 
 std::string bytesat(const std::string& file, size_t offset, size_t count) {
   return file.substr(offset, count);
-}
-
-// Version number and the seven fields every version starts with.
-std::string firstfields(int version, int width) {
-  std::string s = le32(version);
-  for (int v : {width, 600, 32, 1, 0, 0, 0}) s += le32(v);
-  return s;
-}
-std::string floattable(float base, bool bigendian) {
-  std::string s;
-  for (int i = 0; i < 96; i++) s += bigendian ? be32(base + i) : le32(base + i);
-  return s;
 }
 
 // Every test starts from the program's initial state, whatever an earlier load left behind.
@@ -77,18 +76,25 @@ class ConfigFile : public ::testing::Test {
 
 //--------------------------------------------------------------------------- elements
 TEST(ConfigElements, InitialMaterialTable) {
-  struct Range {
-    int first, last;
-    float value;
-  };
-  constexpr Range ranges[] = {{0, 5, 0.0f},    {6, 8, 0.35f},  {9, 11, 0.65f},  {12, 14, 0.5f}, {15, 17, 0.25f},
-                              {18, 22, 0.65f}, {23, 23, 0.0f}, {24, 25, 0.99f}, {26, 29, 0.0f}};
-  for (const auto& r : ranges)
-    for (int i = r.first; i <= r.last; i++) {
-      EXPECT_EQ(initialtable[i], r.value) << i;
-      EXPECT_EQ(initialtable[30 + i], r.value) << 30 + i;
-    }
-  for (int i = 60; i < 96; i++) EXPECT_EQ(initialtable[i], 0.0f) << i;
+  for (int i = 0; i < 96; i++) EXPECT_EQ(initialtable[i], initialmaterialcolor[i]) << i;
+  EXPECT_EQ(initialmaterialcolor[6], 0.35f);
+  EXPECT_EQ(initialmaterialcolor[30 + 24], 0.99f);
+  EXPECT_EQ(initialmaterialcolor[60], 0.0f);
+}
+
+// The fuzzing seeds are well-formed files of the program's own defaults: their table is this one.
+TEST(ConfigElements, SeedCorpusHoldsTheInitialMaterialTable) {
+  runresult r =
+      runprocess({"python3", "-c",
+                  "import sys\nsys.path.insert(0, sys.argv[1])\nimport makeseeds\n"
+                  "seeds = makeseeds.configseeds()\nprint(seeds['v2'][32:416].hex(), seeds['v4'][56:440].hex())",
+                  sourcedir() + "/fuzz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string table;
+  for (float v : initialmaterialcolor) table += le32(v);
+  std::string hex;
+  for (unsigned char c : table) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+  EXPECT_EQ(r.out, hex + " " + hex + "\n");
 }
 
 TEST(ConfigElements, ReadsLittleEndianIntoHostOrder) {
@@ -303,111 +309,413 @@ TEST_F(ConfigFile, MissingFileGivesDefaults) {
   EXPECT_EQ(fp, nullptr);
 }
 
+//--------------------------------------------------------------------------- hostile files
+// One entry as a line: its kind, inode, mode and owner, and a link's target, a device's number or
+// a regular file's bytes. Two equal lines: the entry was not touched (a rename over it changes the inode).
+std::string entrystate(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return path + " missing";
+  std::string state = path + " " + filekind(info.st_mode) + " " + std::to_string(info.st_ino) + " " +
+                      std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + ":" +
+                      std::to_string(info.st_gid) + " " + std::to_string(info.st_rdev);
+  if (S_ISLNK(info.st_mode)) state += " -> " + fs::read_symlink(path).string();
+  if (S_ISREG(info.st_mode)) state += " " + readwholefile(path);
+  return state;
+}
+
+// Every entry under folder, one line each, sorted.
+std::string folderstate(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) lines.push_back(entrystate(entry.path().string()));
+  std::sort(lines.begin(), lines.end());
+  std::string state;
+  for (const auto& line : lines) state += line + "\n";
+  return state;
+}
+
+// Makes a node of the named kind; false where this user may not (devices need root).
+bool makenode(const std::string& kind, const std::string& path) {
+  if (kind == "folder") return mkdir(path.c_str(), 0755) == 0;
+  if (kind == "fifo") return mkfifo(path.c_str(), 0644) == 0;
+  if (kind == "null device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (kind == "random device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 9)) == 0;
+  if (kind == "block device") return mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
+  if (kind == "socket") {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);  // the socket's name stays
+    return made;
+  }
+  ADD_FAILURE() << "no node kind " << kind;
+  return false;
+}
+
+bool link(const char* target, const char* name) {
+  return symlink(target, name) == 0;
+}
+
+// Names a save may have left beside the file: every name that starts with a dot.
+std::set<std::string> dotnames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] == '.') names.insert(entry.path().string());
+  }
+  return names;
+}
+
+//--------------------------------------------------------------------------- reading never waits
+// The readers meet a FIFO without a writer (which an ordinary open waits on for ever), a device
+// that never ends and a folder. Each reads it as a missing file; a child killed after 10
+// seconds shows a reader that waits.
+struct ReaderCase {
+  const char* what;
+  const char* name;           // the file the reader opens
+  std::function<int()> read;  // 0 when the result is that of a missing file
+};
+
+TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
+  const ReaderCase readers[] = {
+      {"settings", "hwconfig.cfg",
+       [] {
+         config.width = 1;
+         return loadconfigfrom("hwconfig.cfg") == 0 && config.width == 640 ? 0 : 1;
+       }},
+      {"font", "font.bmp",
+       [] {
+         windowinfo.opengl = 0;
+         loadfont();
+         const auto* pixels = reinterpret_cast<const unsigned char*>(texture[511].pixels);
+         return pixels && pixels[3] == 0 && pixels[4 * 256 * 127 + 3] == 0 ? 0 : 1;  // as with no file at all
+       }},
+      {"window icon", "vtl.bmp",
+       [] {
+         setenv("SDL_VIDEODRIVER", "dummy", 1);  // no OpenGL window: startwindow ends after the icon
+         startwindow("test", "test", "vtl.bmp");
+         return 0;
+       }},
+  };
+  for (const char* kind : {"fifo", "random device", "folder"}) {
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(reader.what) + " from a " + kind);
+      fs::remove_all(reader.name);
+      if (!makenode(kind, reader.name)) {
+        ASSERT_FALSE(canswitchuser()) << strerror(errno);
+        continue;  // devices only for root
+      }
+      runresult r = runchild(reader.read, 10);
+      EXPECT_NE(r.status, 128 + SIGKILL) << "the reader waited";
+      EXPECT_EQ(r.status, 0) << r.err;
+      struct stat info;
+      ASSERT_EQ(lstat(reader.name, &info), 0);
+      EXPECT_STREQ(filekind(info.st_mode), std::string(kind) == "fifo"     ? "a FIFO"
+                                           : std::string(kind) == "folder" ? "a folder"
+                                                                           : "a character device");
+    }
+  }
+}
+
+TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
+  writewholefile("plain", "bytes");
+  ASSERT_TRUE(makenode("socket", "socket"));  // a FIFO here would hang this test on a fault: see above
+  ASSERT_TRUE(makenode("folder", "folder"));
+  ASSERT_TRUE(link("plain", "link"));
+  struct Case {
+    const char* name;
+    int error;  // 0: opened
+  };
+  constexpr Case cases[] = {{"plain", 0},       {"link", 0},        {"socket", ENXIO},
+                            {"folder", EISDIR}, {"absent", ENOENT}, {"", ENOENT}};
+  for (const auto& c : cases) {
+    errno = 0;
+    FILE* stream = openregularfile(c.name);
+    EXPECT_EQ(stream != nullptr, c.error == 0) << c.name;
+    if (stream) {
+      char bytes[8] = {};
+      EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 5u) << c.name;  // an ordinary blocking stream
+      fclose(stream);
+    } else {
+      EXPECT_EQ(errno, c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(openregularfile(nullptr), nullptr);
+}
+
 //--------------------------------------------------------------------------- saving safely
-// The settings on disk before each failing save, and a record that differs from them in every field.
+// Each case runs in a folder of its own holding the old settings file, with a record that differs
+// from it in every field.
 class ConfigSave : public ConfigFile {
  protected:
-  std::string old;
+  std::string old;      // the file before every save
+  std::string newfile;  // what a save of the record writes
+  int rows = 0;
   void SetUp() override {
     ConfigFile::SetUp();
     loadconfigfrom("missing.cfg");
-    ASSERT_EQ(saveconfigto(folder.file("hwconfig.cfg").c_str(), "test"), 1);
-    old = readwholefile(folder.file("hwconfig.cfg"));
+    ASSERT_EQ(saveconfigto(folder.file("old.cfg").c_str(), "test"), 1);
+    old = readwholefile(folder.file("old.cfg"));
     config = {1024, 768, 32, 1, 0, 0, 0, 0, 0, 0.25f, 0.5f, 0.125f, 1};
+    ASSERT_EQ(saveconfigto(folder.file("new.cfg").c_str(), "test"), 1);
+    newfile = readwholefile(folder.file("new.cfg"));
+    ASSERT_NE(old, newfile);
   }
-  // Saves and returns what went to stderr; the old file and no temporary file must be left.
-  std::string failingsave(const std::string& path) {
-    testing::internal::CaptureStderr();
-    int result = saveconfigto(path.c_str(), "vantorel-setup");
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(fp, nullptr);
-    return message;
+  // A fresh folder with the old file as hwconfig.cfg, made the working directory.
+  std::string freshrow() {
+    std::string row = folder.file("row" + std::to_string(++rows));
+    EXPECT_EQ(mkdir(row.c_str(), 0755), 0);
+    EXPECT_EQ(chdir(row.c_str()), 0);
+    writewholefile("hwconfig.cfg", old);
+    return row;
+  }
+  void TearDown() override {
+    if (chdir(folder.path.c_str()) != 0) ADD_FAILURE() << "chdir back";
+    for (int row = 1; row <= rows; row++) chmod(folder.file("row" + std::to_string(row)).c_str(), 0755);
   }
 };
 
-TEST_F(ConfigSave, TargetIsAFolder) {
-  std::filesystem::create_directory("hwconfig.cfg.d");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(saveconfigto("hwconfig.cfg.d", "vantorel-setup"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantorel-setup: cannot save hwconfig.cfg.d: Is a directory\n");
-  EXPECT_TRUE(std::filesystem::is_directory("hwconfig.cfg.d"));
-  EXPECT_FALSE(std::filesystem::exists("hwconfig.cfg.d.tmp"));
-}
+struct RefusedCase {
+  const char* what;
+  std::function<bool()> prepare;  // false: cannot be made by this user here
+  const char* path;
+  const char* reason;  // after "vantorel-setup: cannot save PATH: "
+  bool asnobody = false;
+  rlim_t sizelimit = 0;
+};
 
-TEST_F(ConfigSave, TemporaryNameIsTaken) {
-  std::filesystem::create_directory("hwconfig.cfg.tmp");
-  EXPECT_EQ(failingsave("hwconfig.cfg"), "vantorel-setup: cannot save hwconfig.cfg: Is a directory\n");
-  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
-  EXPECT_TRUE(std::filesystem::is_directory("hwconfig.cfg.tmp"));  // not ours to remove
-}
-
-TEST_F(ConfigSave, FolderIsMissing) {
-  EXPECT_EQ(failingsave("nowhere/hwconfig.cfg"),
-            "vantorel-setup: cannot save nowhere/hwconfig.cfg: No such file or directory\n");
-}
-
-TEST_F(ConfigSave, WriteFailsPartWay) {
-  // A file size limit stops root as well: the first 100 bytes land, the rest of the write fails.
-  struct rlimit before;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 100;
-  auto handler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message = failingsave("hwconfig.cfg");
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, handler);
-  EXPECT_EQ(message, "vantorel-setup: cannot save hwconfig.cfg: File too large\n");
-  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
-  EXPECT_FALSE(std::filesystem::exists("hwconfig.cfg.tmp"));
-}
-
-TEST_F(ConfigSave, FolderIsReadOnly) {
-  // Root writes anywhere, so the save runs in a child that has dropped to an unprivileged user.
-  chmod(folder.path.c_str(), 0555);
-  chmod("hwconfig.cfg", 0644);
-  int pipefd[2];
-  ASSERT_EQ(pipe(pipefd), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(pipefd[1], 2);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    _exit(saveconfigto("hwconfig.cfg", "vantorel-setup") == 0 ? 0 : 4);
+// A save that cannot or must not be done says why in one line and leaves every entry as it was:
+// the old file, a node or folder in its place, the links, and no temporary file.
+TEST_F(ConfigSave, RefusedSavesLeaveEverythingAsItWas) {
+  const RefusedCase cases[] = {
+      {"a folder", [] { return makenode("folder", "dir.cfg"); }, "dir.cfg", "it is a folder, not a regular file"},
+      {"a FIFO", [] { return makenode("fifo", "fifo.cfg"); }, "fifo.cfg", "it is a FIFO, not a regular file"},
+      {"a character device", [] { return makenode("null device", "null.cfg"); }, "null.cfg",
+       "it is a character device, not a regular file"},
+      {"a block device", [] { return makenode("block device", "block.cfg"); }, "block.cfg",
+       "it is a block device, not a regular file"},
+      {"a socket", [] { return makenode("socket", "socket.cfg"); }, "socket.cfg", "it is a socket, not a regular file"},
+      {"a link to a FIFO", [] { return makenode("fifo", "pipe") && link("pipe", "link.cfg"); }, "link.cfg",
+       "it is a FIFO, not a regular file"},
+      {"a link to a device in a folder",
+       [] {
+         return makenode("folder", "dev") && makenode("random device", "dev/random") &&
+                link("dev/random", "random.cfg");
+       },
+       "random.cfg", "it is a character device, not a regular file"},
+      {"a link loop", [] { return link("loop.b", "loop.a") && link("loop.a", "loop.b"); }, "loop.a",
+       "Too many levels of symbolic links"},
+      {"a missing folder", [] { return true; }, "nowhere/hwconfig.cfg", "No such file or directory"},
+      {"a write that fails part way", [] { return true; }, "hwconfig.cfg", "File too large", false, 100},
+      {"a read-only folder and file", [] { return chmod("hwconfig.cfg", 0644) == 0 && chmod(".", 0555) == 0; },
+       "hwconfig.cfg", "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string row = freshrow();
+    if (!c.prepare()) {
+      ASSERT_FALSE(canswitchuser()) << "cannot make " << c.what << ": " << strerror(errno);
+      continue;  // devices and other users only for root
+    }
+    const std::string before = folderstate(row);
+    runresult r;
+    if (c.asnobody) {
+      if (!canswitchuser()) continue;
+      r = asuser([&] { return saveconfigto(c.path, "vantorel-setup"); });
+      ASSERT_NE(r.status, cannotswitchuser);
+    } else {
+      r = runchild(
+          [&] {
+            if (c.sizelimit) {
+              filesizelimit limit(c.sizelimit);
+              return saveconfigto(c.path, "vantorel-setup");
+            }
+            return saveconfigto(c.path, "vantorel-setup");
+          },
+          10);
+    }
+    EXPECT_EQ(r.status, 0) << "the save reported success";
+    EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save ") + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(folderstate(row), before);
   }
-  close(pipefd[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) message.append(buffer, size_t(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  chmod(folder.path.c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 3) << "cannot drop to an unprivileged user";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(message, "vantorel-setup: cannot save hwconfig.cfg: Permission denied\n");
-  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
-  EXPECT_FALSE(std::filesystem::exists("hwconfig.cfg.tmp"));
 }
 
-TEST_F(ConfigSave, ReplacesTheFileWhereItIs) {
-  // A stale temporary file from an interrupted save, a private file reached through a link.
-  std::filesystem::create_directory("game");
-  std::filesystem::rename("hwconfig.cfg", "game/hwconfig.cfg");
-  chmod("game/hwconfig.cfg", 0600);
-  std::filesystem::create_symlink("game/hwconfig.cfg", "hwconfig.cfg");
-  writewholefile("game/hwconfig.cfg.tmp", std::string(1000, 'x'));
+struct AllowedCase {
+  const char* what;
+  std::function<bool()> prepare;
+  const char* path;
+  const char* written;            // the file that holds the new settings afterwards
+  std::vector<const char*> kept;  // entries exactly as they were, links and strangers' files
+  unsigned mode = 0;              // of the written file, when it matters
+};
+
+// Stale and hostile temporary names are never followed, written or waited on; links are saved
+// through, to a file not made yet too, and stay links.
+TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
+  const std::string longname = std::string(251, 'h') + ".cfg";  // the longest name a folder takes
+  const AllowedCase cases[] = {
+      {"a stale temporary file linked to another file",
+       [] {
+         writewholefile("other", "someone else's file");
+         return ::link("other", "hwconfig.cfg.tmp") == 0;
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"other", "hwconfig.cfg.tmp"}},
+      {"a stale temporary name that is a link",
+       [] {
+         writewholefile("victim", "not the settings");
+         return link("victim", "hwconfig.cfg.tmp") && link("victim", ".hwconfig.tmp");
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"victim", "hwconfig.cfg.tmp", ".hwconfig.tmp"}},
+      {"a stale temporary name that is a folder",
+       [] { return makenode("folder", "hwconfig.cfg.tmp"); },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"hwconfig.cfg.tmp"}},
+      {"a stale temporary name that is a FIFO",
+       [] { return makenode("fifo", "hwconfig.cfg.tmp"); },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"hwconfig.cfg.tmp"}},
+      {"a link to a private file in a folder",
+       [] {
+         return makenode("folder", "game") && rename("hwconfig.cfg", "game/hwconfig.cfg") == 0 &&
+                chmod("game/hwconfig.cfg", 0600) == 0 && link("game/hwconfig.cfg", "hwconfig.cfg");
+       },
+       "hwconfig.cfg",
+       "game/hwconfig.cfg",
+       {"hwconfig.cfg"},
+       0600},
+      {"a link to a file not made yet",
+       [] { return makenode("folder", "game") && unlink("hwconfig.cfg") == 0 && link("game/new.cfg", "hwconfig.cfg"); },
+       "hwconfig.cfg",
+       "game/new.cfg",
+       {"hwconfig.cfg"}},
+      {"a chain of relative links",
+       [] {
+         return makenode("folder", "sub") && rename("hwconfig.cfg", "real.cfg") == 0 &&
+                link("sub/hop", "hwconfig.cfg") && link("../real.cfg", "sub/hop");
+       },
+       "hwconfig.cfg",
+       "real.cfg",
+       {"hwconfig.cfg", "sub/hop"}},
+      {"a name of 255 bytes", [] { return true; }, longname.c_str(), longname.c_str(), {"hwconfig.cfg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string row = freshrow();
+    EXPECT_TRUE(c.prepare()) << strerror(errno);
+    std::vector<std::string> before;
+    for (const char* name : c.kept) before.push_back(entrystate(name));
+    const std::set<std::string> dots = dotnames(row);
+    runresult r = runchild([&] { return saveconfigto(c.path, "vantorel-setup"); }, 10);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readwholefile(c.written), newfile);
+    for (size_t i = 0; i < c.kept.size(); i++) EXPECT_EQ(entrystate(c.kept[i]), before[i]);
+    EXPECT_EQ(dotnames(row), dots) << "a temporary file was left";
+    struct stat info;
+    EXPECT_EQ(lstat(c.written, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    if (c.mode) {
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+  }
+}
+
+TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
+  for (mode_t mask : {022, 027, 0}) {
+    freshrow();
+    ASSERT_EQ(unlink("hwconfig.cfg"), 0);
+    mode_t previous = umask(mask);
+    int result = saveconfig();
+    umask(previous);
+    ASSERT_EQ(result, 1);
+    struct stat info;
+    ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask) << std::oct << mask;
+  }
+}
+
+// Root saving a player's file leaves it the player's: owner, group and mode as before.
+TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfAnotherUsersFile) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to own files as another user";
+  std::string row = freshrow();
+  ASSERT_EQ(chmod(row.c_str(), 0777), 0);
+  ASSERT_EQ(chown("hwconfig.cfg", unprivilegeduid, unprivilegedgid), 0);
+  ASSERT_EQ(chmod("hwconfig.cfg", 0640), 0);
   ASSERT_EQ(saveconfig(), 1);
-  EXPECT_TRUE(std::filesystem::is_symlink("hwconfig.cfg"));
-  std::string file = readwholefile("game/hwconfig.cfg");
-  ASSERT_EQ(file.size(), 444u);
-  EXPECT_EQ(bytesat(file, 4, 4), le32(1024));
   struct stat info;
-  ASSERT_EQ(stat("game/hwconfig.cfg", &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_FALSE(std::filesystem::exists("game/hwconfig.cfg.tmp"));
+  ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
+  EXPECT_EQ(info.st_uid, unprivilegeduid);
+  EXPECT_EQ(info.st_gid, unprivilegedgid);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  runresult r = asuser([&] { return readwholefile("hwconfig.cfg") == newfile ? 0 : 1; });
+  EXPECT_EQ(r.status, 0) << "its owner cannot read it any more";
+}
+
+// An administrator's shared settings: a read-only game folder, a group-writable file in it, longer
+// than a version-4 file. The player's save writes it where it is and cuts it to its length.
+TEST_F(ConfigSave, WritesASharedFileInPlaceWhenTheFolderTakesNoNewFile) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  std::string row = freshrow();
+  writewholefile("hwconfig.cfg", firstfields(3, 1280) + floattable(0.5f, false) + floattable(2.0f, true) + le32(5));
+  ASSERT_EQ(chown("hwconfig.cfg", 0, unprivilegedgid), 0);
+  ASSERT_EQ(chmod("hwconfig.cfg", 0664), 0);
+  ASSERT_EQ(chmod(row.c_str(), 0555), 0);
+  struct stat before;
+  ASSERT_EQ(stat("hwconfig.cfg", &before), 0);
+  runresult r = asuser([] { return saveconfig(); });
+  ASSERT_NE(r.status, cannotswitchuser);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
+  struct stat after;
+  ASSERT_EQ(stat("hwconfig.cfg", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+// Two programs saving at the same moment both succeed, and the file is always one of the two.
+TEST_F(ConfigSave, TwoSavesAtOnceBothSucceed) {
+  std::string row = freshrow();
+  constexpr int saves = 300;
+  pid_t children[2];
+  for (int who = 0; who < 2; who++) {
+    children[who] = fork();
+    ASSERT_GE(children[who], 0);
+    if (children[who] == 0) {
+      if (who == 0) {  // the old settings; the other saves the new ones
+        loadconfigfrom("missing.cfg");
+        config.lowtexturedetail = 0;
+      }
+      int failed = 0;
+      for (int n = 0; n < saves; n++) failed += saveconfig() != 1;
+      _exit(failed > 100 ? 100 : failed);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+  }
+  std::string now = readwholefile("hwconfig.cfg");
+  EXPECT_TRUE(now == old || now == newfile);
+  EXPECT_EQ(dotnames(row), std::set<std::string>{});
+}
+
+TEST_F(ConfigSave, SavesVersion4ThroughTheDefaultName) {
+  freshrow();
+  ASSERT_EQ(saveconfig(), 1);
+  EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
+  EXPECT_EQ(bytesat(newfile, 4, 4), le32(1024));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "app/app.h"
 #include "faultshim.h"
+#include "process.h"
 #include "tempfolder.h"
 
 namespace {
@@ -35,32 +37,23 @@ void settings(int width) {
   editormovemode = width;
 }
 
-struct childresult {
-  int status = 0;
-  std::string message;  // what the child wrote to stderr
-};
-
-// Runs body in a child process whose stderr is captured; the child exits with body's result.
-childresult inchild(const std::function<int()>& body) {
-  int pipefd[2];
-  childresult result;
-  if (pipe(pipefd) != 0) return ADD_FAILURE() << "pipe", result;
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipefd[0]);
-    dup2(pipefd[1], 2);
-    _exit(body());
-  }
-  close(pipefd[1]);
-  char buffer[512];
-  for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) result.message.append(buffer, size_t(n));
-  close(pipefd[0]);
-  waitpid(child, &result.status, 0);
-  return result;
-}
-
 std::string failuremessage(int error) {
   return std::string("vantorel-setup: cannot save hwconfig.cfg: ") + strerror(error) + "\n";
+}
+
+// The temporary files a save has left beside the settings: every name but hwconfig.cfg (and the
+// file that fills a small file system).
+std::vector<std::string> temporaries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name != "hwconfig.cfg" && name != "filler") names.push_back(name);
+  }
+  return names;
+}
+
+void removetemporaries() {
+  for (const auto& name : temporaries()) std::filesystem::remove(name);
 }
 
 class SaveFaults : public testing::Test {
@@ -92,7 +85,7 @@ class SaveFaults : public testing::Test {
   }
 
   std::string file() { return readwholefile("hwconfig.cfg"); }
-  bool temporaryleft() { return std::filesystem::exists("hwconfig.cfg.tmp"); }
+  bool temporaryleft() { return !temporaries().empty(); }
 };
 
 // The error a call reports when it fails; the writes really meet a full device.
@@ -109,21 +102,20 @@ TEST_F(SaveFaults, FailureAtEveryCallKeepsTheOldFileAndSaysWhy) {
       const std::string& name = calls[call - 1];
       int error = errorfor(name);
       writewholefile("hwconfig.cfg", oldfile);
-      childresult child = inchild([&] {
+      runresult child = runchild([&] {
         settings(1280);
         armfaults({faultaction::fail, call, error, unbuffered});
         return saveconfig();
       });
       SCOPED_TRACE("call " + std::to_string(call) + " (" + name + ")" + (unbuffered ? ", unbuffered" : ""));
-      ASSERT_TRUE(WIFEXITED(child.status));
       if (call <= renamecall) {
-        EXPECT_EQ(WEXITSTATUS(child.status), 0);
-        EXPECT_EQ(child.message, failuremessage(error));
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, failuremessage(error));
         EXPECT_EQ(file(), oldfile);
       } else {
         // Only the sync of the folder comes after the rename: the new file is in place by then.
-        EXPECT_EQ(WEXITSTATUS(child.status), 1);
-        EXPECT_EQ(child.message, "");
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, "");
         EXPECT_EQ(file(), newfile);
       }
       EXPECT_FALSE(temporaryleft());
@@ -138,35 +130,44 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
     for (int call = 1; call <= static_cast<int>(calls.size()) + 1; ++call) {
       const bool killed = call <= static_cast<int>(calls.size());
       const std::string name = killed ? calls[call - 1] : "none";
-      // The temporary file of the previous kill stays behind, as it would after a real crash.
+      // The temporary files of earlier kills stay behind, as they would after real crashes.
       writewholefile("hwconfig.cfg", oldfile);
-      childresult child = inchild([&] {
+      const std::vector<std::string> before = temporaries();
+      runresult child = runchild([&] {
         settings(1280);
         armfaults({faultaction::kill, call, 0, unbuffered});
         return saveconfig();
       });
       SCOPED_TRACE("call " + std::to_string(call) + " (" + name + ")" + (unbuffered ? ", unbuffered" : ""));
       if (killed) {
-        ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL);
+        ASSERT_EQ(child.status, 128 + SIGKILL);
         ++kills;
       } else {
-        ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 1);
+        ASSERT_EQ(child.status, 1);
       }
       EXPECT_EQ(file(), call <= renamecall ? oldfile : newfile);
+      std::vector<std::string> left;
+      for (const auto& entry : temporaries())
+        if (std::find(before.begin(), before.end(), entry) == before.end()) left.push_back(entry);
+      EXPECT_LE(left.size(), 1u);
       if (name == "fputc") {
         ++writes;
+        ASSERT_EQ(left.size(), 1u) << "a save killed while writing leaves its temporary file";
+        const uintmax_t size = std::filesystem::file_size(left[0]);
         // Unbuffered, every earlier byte is on disk when the kill comes: a real half-written file.
         if (unbuffered) {
-          EXPECT_EQ(std::filesystem::file_size("hwconfig.cfg.tmp"), uintmax_t(writes - 1));
+          EXPECT_EQ(size, uintmax_t(writes - 1));
         }
-        partial += std::filesystem::exists("hwconfig.cfg.tmp") && std::filesystem::file_size("hwconfig.cfg.tmp") > 0;
+        partial += size > 0;
       }
     }
   }
-  // A save after all that starts afresh and cleans up.
+  // A save after all that goes through past the files the killed ones left (it removes no file
+  // it did not make: another save may be writing it) and leaves none of its own.
+  const std::vector<std::string> stale = temporaries();
   settings(640);
   ASSERT_EQ(saveconfig(), 1);
-  EXPECT_FALSE(temporaryleft());
+  EXPECT_EQ(temporaries(), stale);
   EXPECT_EQ(file().size(), 444u);
   std::cout << "[ figures  ] " << calls.size() << " file calls per save, " << kills << " runs killed, " << partial
             << " of them with a half-written temporary file\n";
@@ -198,7 +199,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
     std::string now = file();
     ASSERT_TRUE(now == oldfile || now == newfile) << "run " << run << ": " << now.size() << " bytes";
     insidesave += temporaryleft();
-    std::filesystem::remove("hwconfig.cfg.tmp");
+    removetemporaries();
   }
   std::cout << "[ figures  ] " << runs << " runs killed at random, " << insidesave
             << " of them in the middle of a save\n";
@@ -229,10 +230,9 @@ class SmallFileSystem : public testing::Test {
   }
 };
 
-TEST_F(SmallFileSystem, FullKeepsTheOldFileAndSaysSo) {
-  std::string old = readwholefile("hwconfig.cfg");
-  // Fill every block that is left.
-  int filler = open("filler", O_WRONLY | O_CREAT, 0644);
+// Fills every block that is left.
+void fillup() {
+  int filler = open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(filler, 0);
   char block[4096] = {};
   while (write(filler, block, sizeof block) > 0) {
@@ -241,35 +241,48 @@ TEST_F(SmallFileSystem, FullKeepsTheOldFileAndSaysSo) {
   while (write(filler, block, 1) > 0) {
   }
   close(filler);
-
-  childresult child = inchild([] {
-    settings(1280);
-    return saveconfig();
-  });
-  ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), 0);
-  EXPECT_EQ(child.message, failuremessage(ENOSPC));
-  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
-  EXPECT_FALSE(std::filesystem::exists("hwconfig.cfg.tmp"));
-
-  // Room again: the next save goes through.
-  std::filesystem::remove("filler");
-  settings(1280);
-  EXPECT_EQ(saveconfig(), 1);
-  EXPECT_EQ(readwholefile("hwconfig.cfg").size(), 444u);
 }
 
-TEST_F(SmallFileSystem, ReadOnlyKeepsTheOldFileAndSaysSo) {
-  std::string old = readwholefile("hwconfig.cfg");
-  ASSERT_EQ(mount(nullptr, mountpoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
-  childresult child = inchild([] {
+struct FileSystemCase {
+  const char* what;
+  void (*block)(const std::string& mountpoint);
+  int error;
+  void (*unblock)(const std::string& mountpoint);
+};
+
+// A really full and a really read-only file system: the old file stays and the reason is told;
+// once there is room again, the next save goes through.
+TEST_F(SmallFileSystem, FullOrReadOnlyKeepsTheOldFileAndSaysSo) {
+  const FileSystemCase cases[] = {
+      {"full", [](const std::string&) { fillup(); }, ENOSPC,
+       [](const std::string&) { std::filesystem::remove("filler"); }},
+      {"read-only",
+       [](const std::string& at) {
+         ASSERT_EQ(mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+       },
+       EROFS,
+       [](const std::string& at) {
+         ASSERT_EQ(mount(nullptr, at.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << strerror(errno);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string old = readwholefile("hwconfig.cfg");
+    c.block(mountpoint);
+    runresult child = runchild([] {
+      settings(1280);
+      return saveconfig();
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, failuremessage(c.error));
+    EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    c.unblock(mountpoint);
     settings(1280);
-    return saveconfig();
-  });
-  ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), 0);
-  EXPECT_EQ(child.message, failuremessage(EROFS));
-  EXPECT_EQ(readwholefile("hwconfig.cfg"), old);
+    EXPECT_EQ(saveconfig(), 1);
+    EXPECT_EQ(readwholefile("hwconfig.cfg").size(), 444u);
+    settings(800);
+  }
 }
 
 }  // namespace

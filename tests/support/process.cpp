@@ -15,6 +15,9 @@
 #ifndef VANTOREL_BUILD_DIR_DEFAULT
 #define VANTOREL_BUILD_DIR_DEFAULT "."
 #endif
+#ifndef VANTOREL_SOURCE_DIR
+#define VANTOREL_SOURCE_DIR "."
+#endif
 
 namespace {
 
@@ -41,8 +44,20 @@ int statusof(int status) {
   return -1;
 }
 
+// Waits for the child; one still running after timeoutseconds (0: no limit) is killed.
+pid_t waitfor(pid_t child, int& status, int timeoutseconds) {
+  if (timeoutseconds <= 0) return waitpid(child, &status, 0);
+  for (int waited = 0; waited < timeoutseconds * 100; waited++) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done != 0) return done;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  return waitpid(child, &status, 0);
+}
+
 // Forks; the child gets in, out and err as 0, 1 and 2 and runs body, never returning.
-runresult forkwith(const std::string& input, const std::function<void()>& body) {
+runresult forkwith(const std::string& input, int timeoutseconds, const std::function<void()>& body) {
   runresult r;
   int in = scratchfile(), out = scratchfile(), err = scratchfile();
   bool ready = in >= 0 && out >= 0 && err >= 0 &&
@@ -63,7 +78,7 @@ runresult forkwith(const std::string& input, const std::function<void()>& body) 
     int status = 0;
     if (child < 0) {
       ADD_FAILURE() << "fork: " << strerror(errno);
-    } else if (waitpid(child, &status, 0) == child) {
+    } else if (waitfor(child, status, timeoutseconds) == child) {
       r.status = statusof(status);
       r.out = readback(out);
       r.err = readback(err);
@@ -76,9 +91,9 @@ runresult forkwith(const std::string& input, const std::function<void()>& body) 
 
 }  // namespace
 
-runresult runprocess(const std::vector<std::string>& argv, const std::string& input) {
+runresult runprocess(const std::vector<std::string>& argv, const std::string& input, int timeoutseconds) {
   if (argv.empty()) return ADD_FAILURE() << "runprocess without a program", runresult{};
-  return forkwith(input, [&] {
+  return forkwith(input, timeoutseconds, [&] {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -87,8 +102,8 @@ runresult runprocess(const std::vector<std::string>& argv, const std::string& in
   });
 }
 
-runresult runchild(const std::function<int()>& body) {
-  return forkwith({}, [&] {
+runresult runchild(const std::function<int()>& body, int timeoutseconds) {
+  return forkwith({}, timeoutseconds, [&] {
     int result = body();
     fflush(nullptr);
     _exit(result);
@@ -98,6 +113,10 @@ runresult runchild(const std::function<int()>& body) {
 std::string builddir() {
   const char* fromenv = getenv("VANTOREL_BUILD_DIR");
   return fromenv && *fromenv ? fromenv : VANTOREL_BUILD_DIR_DEFAULT;
+}
+
+std::string sourcedir() {
+  return VANTOREL_SOURCE_DIR;
 }
 
 filesizelimit::filesizelimit(rlim_t bytes) {

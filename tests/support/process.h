@@ -12,10 +12,11 @@ struct runresult {
   std::string err;  // what it wrote to stderr
 };
 
-// Runs argv[0] (looked up in PATH) with the rest as its arguments; input is its stdin.
-runresult runprocess(const std::vector<std::string>& argv, const std::string& input = {});
+// Runs argv[0] (looked up in PATH) with the rest as its arguments; input is its stdin. One that
+// runs longer than timeoutseconds (0: no limit) is killed, status 128 + SIGKILL.
+runresult runprocess(const std::vector<std::string>& argv, const std::string& input = {}, int timeoutseconds = 0);
 // Runs body in a forked child, which exits with body's result; stdout and stderr are caught.
-runresult runchild(const std::function<int()>& body);
+runresult runchild(const std::function<int()>& body, int timeoutseconds = 0);
 // The build root: $VANTOREL_BUILD_DIR, else the folder this test suite was configured into.
 std::string builddir();
 
@@ -29,3 +30,5 @@ struct filesizelimit {
   filesizelimit(const filesizelimit&) = delete;
   filesizelimit& operator=(const filesizelimit&) = delete;
 };
+
+std::string sourcedir();  // the root of the source tree the tests were built from
