@@ -65,8 +65,10 @@ class FrameLoop : public ::testing::Test {
  protected:
   static inline pid_t server = -1;
   static inline Display* display = nullptr;  // the test's own connection, for XTest
+  static inline std::string outerdisplay;    // DISPLAY as the test was started with it
 
   static void SetUpTestSuite() {
+    if (const char* outer = std::getenv("DISPLAY")) outerdisplay = outer;
     const int number = startprivatexvfb("640x480x24", &server);
     if (number < 0) return;
     setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
@@ -76,7 +78,8 @@ class FrameLoop : public ::testing::Test {
     if (display) XCloseDisplay(display);
     display = nullptr;
     if (server > 0) stopprivatexvfb(&server);
-    unsetenv("DISPLAY");
+    if (outerdisplay.empty()) unsetenv("DISPLAY");
+    if (!outerdisplay.empty()) setenv("DISPLAY", outerdisplay.c_str(), 1);
   }
 
   tempfolder folder;
