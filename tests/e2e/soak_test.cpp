@@ -91,6 +91,33 @@ struct soak {
 
   void press() { tapkey(s, keys[between(0, keys.size() - 1)], between(10, 120)); }
 
+  // Every kind of input once, before the random stretch: each key, a click on every item, drags in
+  // the three bars alone and with Shift and Ctrl held, the editor open and closed. The first use
+  // of a path costs memory once (the OpenGL driver builds code for each new drawing state), so the
+  // warm-up baseline is taken only after all of them have run.
+  void tour() {
+    for (KeySym key : keys) tapkey(s, key);
+    tapkey(s, XK_t);  // the editor open, whatever the keys above left
+    for (KeySym held : {KeySym(0), KeySym(XK_Shift_L), KeySym(XK_Control_L)}) {
+      for (int bar : {48, 112, 176}) {
+        if (held) presskey(s, held);
+        movepointer(s, 300, bar);
+        pressbutton(s);
+        movepointer(s, 420, bar - 6);
+        movepointer(s, 530, bar);
+        releasebutton(s);
+        if (held) releasekey(s, held);
+      }
+    }
+    for (int y = 128; y <= 368; y += 16) {  // every item of the column but Done, and Color beside Text
+      for (int x : {20, 90}) {
+        movepointer(s, x, y + 8);
+        pressbutton(s);
+        releasebutton(s);
+      }
+    }
+  }
+
   void step() {
     int choice = between(0, 9);
     if (choice < 4) {
@@ -147,12 +174,13 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   ASSERT_TRUE(startprogram(s, "vantorel-setup"));
   ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
 
+  const long firstkb = residentkb(s.programpid);
   soak run{s, std::mt19937(seed)};
+  run.tour();
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   const auto warm = start + std::chrono::seconds(std::max(5, seconds / 10));
   const auto end = start + std::chrono::seconds(seconds);
-  const long firstkb = residentkb(s.programpid);
   long warmkb = -1, peakkb = 0;
   long long warmframes = 0;
   auto nextsample = start;
@@ -194,7 +222,8 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   // Freed memory sits in AddressSanitizer's quarantine, so the resident size grows by design here;
   // the plain build holds the program to a flat line.
 #else
-  // Flat after warm-up: room for the allocator's and the OpenGL driver's own rounding, no more.
+  // Flat after the tour and the warm-up: room for the allocator's and the OpenGL driver's own
+  // rounding, no more.
   EXPECT_LE(endkb, warmkb + 2048) << "resident memory grew after warm-up";
   EXPECT_LE(peakkb, warmkb + 4096) << "resident memory grew after warm-up";
 #endif
