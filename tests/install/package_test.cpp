@@ -43,14 +43,30 @@ std::string snapshot(const std::string& folder) {
   return listing;
 }
 
+runresult purge(const std::vector<std::string>& packages) {
+  std::vector<std::string> argv = {"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=300"};
+  argv.insert(argv.end(), packages.begin(), packages.end());
+  return runprocess(argv);
+}
+
+// The packages apt-get would newly install with the file: vantorel and any dependency missing here.
+std::vector<std::string> newpackages(const std::string& deb) {
+  runresult r = runprocess({"apt-get", "install", "-s", "--no-install-recommends", deb});
+  std::vector<std::string> names;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Inst ", 0) == 0) names.push_back(line.substr(5, line.find(' ', 5) - 5));
+  return names;
+}
+
 // What the test put on the machine, taken off again in reverse order whatever happened.
 struct machinechanges {
   std::string user;
-  bool package = false;
+  std::vector<std::string> packages;  // installed by the test: vantorel and the dependencies it brought
   ~machinechanges() {
-    if (package) {
-      runresult r = runprocess({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=300", "vantorel"});
-      if (r.status != 0) ADD_FAILURE() << "cannot purge vantorel: " << r.out << r.err;
+    if (!packages.empty()) {
+      runresult r = purge(packages);
+      if (r.status != 0) ADD_FAILURE() << "cannot purge what the test installed: " << r.out << r.err;
     }
     if (!user.empty()) {
       runresult r = runprocess({"userdel", user});
@@ -160,9 +176,11 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
   }
 
   //------------------------------------------------------------------------- installed
+  const std::vector<std::string> brought = newpackages(deb);
+  ASSERT_FALSE(brought.empty()) << "apt-get would install nothing from " << deb;
   runresult install =
       runprocess({"apt-get", "install", "-y", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300", deb});
-  changes.package = install.status == 0 || installed("vantorel");
+  changes.packages = brought;
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   runresult files = runprocess({"dpkg", "-L", "vantorel"});
   for (const char* file :
@@ -219,10 +237,10 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
   //------------------------------------------------------------------------- purged
-  runresult purge = runprocess({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=300", "vantorel"});
-  ASSERT_EQ(purge.status, 0) << purge.out << purge.err;
-  changes.package = false;
-  EXPECT_FALSE(installed("vantorel"));
+  runresult purged = purge(brought);
+  ASSERT_EQ(purged.status, 0) << purged.out << purged.err;
+  changes.packages.clear();
+  for (const std::string& name : brought) EXPECT_FALSE(installed(name.c_str())) << name;
   std::istringstream list(files.out);
   for (std::string path; std::getline(list, path);) {
     std::error_code error;
