@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -145,13 +146,17 @@ int loadfile(filetype& file) {
     loadconfigfrom(nullptr);  // the defaults
     return 1;
   }
-  if (S_ISDIR(info.st_mode)) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(EISDIR));
+  // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
+  // contents would say nothing about the settings, so it is named for what it is.
+  if (!S_ISREG(info.st_mode)) {
+    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, file.path.c_str(),
+            filekind(info.st_mode));
     return 0;
   }
-  FILE* probe = fopen(file.path.c_str(), "rb");
-  if (!probe) {
+  FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
+  if (!probe || fstat(fileno(probe), &info) != 0) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
+    if (probe) fclose(probe);
     return 0;
   }
   fclose(probe);
@@ -221,19 +226,48 @@ std::string jsonfloat(float value) {
   return text;
 }
 
+// The length of the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates,
+// nothing past U+10FFFF), or 0 when its first byte starts none.
+size_t utf8length(std::string_view s) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  unsigned c = byte(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A JSON string of any bytes: UTF-8 as it stands, control characters, quotes and backslashes
+// escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
 std::string jsonstring(std::string_view s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t length = utf8length(s.substr(i));
+    if (length == 0) {
+      out += "\\ufffd";
+      i++;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       char escape[8];
       snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
     } else {
-      out += char(c);
+      out.append(s.substr(i, length));
     }
+    i += length;
   }
   return out + "\"";
 }
@@ -357,21 +391,32 @@ std::vector<std::string> problems(const filetype& file) {
 }
 
 //--------------------------------------------------------------------------- set
+// A number is written without spaces: strtol and strtof would pass over them in front but not
+// behind, so " 800" and "800 " are refused alike.
+int numbertext(const std::string& text) {
+  if (text.empty()) return 0;
+  for (unsigned char c : text)
+    if (isspace(c)) return 0;
+  return 1;
+}
+
 int parseinteger(const std::string& text, int& value) {
+  if (!numbertext(text)) return 0;
   errno = 0;
   char* end = nullptr;
   long v = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || errno || v < INT_MIN || v > INT_MAX) return 0;
+  if (*end || errno || v < INT_MIN || v > INT_MAX) return 0;
   value = static_cast<int>(v);
   return 1;
 }
 
 int parsefloat(const std::string& text, float& value) {
+  if (!numbertext(text)) return 0;
   errno = 0;
   char* end = nullptr;
   float v = strtof(text.c_str(), &end);
-  if (text.empty() || *end || errno || !std::isfinite(v)) return 0;
-  value = v;
+  if (*end || errno || !std::isfinite(v)) return 0;
+  value = v == 0.0f ? 0.0f : v;  // "-0" is written as 0, not as the bytes of minus zero
   return 1;
 }
 
@@ -494,7 +539,9 @@ const char* toolhelp =
     "it when you may write there or its hwconfig.cfg, else $XDG_DATA_HOME/vantorel\n"
     "(~/.local/share/vantorel).\n"
     "Files are saved safely: a new file is written beside the old one and renamed over it,\n"
-    "so a failed save leaves the old file as it was.\n"
+    "so a failed save leaves the old file as it was. Only a regular file, or a symbolic link\n"
+    "to one or to no file yet, is read or replaced: never a FIFO, a device or a folder.\n"
+    "An empty FILE (\"\") is bad usage, never the default file.\n"
     "\n"
     "Exit status: 0 success, 1 a file problem, 2 bad usage.\n"
     "  --help     show this help; 'vantorel-config COMMAND --help' for one command\n"
@@ -510,10 +557,12 @@ const char* showhelp =
     "that every version-4 file gets on loading.\n"
     "\n"
     "  --json  the same as one JSON object; a float that is not a number is null there\n"
-    "          and named in \"notanumber\", and \"from\" tells where every value came from\n"
+    "          and named in \"notanumber\", and \"from\" tells where every value came from;\n"
+    "          each byte of the file name that is not part of valid UTF-8 is written as \\ufffd\n"
     "\n"
     "Exit status: 0 when the file was described (missing, short and unknown files too),\n"
-    "1 when it cannot be read, 2 bad usage.\n";
+    "1 when it cannot be read, is not a regular file (a FIFO, a device, a folder) or the\n"
+    "output cannot be written, 2 bad usage.\n";
 
 const char* sethelp =
     "Usage: vantorel-config set FIELD=VALUE... [--] [FILE]\n"
@@ -530,6 +579,8 @@ const char* sethelp =
     "  bits              bits per pixel: 8, 15, 16, 24 or 32\n"
     "  editormovemode    a whole number\n"
     "\n"
+    "Numbers are written without spaces (' 800' and '800 ' are refused alike); -0 is\n"
+    "written as 0. Each field is given at most once.\n"
     "A missing FILE, or one of an unknown version, starts from the defaults as reset writes\n"
     "them. An argument after -- is the FILE even if it holds '='.\n"
     "Exit status: 0 written, 1 the file cannot be read or saved, 2 bad usage or a bad value.\n";
@@ -548,7 +599,8 @@ const char* checkhelp =
     "Exit 0 and say so when FILE is a sound version-4 file: exactly 444 bytes, version 4, a\n"
     "width of 640, 800, 1024 or 1280 with its height, bits 8, 15, 16, 24 or 32, every flag 0 or\n"
     "1 and every colour a number from 0 to 1. Otherwise print each reason and exit 1.\n"
-    "Exit status: 0 sound, 1 not sound, missing or unreadable, 2 bad usage.\n";
+    "Exit status: 0 sound, 1 not sound, missing, unreadable, not a regular file or the\n"
+    "output cannot be written, 2 bad usage.\n";
 
 const char* helpfor(std::string_view command) {
   if (command == "show") return showhelp;
@@ -561,6 +613,7 @@ const char* helpfor(std::string_view command) {
 //--------------------------------------------------------------------------- commands
 struct argumentstype {
   std::string file;
+  int havefile = 0;
   int json = 0;
   int help = 0;
   std::vector<std::string> assignments;
@@ -568,7 +621,7 @@ struct argumentstype {
 
 // Options, assignments (set only) and at most one FILE; returns 0 after a usage message.
 int parsearguments(const char* command, int argc, char** argv, argumentstype& out) {
-  int havefile = 0, optionsdone = 0;
+  int optionsdone = 0;
   for (int i = 0; i < argc; i++) {
     std::string a = argv[i];
     if (!optionsdone && a == "--") {
@@ -581,11 +634,13 @@ int parsearguments(const char* command, int argc, char** argv, argumentstype& ou
       return usageerror("unknown option '" + a + "'", command);
     } else if (!optionsdone && std::string_view(command) == "set" && a.find('=') != std::string::npos) {
       out.assignments.push_back(a);
-    } else if (havefile) {
+    } else if (out.havefile) {
       return usageerror("more than one FILE: '" + out.file + "' and '" + a + "'", command);
+    } else if (a.empty()) {
+      return usageerror("FILE is empty; leave it out for the default file", command);  // an unset variable
     } else {
       out.file = a;
-      havefile = 1;
+      out.havefile = 1;
     }
   }
   return 1;
@@ -623,6 +678,9 @@ int runset(filetype& file, const argumentstype& args) {
   for (const auto& text : args.assignments) {
     assignmenttype a{};
     if (!parseassignment(text, a)) return exitusage;
+    for (const auto& earlier : changes)
+      if (earlier.field == a.field)
+        return usageerror(std::string(a.field->name) + " is given twice; give each field once", "set"), exitusage;
     changes.push_back(a);
   }
   if (!loadfile(file)) return exitfile;
@@ -649,7 +707,7 @@ int runcommand(const char* command, int argc, char** argv) {
   if (name == "set" && args.assignments.empty())
     return usageerror("set needs at least one FIELD=VALUE", command), exitusage;
   filetype file;
-  file.path = args.file.empty() ? findgamefile(name == "set" || name == "reset") : args.file;
+  file.path = args.havefile ? args.file : findgamefile(name == "set" || name == "reset");
   if (file.path.empty()) return exitfile;
   if (name == "show") return runshow(file, args);
   if (name == "check") return runcheck(file);
@@ -657,9 +715,15 @@ int runcommand(const char* command, int argc, char** argv) {
   return runreset(file);
 }
 
-}  // namespace
+// Output that never reached its reader (a full disk, a pipe closed early) is a failure, not a success.
+int finishoutput(int status) {
+  errno = 0;
+  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+  fprintf(stderr, "%s: cannot write the output: %s\n", program, strerror(errno ? errno : EIO));
+  return status == exitusage ? exitusage : exitfile;
+}
 
-int main(int argc, char** argv) {
+int runtool(int argc, char** argv) {
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
   if (first == "--help" || first == "-h") return fputs(toolhelp, stdout), exitok;
@@ -672,4 +736,10 @@ int main(int argc, char** argv) {
   }
   if (!helpfor(first)) return usageerror("unknown command '" + std::string(first) + "'", nullptr), exitusage;
   return runcommand(argv[1], argc - 2, argv + 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return finishoutput(runtool(argc, argv));
 }

@@ -1,103 +1,48 @@
 // configtool_test.cpp: vantorel-config run as a process on real files of every kind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "filebytes.h"
+#include "asuser.h"
+#include "configbytes.h"
+#include "process.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct runresult {
-  int status = -1;  // exit status; 128 + signal when killed
-  std::string out;
-  std::string err;
-};
-
-std::string builddir() {
-  const char* dir = getenv("VANTOREL_BUILD_DIR");
-  return dir ? dir : "";
-}
 std::string toolpath() {
   return builddir() + "/vantorel-config";
 }
 
-// Runs argv[0] with the rest as its arguments, stdout and stderr caught in files.
-runresult runprocess(const std::vector<std::string>& argv) {
-  runresult r;
-  char outname[] = "/tmp/vantorel-out-XXXXXX", errname[] = "/tmp/vantorel-err-XXXXXX";
-  int out = mkstemp(outname), err = mkstemp(errname);
-  if (out < 0 || err < 0) {
-    ADD_FAILURE() << "mkstemp";
-    return r;
-  }
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(out);
-  close(err);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = readwholefile(outname);
-  r.err = readwholefile(errname);
-  unlink(outname);
-  unlink(errname);
-  return r;
-}
-
-runresult tool(std::vector<std::string> args) {
+runresult tool(std::vector<std::string> args, int timeoutseconds = 0) {
   args.insert(args.begin(), toolpath());
-  return runprocess(args);
+  return runprocess(args, {}, timeoutseconds);
 }
 
-std::string patched(std::string file, size_t offset, const std::string& bytes) {
-  return file.replace(offset, 4, bytes);
-}
-
-// Version number and the seven fields every version starts with: 800x600, 32 bits, fullscreen, joystick off.
-std::string firstfields(int version) {
-  std::string s = le32(version);
-  for (int v : {800, 600, 32, 1, 0, 0, 0}) s += le32(v);
-  return s;
-}
-std::string floattable(float base, bool bigendian) {
-  std::string s;
-  for (int i = 0; i < 96; i++) s += bigendian ? be32(base + i * 0.25f) : le32(base + i * 0.25f);
-  return s;
-}
-
-// The words after a field's name on its line of `show`, spaces squeezed: "800" or "1 default".
-std::string shown(const std::string& output, const std::string& name) {
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string first, word, rest;
-    words >> first;
-    if (first != name) continue;
-    while (words >> word) rest += (rest.empty() ? "" : " ") + word;
-    return rest;
-  }
-  return "<no line for " + name + ">";
+// The names in folder that start with a dot: what a save may have left behind.
+std::vector<std::string> dotfiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Evaluates a Python expression over the JSON document d that `show --json` printed; fails on invalid JSON.
@@ -118,7 +63,6 @@ class ConfigTool : public ::testing::Test {
   std::string cfg;
   std::string defaults;  // a version-4 file of the defaults, as reset writes it
   void SetUp() override {
-    ASSERT_FALSE(builddir().empty()) << "VANTOREL_BUILD_DIR names the build root";
     cfg = folder.file("hwconfig.cfg");
     runresult r = tool({"reset", cfg});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -138,7 +82,8 @@ struct ShowCase {
 };
 
 TEST_F(ConfigTool, ShowDescribesEveryKindOfFile) {
-  const std::string version3 = firstfields(3) + floattable(0.5f, false) + floattable(100.0f, true) + le32(5);
+  const std::string version3 =
+      firstfields(3) + floattable(0.5f, false, 0.25f) + floattable(100.0f, true, 0.25f) + le32(5);
   const ShowCase cases[] = {
       {"version 1",
        firstfields(1) + "ignored",
@@ -152,7 +97,7 @@ TEST_F(ConfigTool, ShowDescribesEveryKindOfFile) {
        "older version 1",
        "older-version"},
       {"version 2",
-       firstfields(2) + floattable(0.5f, false),
+       firstfields(2) + floattable(0.5f, false, 0.25f),
        false,
        {{"bits", "32"}, {"materialcolor[3]", "1.25"}, {"materialcolor[24]", "6.5"}, {"editormovemode", "0 default"}},
        "older version 2",
@@ -231,14 +176,111 @@ TEST_F(ConfigTool, JsonMarksValuesThatAreNotNumbers) {
   EXPECT_EQ(jsonvalue(r.out, "d['size'], d['version'], d['exists']"), "(46, 4, True)");
 }
 
-TEST_F(ConfigTool, UnreadableFileIsAFileProblem) {
-  fs::create_directory(folder.file("dir.cfg"));
-  for (const char* command : {"show", "check", "set"}) {
-    std::vector<std::string> args = {command, folder.file("dir.cfg")};
-    if (std::string(command) == "set") args.insert(args.begin() + 1, "sound=0");
-    runresult r = tool(args);
-    EXPECT_EQ(r.status, 1) << command;
-    EXPECT_EQ(r.err, "vantorel-config: cannot read " + folder.file("dir.cfg") + ": Is a directory\n") << command;
+// What is not a regular file is named for what it is by every command, never waited on, read as
+// "version 0" or replaced; as root, `reset` on a device node used to replace it with a file.
+TEST_F(ConfigTool, WhatIsNotAFileIsNamedAndLeftAlone) {
+  struct KindCase {
+    const char* kind;
+    std::function<bool(const std::string&)> make;
+  };
+  const KindCase kinds[] = {
+      {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }},
+      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+      {"a character device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+  };
+  for (const auto& k : kinds) {
+    const std::string node = folder.file("node.cfg");
+    fs::remove_all(node);
+    if (!k.make(node)) {
+      ASSERT_FALSE(canswitchuser()) << k.kind << ": " << strerror(errno);
+      continue;  // devices only for root
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+    for (const char* command : {"show", "check", "set", "reset"}) {
+      SCOPED_TRACE(std::string(command) + " on " + k.kind);
+      std::vector<std::string> args = {command, node};
+      if (std::string(command) == "set") args.insert(args.begin() + 1, "sound=0");
+      runresult r = tool(args, 10);
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      const char* verb = std::string(command) == "reset" ? "save" : "read";
+      EXPECT_EQ(r.err, std::string("vantorel-config: cannot ") + verb + " " + node + ": it is " + k.kind +
+                           ", not a regular file\n");
+      struct stat after;
+      ASSERT_EQ(lstat(node.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+  }
+  EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{});
+}
+
+// `show` and `check` whose output is lost fail: a full device, a pipe whose reader has gone.
+TEST_F(ConfigTool, LostOutputIsAFailure) {
+  const std::string full = folder.file("full");
+  const bool havefull = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  if (!havefull) {
+    ASSERT_FALSE(canswitchuser()) << strerror(errno);
+  }
+  for (const char* command : {"show", "check"}) {
+    for (const char* into : {"full device", "closed pipe"}) {
+      SCOPED_TRACE(std::string(command) + " into a " + into);
+      const bool pipe = std::string(into) == "closed pipe";
+      if (!pipe && !havefull) continue;
+      runresult r = runchild(
+          [&] {
+            int out[2] = {-1, -1};
+            if (pipe) {
+              signal(SIGPIPE, SIG_IGN);  // the writer meets EPIPE instead of dying
+              if (::pipe(out) != 0) return 100;
+              close(out[0]);
+            } else {
+              out[1] = open(full.c_str(), O_WRONLY);
+            }
+            if (out[1] < 0 || dup2(out[1], 1) < 0) return 101;
+            execl(toolpath().c_str(), "vantorel-config", command, cfg.c_str(), static_cast<char*>(nullptr));
+            return 127;
+          },
+          10);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                std::string("vantorel-config: cannot write the output: ") + strerror(pipe ? EPIPE : ENOSPC) + "\n");
+    }
+  }
+}
+
+std::string hexof(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+  return hex;
+}
+
+// Any bytes in a file name give valid JSON: UTF-8 stays, each byte outside it becomes U+FFFD.
+TEST_F(ConfigTool, JsonHoldsAnyFileName) {
+  struct NameCase {
+    std::string name;
+    std::string decoded;  // the name as a JSON reader gets it, in UTF-8
+  };
+  const std::string replacement = "\xef\xbf\xbd";
+  const NameCase cases[] = {
+      {"plain.cfg", "plain.cfg"},
+      {"caf\xc3\xa9 \"quoted\"\\.cfg", "caf\xc3\xa9 \"quoted\"\\.cfg"},
+      {"tab\tand\x7f.cfg", "tab\tand\x7f.cfg"},
+      {"four\xf0\x9f\x98\x80.cfg", "four\xf0\x9f\x98\x80.cfg"},
+      {"latin\xe9.cfg", "latin" + replacement + ".cfg"},
+      {"bad\xff\xc0\xaf.cfg", "bad" + replacement + replacement + replacement + ".cfg"},  // an overlong slash
+      {"half\xe2\x82.cfg", "half" + replacement + replacement + ".cfg"},                  // a sequence cut short
+      {"surrogate\xed\xa0\x80.cfg", "surrogate" + replacement + replacement + replacement + ".cfg"},
+      {"beyond\xf4\x90\x80\x80.cfg", "beyond" + replacement + replacement + replacement + replacement + ".cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hexof(c.name));
+    const std::string path = folder.file(c.name);
+    writewholefile(path, defaults);
+    runresult r = tool({"show", "--json", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonvalue(r.out, "d['file'].rsplit('/', 1)[1].encode('utf-8').hex()"), hexof(c.decoded));
   }
 }
 
@@ -262,8 +304,15 @@ TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
     ASSERT_EQ(r.status, 0) << start << "\n" << r.err;
     EXPECT_EQ(r.err, "") << start;
     EXPECT_EQ(readwholefile(cfg), want) << start;
-    EXPECT_FALSE(fs::exists(cfg + ".tmp")) << start;
+    EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{}) << start;
   }
+}
+
+TEST_F(ConfigTool, MinusZeroIsWrittenAsZero) {
+  ASSERT_EQ(tool({"set", "textred=-0", "textgreen=-0.0", "editormovemode=-0", cfg}).status, 0);
+  const std::string file = readwholefile(cfg);
+  EXPECT_EQ(file.substr(40, 8), le32(0) + le32(0));
+  EXPECT_EQ(file.substr(440, 4), le32(0));
 }
 
 TEST_F(ConfigTool, SetKeepsWhatItIsNotTold) {
@@ -278,7 +327,7 @@ TEST_F(ConfigTool, SetKeepsWhatItIsNotTold) {
   EXPECT_EQ(file.substr(32, 412), defaults.substr(32, 412).replace(24 * 4 + 24, 8, le32(0.99f) + le32(0.99f)));
 
   // A current file keeps its material colours and mode; 24 and 25 come back as the program loads them.
-  std::string custom = defaults.substr(0, 56) + floattable(0.0f, false) + le32(9);
+  std::string custom = defaults.substr(0, 56) + floattable(0.0f, false, 0.25f) + le32(9);
   writewholefile(cfg, custom);
   ASSERT_EQ(tool({"set", "textblue=0", "--", cfg}).status, 0);
   std::string want = patched(custom, 48, le32(0.0f));
@@ -301,27 +350,32 @@ TEST_F(ConfigTool, ResetWritesTheDefaultsAsTheProgramReadsThem) {
   EXPECT_EQ(tool({"check", cfg}).status, 0);
 }
 
-TEST_F(ConfigTool, FailedSaveKeepsTheOldFile) {
+TEST_F(ConfigTool, StaleTemporaryFilesNeverStopASave) {
   writewholefile(cfg, firstfields(1));
   fs::create_directory(cfg + ".tmp");
-  runresult r = tool({"set", "width=640", cfg});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vantorel-config: cannot save " + cfg + ": Is a directory\n");
-  EXPECT_EQ(readwholefile(cfg), firstfields(1));
-  r = tool({"reset", cfg});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readwholefile(cfg), firstfields(1));
+  fs::create_directory(folder.file(".hwconfig.tmp"));
+  for (const char* command : {"set", "reset"}) {
+    runresult r = std::string(command) == "set" ? tool({"set", "width=640", cfg}) : tool({"reset", cfg});
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(readwholefile(cfg).size(), 444u) << command;
+  }
+  EXPECT_TRUE(fs::is_directory(cfg + ".tmp"));
+  EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{".hwconfig.tmp"});
 }
 
 TEST_F(ConfigTool, ReadOnlyFolderForAnUnprivilegedUser) {
   // Root writes anywhere; the tool runs as nobody on a folder it may read but not write.
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start the tool as another user";
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to start the tool as another user";
   fs::copy_file(toolpath(), folder.file("vantorel-config"));
   chmod(folder.path.c_str(), 0555);
   chmod(cfg.c_str(), 0644);
-  runresult r = runprocess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                            folder.file("vantorel-config"), "set", "fullscreen=1", cfg});
+  runresult r = asuser([&] {
+    execl(folder.file("vantorel-config").c_str(), "vantorel-config", "set", "fullscreen=1", cfg.c_str(),
+          static_cast<char*>(nullptr));
+    return 127;
+  });
   chmod(folder.path.c_str(), 0700);
+  ASSERT_NE(r.status, cannotswitchuser);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "vantorel-config: cannot save " + cfg + ": Permission denied\n");
   EXPECT_EQ(readwholefile(cfg), defaults);
@@ -350,6 +404,19 @@ TEST_F(ConfigTool, BadValuesAndUsageChangeNothing) {
       {{"set", "colour=1", "FILE"}, 2, "unknown field 'colour'"},
       {{"set", "FILE"}, 2, "set needs at least one FIELD=VALUE"},
       {{"set", "sound=0", "FILE", "other.cfg"}, 2, "more than one FILE"},
+      {{"show", ""}, 2, "FILE is empty; leave it out for the default file"},  // an unset variable
+      {{"check", "--", ""}, 2, "FILE is empty"},
+      {{"set", "sound=0", ""}, 2, "FILE is empty"},
+      {{"reset", ""}, 2, "for the default file\nTry 'vantorel-config reset --help'."},
+      {{"set", "width=800", "sound=0", "width=1024", "FILE"}, 2, "width is given twice; give each field once"},
+      {{"set", "sound=0", "sound=0", "FILE"}, 2, "sound is given twice"},
+      // Spaces around a number are refused the same on either side.
+      {{"set", "width= 800", "FILE"}, 2, "bad value for width: ' 800'"},
+      {{"set", "width=800 ", "FILE"}, 2, "bad value for width: '800 '"},
+      {{"set", "textred=\t0.5", "FILE"}, 2, "a colour component is a number from 0 to 1"},
+      {{"set", "textred=0.5\n", "FILE"}, 2, "a colour component is a number from 0 to 1"},
+      {{"set", "editormovemode= -5", "FILE"}, 2, "it is a whole number"},
+      {{"set", "editormovemode=-5 ", "FILE"}, 2, "it is a whole number"},
       {{"show", "--yaml", "FILE"}, 2, "unknown option '--yaml'\nTry 'vantorel-config show --help'."},
       {{"check", "--json", "FILE"}, 2, "unknown option '--json'"},
       {{"frobnicate", "FILE"}, 2, "unknown command 'frobnicate'\nTry 'vantorel-config --help'."},
@@ -443,7 +510,6 @@ TEST_F(ConfigTool, CheckNamesEveryReason) {
 
 //--------------------------------------------------------------------------- the default file
 TEST(ConfigToolDefault, FollowsTheSetupProgram) {
-  ASSERT_FALSE(builddir().empty());
   tempfolder folder;
   fs::create_directories(folder.file("bin"));
   fs::copy_file(toolpath(), folder.file("bin/vantorel-config"));
@@ -477,7 +543,6 @@ TEST(ConfigToolDefault, FollowsTheSetupProgram) {
 }
 
 TEST(ConfigToolDefault, InstalledToolFindsTheInstalledGameFolder) {
-  ASSERT_FALSE(builddir().empty());
   tempfolder folder;
   runresult r = runprocess({"cmake", "--install", builddir(), "--prefix", folder.file("prefix")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
