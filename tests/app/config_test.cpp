@@ -1,10 +1,7 @@
 // config_test.cpp: the element readers and writers and "hwconfig.cfg" in every version, on real files.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +21,7 @@
 #include "asuser.h"
 #include "configbytes.h"
 #include "display/display.h"
+#include "filenodes.h"
 #include "process.h"
 #include "tempfolder.h"
 
@@ -310,50 +308,6 @@ TEST_F(ConfigFile, MissingFileGivesDefaults) {
 }
 
 //--------------------------------------------------------------------------- hostile files
-// One entry as a line: its kind, inode, mode and owner, and a link's target, a device's number or
-// a regular file's bytes. Two equal lines: the entry was not touched (a rename over it changes the inode).
-std::string entrystate(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return path + " missing";
-  std::string state = path + " " + filekind(info.st_mode) + " " + std::to_string(info.st_ino) + " " +
-                      std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + ":" +
-                      std::to_string(info.st_gid) + " " + std::to_string(info.st_rdev);
-  if (S_ISLNK(info.st_mode)) state += " -> " + fs::read_symlink(path).string();
-  if (S_ISREG(info.st_mode)) state += " " + readwholefile(path);
-  return state;
-}
-
-// Every entry under folder, one line each, sorted.
-std::string folderstate(const std::string& folder) {
-  std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) lines.push_back(entrystate(entry.path().string()));
-  std::sort(lines.begin(), lines.end());
-  std::string state;
-  for (const auto& line : lines) state += line + "\n";
-  return state;
-}
-
-// Makes a node of the named kind; false where this user may not (devices need root).
-bool makenode(const std::string& kind, const std::string& path) {
-  if (kind == "folder") return mkdir(path.c_str(), 0755) == 0;
-  if (kind == "fifo") return mkfifo(path.c_str(), 0644) == 0;
-  if (kind == "null device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  if (kind == "random device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 9)) == 0;
-  if (kind == "block device") return mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
-  if (kind == "socket") {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);  // the socket's name stays
-    return made;
-  }
-  ADD_FAILURE() << "no node kind " << kind;
-  return false;
-}
-
 bool link(const char* target, const char* name) {
   return symlink(target, name) == 0;
 }
@@ -370,8 +324,8 @@ std::set<std::string> dotnames(const std::string& folder) {
 
 //--------------------------------------------------------------------------- reading never waits
 // The readers meet a FIFO without a writer (which an ordinary open waits on for ever), a device
-// that never ends and a folder. Each reads it as a missing file; a child killed after 10
-// seconds shows a reader that waits.
+// that never ends and a folder (the window icon has its own test, with SDL). Each reads it as a missing file; a child
+// killed after 10 seconds shows a reader that waits.
 struct ReaderCase {
   const char* what;
   const char* name;           // the file the reader opens
@@ -391,12 +345,6 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
          loadfont();
          const auto* pixels = reinterpret_cast<const unsigned char*>(texture[511].pixels);
          return pixels && pixels[3] == 0 && pixels[4 * 256 * 127 + 3] == 0 ? 0 : 1;  // as with no file at all
-       }},
-      {"window icon", "vtl.bmp",
-       [] {
-         setenv("SDL_VIDEODRIVER", "dummy", 1);  // no OpenGL window: startwindow ends after the icon
-         startwindow("test", "test", "vtl.bmp");
-         return 0;
        }},
   };
   for (const char* kind : {"fifo", "random device", "folder"}) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "asuser.h"
 #include "configbytes.h"
+#include "filenodes.h"
 #include "process.h"
 #include "tempfolder.h"
 
@@ -181,17 +180,13 @@ TEST_F(ConfigTool, JsonMarksValuesThatAreNotNumbers) {
 TEST_F(ConfigTool, WhatIsNotAFileIsNamedAndLeftAlone) {
   struct KindCase {
     const char* kind;
-    std::function<bool(const std::string&)> make;
+    const char* node;
   };
-  const KindCase kinds[] = {
-      {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }},
-      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
-      {"a character device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
-  };
+  constexpr KindCase kinds[] = {{"a folder", "folder"}, {"a FIFO", "fifo"}, {"a character device", "null device"}};
   for (const auto& k : kinds) {
     const std::string node = folder.file("node.cfg");
     fs::remove_all(node);
-    if (!k.make(node)) {
+    if (!makenode(k.node, node)) {
       ASSERT_FALSE(canswitchuser()) << k.kind << ": " << strerror(errno);
       continue;  // devices only for root
     }
@@ -219,7 +214,7 @@ TEST_F(ConfigTool, WhatIsNotAFileIsNamedAndLeftAlone) {
 // `show` and `check` whose output is lost fail: a full device, a pipe whose reader has gone.
 TEST_F(ConfigTool, LostOutputIsAFailure) {
   const std::string full = folder.file("full");
-  const bool havefull = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  const bool havefull = makenode("full device", full);
   if (!havefull) {
     ASSERT_FALSE(canswitchuser()) << strerror(errno);
   }
