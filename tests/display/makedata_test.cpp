@@ -10,22 +10,13 @@
 
 #include "app/app.h"
 #include "display/display.h"
+#include "filebytes.h"
 #include "glcontext.h"
 #include "input/input.h"
+#include "process.h"
 #include "tempfolder.h"
 
 namespace {
-
-std::string builddir() {
-  const char* dir = std::getenv("VANTOREL_BUILD_DIR");
-  return dir ? dir : ".";
-}
-
-unsigned little(const std::string& bytes, size_t at, int count) {
-  unsigned value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
 
 // The generated font as coverage, y from the top of the image.
 struct fontimage {
@@ -52,12 +43,12 @@ TEST(FontImage, HeaderAndWhiteCoverage) {
   const fontimage font;
   ASSERT_TRUE(font.valid()) << font.bytes.size();
   EXPECT_EQ(font.bytes.substr(0, 2), "BM");
-  EXPECT_EQ(little(font.bytes, 2, 4), 54u + 98304u);
-  EXPECT_EQ(little(font.bytes, 10, 4), 54u);
-  EXPECT_EQ(little(font.bytes, 18, 4), 256u);
-  EXPECT_EQ(little(font.bytes, 22, 4), 128u);
-  EXPECT_EQ(little(font.bytes, 28, 2), 24u);
-  EXPECT_EQ(little(font.bytes, 30, 4), 0u);
+  EXPECT_EQ(intat(font.bytes, 2), 54 + 98304);
+  EXPECT_EQ(intat(font.bytes, 10), 54);
+  EXPECT_EQ(intat(font.bytes, 18), 256);
+  EXPECT_EQ(intat(font.bytes, 22), 128);
+  EXPECT_EQ(shortat(font.bytes, 28), 24);
+  EXPECT_EQ(intat(font.bytes, 30), 0);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 256; ++x) {
       const unsigned char* p = font.pixel(x, y);
@@ -110,9 +101,9 @@ TEST(FontImage, PointerTipAtTheBlockCentre) {
 TEST(IconImage, SmallColourBitmapSdlCanLoad) {
   const std::string bytes = readwholefile(builddir() + "/vtl.bmp");
   ASSERT_EQ(bytes.size(), 54u + 32 * 32 * 3);
-  EXPECT_EQ(little(bytes, 18, 4), 32u);
-  EXPECT_EQ(little(bytes, 22, 4), 32u);
-  EXPECT_EQ(little(bytes, 28, 2), 24u);
+  EXPECT_EQ(intat(bytes, 18), 32);
+  EXPECT_EQ(intat(bytes, 22), 32);
+  EXPECT_EQ(shortat(bytes, 28), 24);
   std::set<std::string> colours;
   for (size_t i = 54; i < bytes.size(); i += 3) colours.insert(bytes.substr(i, 3));
   EXPECT_GT(colours.size(), 8u);

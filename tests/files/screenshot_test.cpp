@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asuser.h"
+#include "filebytes.h"
 #include "glcontext.h"
 #include "tempfolder.h"
 #include "vantorel.h"
@@ -27,10 +28,6 @@ bytes filebytes(const std::string& path) {
 bool exists(const char* name) {
   struct stat status;
   return lstat(name, &status) == 0;
-}
-
-uint32_t headerlong(const bytes& file, size_t offset) {
-  return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
 }
 
 // Every pixel of a width x height buffer different: red from x, green from y, blue from both.
@@ -129,8 +126,9 @@ TEST_F(Screenshot, FileBytesForEachSize) {
     ASSERT_EQ(writescreenshot(c.width, c.height), 1);
     const bytes file = filebytes(folder.file("scsht000.bmp"));
     ASSERT_EQ(file.size(), 54 + c.rowbytes * c.height);
-    EXPECT_EQ(headerlong(file, 2), file.size());
-    EXPECT_EQ(headerlong(file, 34), c.rowbytes * c.height);
+    const std::string raw(file.begin(), file.end());
+    EXPECT_EQ(static_cast<size_t>(intat(raw, 2)), file.size());
+    EXPECT_EQ(static_cast<size_t>(intat(raw, 34)), static_cast<size_t>(c.rowbytes * c.height));
     const bytes want = wantedfile(c.width, c.height, c.rowbytes);
     size_t first = 0;
     while (first < file.size() && file[first] == want[first]) ++first;

@@ -19,11 +19,15 @@ inline std::string be32(float v) {
   return {char(b >> 24 & 0xFF), char(b >> 16 & 0xFF), char(b >> 8 & 0xFF), char(b & 0xFF)};
 }
 
-// The little-endian 32-bit integer or float at offset (std::out_of_range past the end).
+// The little-endian 32-bit integer, 16-bit integer or float at offset (std::out_of_range past the end).
 inline std::int32_t intat(const std::string& file, std::size_t offset) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file.at(offset + i));
   return static_cast<std::int32_t>(v);
+}
+inline std::uint16_t shortat(const std::string& file, std::size_t offset) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(file.at(offset)) |
+                                    static_cast<unsigned char>(file.at(offset + 1)) << 8);
 }
 inline float floatat(const std::string& file, std::size_t offset) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(intat(file, offset)));
