@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,9 +37,38 @@ bool strikes(const char* name) {
   return true;
 }
 
+// A full device of the test's own (the system's /dev/full is never opened by a test), made in a
+// private folder when faults are first armed, so by the test process before its children, and
+// removed when that process ends. Only root may make a device; anyone else gets the system's,
+// which is only ever written to.
+char fullfolder[64] = "";
+char fullpath[96] = "";
+pid_t fullmaker = 0;
+
+void removefull() {
+  if (getpid() != fullmaker) return;  // a child that exits leaves it to the test process
+  unlink(fullpath);
+  rmdir(fullfolder);
+}
+
+const char* fulldevice() {
+  if (fullpath[0]) return fullpath;
+  snprintf(fullfolder, sizeof fullfolder, "%s", "/tmp/vantorel-full-XXXXXX");
+  if (!mkdtemp(fullfolder)) abort();
+  snprintf(fullpath, sizeof fullpath, "%s/full", fullfolder);
+  if (mknod(fullpath, S_IFCHR | 0600, makedev(1, 7)) != 0) {
+    rmdir(fullfolder);
+    snprintf(fullpath, sizeof fullpath, "%s", "/dev/full");
+    return fullpath;
+  }
+  fullmaker = getpid();
+  atexit(removefull);
+  return fullpath;
+}
+
 // From here on every write to the stream meets a full device.
 void fillup(FILE* stream) {
-  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  int full = open(fulldevice(), O_WRONLY | O_CLOEXEC);
   if (full < 0 || dup2(full, fileno(stream)) < 0) abort();
   close(full);
 }
@@ -49,6 +80,7 @@ FILE* prepared(FILE* stream) {
 }  // namespace
 
 void armfaults(const faultplan& p) {
+  fulldevice();
   plan = p;
   calls = 0;
   actedon = "";

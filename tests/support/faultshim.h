@@ -3,8 +3,8 @@
 // The test program that links faultshim.cpp gets its own fopen, fdopen, fputc, fwrite, fflush,
 // fsync, fclose and rename in front of the C library's; unarmed they pass straight through.
 // Armed, they count every call and act at the chosen one. A write that is made to fail really
-// fails: the stream's descriptor is pointed at /dev/full first, so the C library meets ENOSPC
-// and marks the stream as it would on a full disk.
+// fails: the stream's descriptor is pointed at a full device first (one the shim makes in a
+// folder of its own), so the C library meets ENOSPC and marks the stream as on a full disk.
 #pragma once
 
 enum class faultaction { count, fail, kill };
