@@ -83,6 +83,17 @@ void leaveandwait(xsession& s, int wantstatus) {
   EXPECT_EQ(s.status, wantstatus) << programerrors(s);
 }
 
+// Names in the program's folder that a save leaves behind when it fails half way: the new file is
+// written under a fresh hidden name beside the old one (".hwconfig.XXXXXX") and renamed over it.
+std::string leftovers(const xsession& s) {
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(s.folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".hwconfig", 0) == 0 || name.find(".tmp") != std::string::npos) found += name + " ";
+  }
+  return found;
+}
+
 //--------------------------------------------------------------------------- what the screen shows
 // One menu label: where it stands and which of its characters is the shortcut letter (-1: none).
 struct label {
@@ -270,7 +281,7 @@ TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
     expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
     // It was started from another folder and still keeps its settings beside itself.
     EXPECT_FALSE(std::filesystem::exists(s.logfolder + "/hwconfig.cfg"));
-    EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+    EXPECT_EQ(leftovers(s), "");
   }
 }
 
@@ -395,33 +406,41 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
 }
 
 //--------------------------------------------------------------------------- failures
-// The program runs as root in CI, so a read-only folder would not stop it: a folder standing where
-// the save has to write does.
+// The program runs as root in CI, so a read-only folder would not stop it: a full disk (a file
+// size limit, which holds for root as well) or a folder standing where the file has to go does.
 TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   std::string old;
   for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) putint(old, v);
   struct block {
-    const char* folder;  // made a directory before the start
-    bool oldfile;        // an old "hwconfig.cfg" beside it
+    const char* name;
+    long filelimit;      // bytes the program may write to a file; 0: no limit
+    const char* folder;  // made a directory in the program's folder before the start, or null
+    bool oldfile;        // an old "hwconfig.cfg" there
   };
-  for (const block b : {block{"hwconfig.cfg.tmp", true}, block{"hwconfig.cfg", false}}) {
-    SCOPED_TRACE(b.folder);
+  const block blocks[] = {
+      {"a full disk with an old file", 200, nullptr, true},
+      {"a folder named hwconfig.cfg", 0, "hwconfig.cfg", false},
+  };
+  for (const block& b : blocks) {
+    SCOPED_TRACE(b.name);
     xsession s;
+    s.filelimit = b.filelimit;
     ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
                             [&](xsession& staged) {
                               if (b.oldfile) writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
-                              std::filesystem::create_directory(stagedfile(staged, b.folder));
+                              if (b.folder) std::filesystem::create_directory(stagedfile(staged, b.folder));
                             }));
     waitforfirstframes(s);
     tapkey(s, XK_f);  // a change that would show in the file
     leaveandwait(s, 1);
     if (b.oldfile) {
       EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
     }
-    EXPECT_TRUE(std::filesystem::is_directory(stagedfile(s, b.folder)));
-    EXPECT_TRUE(std::filesystem::is_empty(stagedfile(s, b.folder)));
+    if (b.folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(stagedfile(s, b.folder)));
+      EXPECT_TRUE(std::filesystem::is_empty(stagedfile(s, b.folder)));
+    }
+    EXPECT_EQ(leftovers(s), "");
     std::string errors = programerrors(s);
     EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -499,7 +518,7 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
       EXPECT_NE(run.shown.find("(DISPLAY=" + display + ")"), std::string::npos) << run.shown;
     }
     EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
-    EXPECT_FALSE(std::filesystem::exists(stagedfile(s, "hwconfig.cfg.tmp")));
+    EXPECT_EQ(leftovers(s), "");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,11 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
       unsetenv("WAYLAND_DISPLAY");
     } else {
       setenv("DISPLAY", screen.c_str(), 1);
+    }
+    if (s.filelimit > 0) {  // EFBIG for the write past it, for root too, instead of SIGXFSZ
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(s.filelimit), static_cast<rlim_t>(s.filelimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
     setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv("VANTOREL_SWAP_COUNT", count.c_str(), 1);

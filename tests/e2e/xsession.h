@@ -58,7 +58,8 @@ struct xsession {
   int lastpointery = -1;
   int syncx = -1;  // where syncwithpointer last saw the pointer
   int syncy = -1;
-  std::string title;                              // the window's title, to find it again when it is replaced
+  long filelimit = 0;  // > 0: the program's files are cut at this many bytes and writes past it fail (a full disk)
+  std::string title;   // the window's title, to find it again when it is replaced
   const volatile std::uint64_t* swaps = nullptr;  // the program's swap count, shared with the frame shim
 
   xsession() = default;
