@@ -36,7 +36,8 @@ std::string readback(const char* name) {
 int entriesinfolder() {
   int count = 0;
   if (DIR* folder = opendir(".")) {
-    while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.';
+    while (dirent* entry = readdir(folder))  // a save's temporary file has a name with a leading dot
+      count += strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0;
     closedir(folder);
   }
   return count;
