@@ -41,7 +41,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define VANTOREL_TGA_SSSE3 1
+#define VANTOREL_TGA_SHUFFLES 1
 #endif
 
 #include "app/app.h"
@@ -177,44 +177,23 @@ size_t rawrowleft(const tgarows& rows, size_t position) {
   return rows.rowbytes - position % rows.rowbytes;
 }
 
-// Every block byte from position on reads as 0xFF: the file ended there.
-void fillrawfrom(const tgarows& rows, size_t position) {
-  const size_t total = rows.rowbytes * rows.height;
+// The block bytes at file positions from to to read as 0xFF: the file ended before them.
+void fillraw(const tgarows& rows, size_t from, size_t to) {
   if (!rows.bottomup) {
-    std::memset(rows.base + position, 0xFF, total - position);
+    std::memset(rows.base + from, 0xFF, to - from);
     return;
   }
-  for (; position < total; position += rawrowleft(rows, position))
-    std::memset(rawplace(rows, position), 0xFF, rawrowleft(rows, position));
-}
-
-// Reads the uncompressed block with as few reads as the rows allow: one for a top-down file,
-// one per 1024 rows of a bottom-up file, whose rows the read itself puts in reverse order.
-void readrawblock(int fd, uint64_t offset, const tgarows& rows) {
-  constexpr int rowsaread = 1024;
-  static iovec pieces[rowsaread];
-  const size_t total = rows.rowbytes * rows.height;
-  size_t position = 0;
-  while (position < total) {
-    int count = 0;
-    if (!rows.bottomup) {
-      pieces[count++] = {rows.base + position, total - position};
-    } else {
-      for (size_t at = position; at < total && count < rowsaread; at += rawrowleft(rows, at))
-        pieces[count++] = {rawplace(rows, at), rawrowleft(rows, at)};
-    }
-    const ssize_t got = preadv(fd, pieces, count, static_cast<off_t>(offset + position));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    position += static_cast<size_t>(got);
+  for (size_t n; from < to; from += n) {
+    n = std::min(rawrowleft(rows, from), to - from);
+    std::memset(rawplace(rows, from), 0xFF, n);
   }
-  if (position < total) fillrawfrom(rows, position);
 }
 
 //--------------------------------------------------------------------------- run-length packets
-// The packet stream is read through the shared stream in pieces of this size.
-constexpr size_t tgachunkbytes = 1 << 16;
-unsigned char tgachunk[tgachunkbytes];
+// Files are read in pieces of this size: small enough to stay in the processor's cache until
+// they are converted, large enough that the calls cost little.
+constexpr size_t tgapiecebytes = 1 << 17;
+unsigned char tgapiece[tgapiecebytes];
 
 struct tgastream {
   FILE* file;
@@ -223,7 +202,7 @@ struct tgastream {
 
 bool refillchunk(tgastream& stream) {
   stream.at = 0;
-  stream.end = std::fread(tgachunk, 1, tgachunkbytes, stream.file);
+  stream.end = std::fread(tgapiece, 1, tgapiecebytes, stream.file);
   return stream.end > 0;
 }
 
@@ -235,7 +214,7 @@ void takebytes(tgastream& stream, unsigned char* out, size_t count) {
       return;
     }
     const size_t n = std::min(count, stream.end - stream.at);
-    std::memcpy(out, tgachunk + stream.at, n);
+    std::memcpy(out, tgapiece + stream.at, n);
     stream.at += n, out += n, count -= n;
   }
 }
@@ -268,7 +247,7 @@ void expandrunlength(tgastream& stream, const tgarows& rows, size_t stride) {
       }
     }
   }
-  if (position < total) fillrawfrom(rows, position);
+  if (position < total) fillraw(rows, position, total);
 }
 
 //--------------------------------------------------------------------------- conversion in place
@@ -277,113 +256,189 @@ void expandrunlength(tgastream& stream, const tgarows& rows, size_t stride) {
 // The plain loops work on bytes, so they do the same on every host; the big-endian test host
 // runs them, as does any processor without the byte shuffles.
 
-// 32-bit pixels: red and blue change places.
-void swapredblueplain(unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) std::swap(bytes[4 * i], bytes[4 * i + 2]);
-}
-
-// 24-bit pixels at bytes + count (three a pixel) widened to four bytes from the front, alpha
-// 255. Each pixel is read before its wider copy is written, and a copy never reaches a pixel not
-// yet read, because pixel i's copy ends at 4i + 4 and pixel i + 1 starts at count + 3i + 3.
-void widenplain(unsigned char* bytes, size_t count) {
-  const unsigned char* in = bytes + count;
+// 32-bit pixels from in to out, which may be the same place: red and blue change places.
+void swapredblueplain(unsigned char* out, const unsigned char* in, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const unsigned char blue = in[3 * i], green = in[3 * i + 1], red = in[3 * i + 2];
-    bytes[4 * i] = red, bytes[4 * i + 1] = green, bytes[4 * i + 2] = blue, bytes[4 * i + 3] = 255;
+    const unsigned char blue = in[4 * i], green = in[4 * i + 1], red = in[4 * i + 2], alpha = in[4 * i + 3];
+    out[4 * i] = red, out[4 * i + 1] = green, out[4 * i + 2] = blue, out[4 * i + 3] = alpha;
   }
 }
 
-#ifdef VANTOREL_TGA_SSSE3
-__attribute__((target("ssse3"))) void swapredbluessse3(unsigned char* bytes, size_t count) {
+// 24-bit pixels at in (three bytes each) widened to four bytes at out, alpha 255. in may lie
+// inside the buffer out is written to if it starts at least count bytes after out: each pixel is
+// read before its wider copy is written, and a copy never reaches a pixel not yet read, because
+// pixel i's copy ends at out + 4i + 4 and pixel i + 1 starts at or after out + count + 3i + 3.
+void widenplain(unsigned char* out, const unsigned char* in, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char blue = in[3 * i], green = in[3 * i + 1], red = in[3 * i + 2];
+    out[4 * i] = red, out[4 * i + 1] = green, out[4 * i + 2] = blue, out[4 * i + 3] = 255;
+  }
+}
+
+#ifdef VANTOREL_TGA_SHUFFLES
+__attribute__((target("ssse3"))) void swapredbluessse3(unsigned char* out, const unsigned char* in, size_t count) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    auto* at = reinterpret_cast<__m128i*>(bytes + 4 * i);
-    const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2),
-                  d = _mm_loadu_si128(at + 3);
-    _mm_storeu_si128(at, _mm_shuffle_epi8(a, order));
-    _mm_storeu_si128(at + 1, _mm_shuffle_epi8(b, order));
-    _mm_storeu_si128(at + 2, _mm_shuffle_epi8(c, order));
-    _mm_storeu_si128(at + 3, _mm_shuffle_epi8(d, order));
+    const auto* from = reinterpret_cast<const __m128i*>(in + 4 * i);
+    auto* to = reinterpret_cast<__m128i*>(out + 4 * i);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2),
+                  d = _mm_loadu_si128(from + 3);
+    _mm_storeu_si128(to, _mm_shuffle_epi8(a, order));
+    _mm_storeu_si128(to + 1, _mm_shuffle_epi8(b, order));
+    _mm_storeu_si128(to + 2, _mm_shuffle_epi8(c, order));
+    _mm_storeu_si128(to + 3, _mm_shuffle_epi8(d, order));
   }
-  swapredblueplain(bytes + 4 * i, count - i);
+  swapredblueplain(out + 4 * i, in + 4 * i, count - i);
 }
 
-// Sixteen pixels a step: 48 bytes read, all before any of the 64 written. Step k reads from
-// count + 48k and writes up to 64k + 64, which lies at or before the next step's first byte
-// while k + 1 <= count / 16, true for every whole step; the rest goes the plain way.
-__attribute__((target("ssse3"))) void widenssse3(unsigned char* bytes, size_t count) {
+// Sixteen pixels a step: 48 bytes read, all before any of the 64 written. In one buffer, step k
+// reads from in + 48k, at or after out + count + 48k, and writes up to out + 64k + 64, which
+// lies at or before the next step's first byte while 16 (k + 1) <= count, true for every whole
+// step; the rest goes the plain way.
+__attribute__((target("ssse3"))) void widenssse3(unsigned char* out, const unsigned char* in, size_t count) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const unsigned char* in = bytes + count;
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     const auto* from = reinterpret_cast<const __m128i*>(in + 3 * i);
     const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2);
-    auto* to = reinterpret_cast<__m128i*>(bytes + 4 * i);
+    auto* to = reinterpret_cast<__m128i*>(out + 4 * i);
     _mm_storeu_si128(to, _mm_or_si128(_mm_shuffle_epi8(a, order), alpha));
     _mm_storeu_si128(to + 1, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order), alpha));
     _mm_storeu_si128(to + 2, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), order), alpha));
     _mm_storeu_si128(to + 3, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), order), alpha));
   }
-  // The plain loop finds the rest of the 24-bit pixels right after the ones already widened.
-  const unsigned char* rest = in + 3 * i;
-  unsigned char* out = bytes + 4 * i;
-  for (size_t j = 0; j < count - i; ++j) {
-    const unsigned char blue = rest[3 * j], green = rest[3 * j + 1], red = rest[3 * j + 2];
-    out[4 * j] = red, out[4 * j + 1] = green, out[4 * j + 2] = blue, out[4 * j + 3] = 255;
+  widenplain(out + 4 * i, in + 3 * i, count - i);
+}
+
+// The same with 32-byte shuffles, which work within each 16-byte half: a 24-bit step loads the
+// 12 bytes of four pixels into each half. The second half's load reaches 4 bytes past the 48 a
+// step uses, so the last steps are left to the plain loop.
+__attribute__((target("avx2"))) void swapredblueavx2(unsigned char* out, const unsigned char* in, size_t count) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                         10, 9, 8, 11, 14, 13, 12, 15);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const auto* from = reinterpret_cast<const __m256i*>(in + 4 * i);
+    auto* to = reinterpret_cast<__m256i*>(out + 4 * i);
+    const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+    _mm256_storeu_si256(to, _mm256_shuffle_epi8(a, order));
+    _mm256_storeu_si256(to + 1, _mm256_shuffle_epi8(b, order));
   }
+  swapredblueplain(out + 4 * i, in + 4 * i, count - i);
+}
+
+__attribute__((target("avx2"))) __m256i widenhalves(const unsigned char* in) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3, -1,
+                                         8, 7, 6, -1, 11, 10, 9, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+  return _mm256_or_si256(_mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), order),
+                         alpha);
+}
+
+// In one buffer, as with widenssse3: every step loads all it needs before it stores.
+__attribute__((target("avx2"))) void widenavx2(unsigned char* out, const unsigned char* in, size_t count) {
+  size_t i = 0;
+  for (; i + 18 <= count; i += 16) {
+    const __m256i a = widenhalves(in + 3 * i), b = widenhalves(in + 3 * i + 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), b);
+  }
+  widenplain(out + 4 * i, in + 3 * i, count - i);
 }
 #endif
 
-// The byte shuffles when the processor has them, else the plain loops; both give the same bytes.
-bool usessse3() {
-#ifdef VANTOREL_TGA_SSSE3
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+// The widest byte shuffles the processor has, within tgashufflelimit, else the plain loops; all
+// give the same bytes.
+enum shufflekind { plainshuffles, ssse3shuffles, avx2shuffles };
+shufflekind shuffles() {
+#ifdef VANTOREL_TGA_SHUFFLES
+  static const shufflekind processor = __builtin_cpu_supports("avx2")    ? avx2shuffles
+                                       : __builtin_cpu_supports("ssse3") ? ssse3shuffles
+                                                                         : plainshuffles;
+  return tgashufflelimit < processor ? static_cast<shufflekind>(std::max(tgashufflelimit, 0)) : processor;
 #else
-  return false;
+  return plainshuffles;
 #endif
 }
 
-void convertrawpixels(uint32_t* pixels, size_t count, int depth) {
-  auto* bytes = reinterpret_cast<unsigned char*>(pixels);
-#ifdef VANTOREL_TGA_SSSE3
-  if (usessse3()) {
-    if (depth == 32)
-      swapredbluessse3(bytes, count);
-    else
-      widenssse3(bytes, count);
-    return;
-  }
+// count slot pixels at out from their file bytes at in.
+void convertpixels(uint32_t* pixels, const unsigned char* in, size_t count, int depth) {
+  auto* out = reinterpret_cast<unsigned char*>(pixels);
+  switch (shuffles()) {
+#ifdef VANTOREL_TGA_SHUFFLES
+    case avx2shuffles:
+      depth == 32 ? swapredblueavx2(out, in, count) : widenavx2(out, in, count);
+      return;
+    case ssse3shuffles:
+      depth == 32 ? swapredbluessse3(out, in, count) : widenssse3(out, in, count);
+      return;
 #endif
-  if (depth == 32)
-    swapredblueplain(bytes, count);
-  else
-    widenplain(bytes, count);
+    default:
+      depth == 32 ? swapredblueplain(out, in, count) : widenplain(out, in, count);
+  }
 }
 
 // Rows stored right to left become left to right.
-void mirrorrows(uint32_t* pixels, size_t width, size_t height) {
-  for (size_t row = 0; row < height; ++row) std::reverse(pixels + row * width, pixels + (row + 1) * width);
+void mirrorrows(uint32_t* pixels, size_t width, size_t first, size_t count) {
+  for (size_t row = first; row < first + count; ++row) std::reverse(pixels + row * width, pixels + (row + 1) * width);
+}
+
+// A run-length file is expanded whole into the raw block, then converted in place.
+void readrunlengthpixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
+  const tgarows rows = rawblock(header, pixels);
+  const size_t width = static_cast<size_t>(header.width), height = static_cast<size_t>(header.height);
+  tgastream packets{stream, 0, 0};
+  if (fseeko(stream, static_cast<off_t>(pixeldataoffset(header)), SEEK_SET) == 0)
+    expandrunlength(packets, rows, static_cast<size_t>(header.depth / 8));
+  else
+    fillraw(rows, 0, rows.rowbytes * height);
+  convertpixels(pixels, rows.base, width * height, header.depth);
+  if (header.pixelorder & 1) mirrorrows(pixels, width, 0, height);
+}
+
+// Reads up to count bytes at offset into out and returns how many there were.
+size_t readat(int fd, uint64_t offset, unsigned char* out, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+// An uncompressed file is read a piece of whole rows at a time, each row converted straight to
+// its slot row, so that a bottom-up file is turned over as it is converted.
+void readuncompressedpixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
+  const size_t width = static_cast<size_t>(header.width), height = static_cast<size_t>(header.height);
+  const size_t rowbytes = width * static_cast<size_t>(header.depth / 8);
+  const size_t rowsapiece = tgapiecebytes / rowbytes;  // at least 2: a row is at most 64 KiB
+  const bool bottomup = (header.pixelorder & 2) == 0;
+  uint64_t offset = pixeldataoffset(header);
+  for (size_t first = 0; first < height; first += rowsapiece, offset += rowsapiece * rowbytes) {
+    const size_t count = std::min(rowsapiece, height - first);
+    const size_t got = readat(fileno(stream), offset, tgapiece, count * rowbytes);
+    std::memset(tgapiece + got, 0xFF, count * rowbytes - got);
+    for (size_t row = first; row < first + count; ++row) {
+      const size_t slotrow = bottomup ? height - 1 - row : row;
+      convertpixels(pixels + slotrow * width, tgapiece + (row - first) * rowbytes, width, header.depth);
+      if (header.pixelorder & 1) mirrorrows(pixels, width, slotrow, 1);
+    }
+  }
 }
 
 // The file's pixels into level 0: top row first, leftmost pixel first, whatever the file's
 // image type and pixel order.
 void readtgapixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
-  const tgarows rows = rawblock(header, pixels);
-  const uint64_t offset = pixeldataoffset(header);
-  if (header.imagetype == tgarunlength) {
-    tgastream packets{stream, 0, 0};
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0)
-      expandrunlength(packets, rows, static_cast<size_t>(header.depth / 8));
-    else
-      fillrawfrom(rows, 0);
-  } else {
-    readrawblock(fileno(stream), offset, rows);
-  }
-  convertrawpixels(pixels, static_cast<size_t>(pixelcount(header)), header.depth);
-  if (header.pixelorder & 1) mirrorrows(pixels, static_cast<size_t>(header.width), static_cast<size_t>(header.height));
+  if (header.imagetype == tgarunlength)
+    readrunlengthpixels(stream, header, pixels);
+  else
+    readuncompressedpixels(stream, header, pixels);
 }
 
 //--------------------------------------------------------------------------- the slot
@@ -442,6 +497,8 @@ void uploadtgatexture(int slot) {
 }
 
 }  // namespace
+
+int tgashufflelimit = 2;
 
 void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
   if (slot < 0 || slot >= numoftextures || !name) return;

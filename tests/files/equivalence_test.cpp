@@ -197,15 +197,22 @@ class TgaEquivalence : public ::testing::Test {
     texture[tgaslot] = texturetype{};
   }
 
-  // Loads file with and without mip levels, compares level 0 (or the refusal) with the
-  // reference and returns what the last load left in the slot.
+  // Loads file with and without mip levels, and with every kind of byte shuffle the loader has
+  // (AVX2, SSSE3, the plain loops), compares level 0 (or the refusal) with the reference and
+  // returns what the last load left in the slot.
   bytes expectsameasreference(const std::string& file) {
     writewholefile(folder.file("texture/image.tga"), file);
     const tgaresult want = referencetga(file);
-    for (int mipmap = 0; mipmap < 2; ++mipmap) {
-      SCOPED_TRACE(mipmap ? "with mip levels" : "without mip levels");
+    struct {
+      int shuffles, mipmap;
+    } loads[] = {{1, 0}, {0, 0}, {2, 1}, {2, 0}};
+    for (const auto& load : loads) {
+      SCOPED_TRACE(testing::Message() << "shuffles " << load.shuffles << (load.mipmap ? " with" : " without")
+                                      << " mip levels");
       fillslotwithmarker();
-      loadtexturetga(tgaslot, "image.tga", mipmap, 0);
+      tgashufflelimit = load.shuffles;
+      loadtexturetga(tgaslot, "image.tga", load.mipmap, 0);
+      tgashufflelimit = 2;
       if (want.refused) {
         EXPECT_EQ(texture[tgaslot].width, 2) << "a refused file must leave the slot as it was";
         EXPECT_EQ(slotlevel0(), bytes(16, 0x5A)) << "a refused file must leave the slot as it was";
@@ -213,7 +220,7 @@ class TgaEquivalence : public ::testing::Test {
       }
       EXPECT_EQ(texture[tgaslot].width, want.width);
       EXPECT_EQ(texture[tgaslot].height, want.height);
-      EXPECT_EQ(texture[tgaslot].mipmap, mipmap);
+      EXPECT_EQ(texture[tgaslot].mipmap, load.mipmap);
       const bytes got = slotlevel0();
       EXPECT_EQ(got.size(), want.pixels.size());
       if (got.size() != want.pixels.size()) continue;
@@ -248,8 +255,9 @@ constexpr ordercase kOrderCases[] = {
 struct oddsize {
   int width, height;
 };
-constexpr oddsize kOddSizes[] = {{1, 1}, {2, 1},   {3, 5},     {5, 3},    {7, 1},
-                                 {1, 9}, {37, 19}, {1000, 67}, {777, 91}, {16384, 3}};
+// The last three take several of the loader's row pieces, of up to 1024 rows each.
+constexpr oddsize kOddSizes[] = {{1, 1},     {2, 1},    {3, 5},     {5, 3},      {7, 1},    {1, 9},   {37, 19},
+                                 {1000, 67}, {777, 91}, {16384, 3}, {300, 1000}, {1, 3000}, {2, 5000}};
 
 // Every pixel order at both depths gives the image's top row first, leftmost pixel first: for
 // the hand-made 3x2 and 2x2 files, and against the reference for odd sizes, uncompressed and
@@ -335,6 +343,9 @@ TEST_F(TgaEquivalence, FilesCutShort) {
       {tgafilebytes({37, 19, 32, 0x28, 3, 5, 15}, 101), {18, 21, 31, 32, 33, 34, 35, 2000, 2832}},
       {tgafilebytes({1000, 67, 24, 0x10}, 102), {18 + 131070, 18 + 131071, 18 + 131072, 18 + 131073, 200000, 201017}},
       {tgafilebytes({777, 91, 32, 0x38}, 103), {18 + 131072, 18 + 131071, 18 + 131073, 150000}},
+      {tgafilebytes({300, 1000, 24, 0x00}, 106),
+       {18 + 450000, 18 + 900 * 291 - 1, 18 + 900 * 291, 18 + 900 * 582 + 1, 899999}},
+      {tgafilebytes({300, 1000, 32, 0x30}, 107), {18 + 600000, 18 + 1200 * 218 + 7, 18 + 1200 * 436, 1199999}},
   };
   std::vector<cut> allcuts(std::begin(cuts), std::end(cuts));
   // Packet streams cut inside the first packets, inside the stream and one byte short.
