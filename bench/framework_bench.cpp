@@ -107,14 +107,14 @@ struct cwdguard {
   ~cwdguard() { std::filesystem::current_path(previous); }
 };
 
-// A width x height TGA with all-different pixels, bottom-up rows, 24 or 32 bits.
-std::string maketga(int width, int height, int depth) {
+// A width x height TGA with all-different pixels, 24 or 32 bits, rows bottom-up or top-down.
+std::string maketga(int width, int height, int depth, bool topdown) {
   std::string bytes(18, '\0');
   bytes[2] = 2;
   bytes[12] = static_cast<char>(width & 255), bytes[13] = static_cast<char>(width >> 8);
   bytes[14] = static_cast<char>(height & 255), bytes[15] = static_cast<char>(height >> 8);
   bytes[16] = static_cast<char>(depth);
-  bytes[17] = depth == 32 ? 8 : 0;
+  bytes[17] = static_cast<char>((depth == 32 ? 8 : 0) | (topdown ? 0x20 : 0));
   const int stride = depth / 8;
   bytes.resize(18 + static_cast<size_t>(width) * height * stride);
   for (size_t i = 18, n = 0; i < bytes.size(); ++i, ++n) bytes[i] = static_cast<char>((n * 7 + n / 1021) & 255);
@@ -131,8 +131,10 @@ std::string tgafolder() {
   static std::string folder = [] {
     std::string root = benchfolder() + "/tga";
     std::filesystem::create_directories(root + "/texture");
-    writefile(root + "/texture/image24.tga", maketga(1024, 1024, 24));
-    writefile(root + "/texture/image32.tga", maketga(1024, 1024, 32));
+    for (int depth : {24, 32})
+      for (bool topdown : {false, true})
+        writefile(root + "/texture/image" + std::to_string(depth) + (topdown ? "topdown" : "bottomup") + ".tga",
+                  maketga(1024, 1024, depth, topdown));
     return root;
   }();
   return folder;
@@ -157,14 +159,21 @@ std::vector<uint32_t> imagepixels(int width, int height) {
 }  // namespace
 
 //--------------------------------------------------------------------------- TGA loading
+// Each load starts from an empty slot, so that it allocates its buffer and frees it like the
+// others do. glibc hands a freed buffer of this size back on the next allocation, so in the loop
+// no side pays page faults; a game's first load of a texture pays them on every side alike.
 static void tgaours(benchmark::State& state, const char* name) {
   cwdguard inside(tgafolder());
   windowinfo.opengl = 0;
+  int width = 0;
   for (auto _ : state) {
     loadtexturetga(1, name, 0, 0);
     benchmark::DoNotOptimize(texture[1].pixels);
+    width = texture[1].width;
+    std::free(texture[1].pixels);
+    texture[1] = texturetype{};
   }
-  if (texture[1].width != 1024) state.SkipWithError("the TGA was not loaded");
+  if (width != 1024) state.SkipWithError("the TGA was not loaded");
 }
 static void tgapeer(benchmark::State& state, const char* name) {
   std::string path = tgafolder() + "/texture/" + name;
@@ -175,10 +184,63 @@ static void tgapeer(benchmark::State& state, const char* name) {
     stbi_image_free(pixels);
   }
 }
-BENCHMARK_CAPTURE(tgaours, tga24, "image24.tga")->Name("tga24/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga24, "image24.tga")->Name("tga24/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgaours, tga32, "image32.tga")->Name("tga32/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga32, "image32.tga")->Name("tga32/peer")->Unit(benchmark::kMillisecond);
+// The least any loader pays: the file's pixel bytes read with read(2) into a fresh buffer of
+// the slot's size, converting nothing.
+static void tgafloor(benchmark::State& state, const char* name, int depth) {
+  std::string path = tgafolder() + "/texture/" + name;
+  const size_t slotbytes = 1024 * 1024 * 4, pixelbytes = 1024 * 1024 * static_cast<size_t>(depth / 8);
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto* buffer = static_cast<unsigned char*>(std::malloc(slotbytes));
+    size_t got = 0;
+    if (fd >= 0 && buffer && lseek(fd, 18, SEEK_SET) == 18)
+      while (got < pixelbytes) {
+        const ssize_t n = read(fd, buffer + got, pixelbytes - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+    if (fd >= 0) close(fd);
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+    if (got != pixelbytes) state.SkipWithError("the pixel bytes were not read");
+  }
+}
+BENCHMARK_CAPTURE(tgaours, tga24bottomup, "image24bottomup.tga")
+    ->Name("tga24bottomup/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga24bottomup, "image24bottomup.tga")
+    ->Name("tga24bottomup/peer")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgafloor, tga24bottomup, "image24bottomup.tga", 24)
+    ->Name("tga24bottomup/floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgaours, tga24topdown, "image24topdown.tga")
+    ->Name("tga24topdown/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga24topdown, "image24topdown.tga")
+    ->Name("tga24topdown/peer")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgafloor, tga24topdown, "image24topdown.tga", 24)
+    ->Name("tga24topdown/floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgaours, tga32bottomup, "image32bottomup.tga")
+    ->Name("tga32bottomup/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga32bottomup, "image32bottomup.tga")
+    ->Name("tga32bottomup/peer")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgafloor, tga32bottomup, "image32bottomup.tga", 32)
+    ->Name("tga32bottomup/floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgaours, tga32topdown, "image32topdown.tga")
+    ->Name("tga32topdown/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgapeer, tga32topdown, "image32topdown.tga")
+    ->Name("tga32topdown/peer")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tgafloor, tga32topdown, "image32topdown.tga", 32)
+    ->Name("tga32topdown/floor")
+    ->Unit(benchmark::kMillisecond);
 
 //--------------------------------------------------------------------------- mip chain
 static void mipours(benchmark::State& state) {

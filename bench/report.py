@@ -3,6 +3,7 @@
 
 Usage: report.py BUILD_FOLDER [--short]
 --short runs every benchmark briefly, only to keep the suite working; it asserts no timing.
+A full run exits with status 1 when any target is not met.
 """
 import json
 import os
@@ -19,8 +20,14 @@ short = "--short" in sys.argv
 
 # (row, ours, peer, how to compare, target)
 PAIRS = [
-    ("TGA load 1024x1024 24-bit", "tga24/ours", "tga24/peer", "ratio", 0.5),
-    ("TGA load 1024x1024 32-bit", "tga32/ours", "tga32/peer", "ratio", 0.5),
+    ("TGA load 1024x1024 24-bit bottom-up", "tga24bottomup/ours", "tga24bottomup/peer", "ratio", 0.5),
+    ("  against reading its pixel bytes (read floor)", "tga24bottomup/ours", "tga24bottomup/floor", "ratio", 2.5),
+    ("TGA load 1024x1024 24-bit top-down", "tga24topdown/ours", "tga24topdown/peer", "ratio", 0.5),
+    ("  against reading its pixel bytes (read floor)", "tga24topdown/ours", "tga24topdown/floor", "ratio", 2.5),
+    ("TGA load 1024x1024 32-bit bottom-up", "tga32bottomup/ours", "tga32bottomup/peer", "ratio", 0.5),
+    ("  against reading its pixel bytes (read floor)", "tga32bottomup/ours", "tga32bottomup/floor", "ratio", 2.0),
+    ("TGA load 1024x1024 32-bit top-down", "tga32topdown/ours", "tga32topdown/peer", "ratio", 0.5),
+    ("  against reading its pixel bytes (read floor)", "tga32topdown/ours", "tga32topdown/floor", "ratio", 2.0),
     ("mip chain 1024x1024, computed and uploaded", "mipchain/ours", "mipchain/peer", "ratio", 0.5),
     ("box filter alone vs memcpy of 4 MiB", "boxfilter/ours", "boxfilter/peer", "ratio", 3.0),
     ("640x480 screenshot to BMP", "screenshot/ours", "screenshot/peer", "ratio", 0.5),
@@ -183,6 +190,12 @@ def main():
         print(line(r))
     if short:
         print("(short run: the figures only show that the suite works)")
+        return 0
+    missed = [r[0].strip() for r in rows if r[5] == verdict(False)]
+    if missed:
+        print("targets not met: " + "; ".join(missed), file=sys.stderr)
+        return 1
+    return 0
 
 
-main()
+sys.exit(main())
