@@ -41,8 +41,9 @@ def configseeds():
 
 
 # ---------------------------------------------------------------- TGA
-def tga(width, height, depth=24, descriptor=0, idlength=0, mapentries=0, mapbits=0, pixels=None, idbyte=0x49):
-    header = struct.pack("<BBBHHBHHHHBB", idlength, 1 if mapentries else 0, 2, 0, mapentries, mapbits, 0, 0,
+def tga(width, height, depth=24, descriptor=0, idlength=0, mapentries=0, mapbits=0, pixels=None, idbyte=0x49,
+        imagetype=2):
+    header = struct.pack("<BBBHHBHHHHBB", idlength, 1 if mapentries else 0, imagetype, 0, mapentries, mapbits, 0, 0,
                          width, height, depth, descriptor)
     body = bytes([idbyte]) * idlength + b"\x80" * (mapentries * ((mapbits + 7) // 8))
     if pixels is None:
@@ -51,8 +52,53 @@ def tga(width, height, depth=24, descriptor=0, idlength=0, mapentries=0, mapbits
     return header + body + pixels
 
 
+def runlength(pixels, stride, longest=128):
+    """The pixel bytes as run-length packets: equal neighbours as runs, the rest raw, across row ends."""
+    count = len(pixels) // stride
+    pixel = lambda i: pixels[i * stride:(i + 1) * stride]
+    out, i = b"", 0
+    while i < count:
+        n = 1
+        while i + n < count and n < longest and pixel(i + n) == pixel(i):
+            n += 1
+        if n >= 2:
+            out += bytes([0x80 | (n - 1)]) + pixel(i)
+        else:
+            n = 0
+            while i + n < count and n < longest and (i + n + 1 >= count or pixel(i + n + 1) != pixel(i + n)):
+                n += 1
+            n = max(n, 1)
+            out += bytes([n - 1]) + pixels[i * stride:(i + n) * stride]
+        i += n
+    return out
+
+
+def rletga(width, height, depth=24, descriptor=0, pixels=None, longest=128, **kwargs):
+    step = depth // 8
+    if pixels is None:  # runs of 1 to 9 equal pixels, crossing row ends
+        pixels = b"".join(bytes((k * 53 + j * 17) & 255 for j in range(step)) * (1 + k % 9)
+                          for k in range(width * height))[:width * height * step]
+    return tga(width, height, depth, descriptor, pixels=runlength(pixels, step, longest), imagetype=10, **kwargs)
+
+
 def tgaseeds():
     seeds = {}
+    # Run-length files in every pixel order and both depths, with long and with short packets.
+    for order in range(4):
+        seeds["rle-rgb-6x5-order%d" % order] = rletga(6, 5, 24, order << 4)
+        seeds["rle-rgba-6x5-order%d" % order] = rletga(6, 5, 32, 8 | (order << 4), longest=3)
+    seeds["rle-rgb-64x64"] = rletga(64, 64, 24, 0x20)
+    seeds["rle-rgba-130x3-one-run"] = tga(130, 3, 32, 8, pixels=b"\xff\x01\x02\x03\x04" * 4, imagetype=10)
+    seeds["rle-run-past-end"] = tga(2, 2, 24, 0, pixels=b"\x85\x01\x02\x03", imagetype=10)
+    seeds["rle-raw-past-end"] = tga(2, 1, 24, 0, pixels=b"\x05" + bytes(range(18)), imagetype=10)
+    seeds["rle-header-only"] = tga(4, 4, 24, 0, pixels=b"", imagetype=10)
+    seeds["rle-cut-in-pixel"] = rletga(6, 5, 24, 0)[:18 + 7]
+    seeds["rle-claims-16384x16384"] = tga(16384, 16384, 32, 8, pixels=b"\xff\x01\x02\x03\x04", imagetype=10)
+    seeds["rle-at-bound-512x512"] = tga(512, 512, 24, 0, pixels=b"\xff\x10\x20\x30" * 2048, imagetype=10)
+    seeds["rle-zero-0x8"] = tga(0, 8, 24, 0, pixels=b"", imagetype=10)
+    for imagetype in (0, 1, 3, 9, 11, 32, 33, 130, 255):
+        seeds["type%d" % imagetype] = tga(4, 4, 24, 0, imagetype=imagetype)
+    seeds["at-bound-256x256-half"] = tga(256, 256, 24, 0, pixels=b"\x11" * (256 * 256 * 3 // 2))
     # A 6x5 image whose pixels all differ shows every orientation mistake.
     for order in range(4):
         seeds["rgb-6x5-order%d" % order] = tga(6, 5, 24, order << 4)

@@ -1,4 +1,5 @@
-// Arbitrary bytes as a TGA texture, loaded with OpenGL off with and without mip levels, from the
+// Arbitrary bytes as a TGA texture (uncompressed, run-length encoded or any other image type),
+// loaded with OpenGL off with and without mip levels and with each kind of byte shuffle, from the
 // "texture" folder and, with no "texturelow" folder present, from the working folder itself.
 // Whatever the header claims, the slot must own a buffer of the size it states, the working
 // directory must be where it was, and a mipmapped slot small enough for a real context must build
@@ -54,17 +55,21 @@ void emptyslot(int slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Images the loader accepts can be as large as 16384x16384 however short the file is; those of
-  // more than a million pixels cost a tenth of a second or more and teach the fuzzer nothing new, so only
-  // the ones the loader must refuse go through at that size.
-  if (size >= 16) {
-    long width = data[12] | (data[13] << 8), height = data[14] | (data[15] << 8);
-    if (width * height > (1L << 20) && width <= 16384 && height <= 16384) return 0;
+  // The loader takes a large image only from a file that pays for it (half its pixel bytes, or a
+  // run packet per 128 pixels), so a short input claiming a huge one is refused cheaply. Accepted
+  // images of more than a million pixels cost a tenth of a second or more and teach the fuzzer
+  // nothing new; only those are passed over.
+  if (size >= 18) {
+    const long width = data[12] | (data[13] << 8), height = data[14] | (data[15] << 8);
+    const long pixels = width * height, stride = data[16] / 8;
+    const long smallest = data[2] == 10 ? (pixels + 127) / 128 * (1 + stride) : pixels * stride / 2;
+    if (pixels > (1L << 20) && static_cast<long>(size) - 18 >= smallest) return 0;
   }
   writefile("texture/image.tga", data, size);
   writefile("image.tga", data, size);
 
   windowinfo.opengl = 0;
+  tgashufflelimit = size % 3;  // AVX2, SSSE3 or the plain loops, whichever the processor has
   loadtexturetga(1, "image.tga", 0, 0);
   checkworkingdirectory();
   checkslot(1);
