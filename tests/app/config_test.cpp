@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -308,18 +307,8 @@ TEST_F(ConfigFile, MissingFileGivesDefaults) {
 }
 
 //--------------------------------------------------------------------------- hostile files
-bool link(const char* target, const char* name) {
+bool symlinkto(const char* target, const char* name) {
   return symlink(target, name) == 0;
-}
-
-// Names a save may have left beside the file: every name that starts with a dot.
-std::set<std::string> dotnames(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    if (name[0] == '.') names.insert(entry.path().string());
-  }
-  return names;
 }
 
 //--------------------------------------------------------------------------- reading never waits
@@ -371,7 +360,7 @@ TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
   writewholefile("plain", "bytes");
   ASSERT_TRUE(makenode("socket", "socket"));  // a FIFO here would hang this test on a fault: see above
   ASSERT_TRUE(makenode("folder", "folder"));
-  ASSERT_TRUE(link("plain", "link"));
+  ASSERT_TRUE(symlinkto("plain", "link"));
   struct Case {
     const char* name;
     int error;  // 0: opened
@@ -445,15 +434,15 @@ TEST_F(ConfigSave, RefusedSavesLeaveEverythingAsItWas) {
       {"a block device", [] { return makenode("block device", "block.cfg"); }, "block.cfg",
        "it is a block device, not a regular file"},
       {"a socket", [] { return makenode("socket", "socket.cfg"); }, "socket.cfg", "it is a socket, not a regular file"},
-      {"a link to a FIFO", [] { return makenode("fifo", "pipe") && link("pipe", "link.cfg"); }, "link.cfg",
+      {"a link to a FIFO", [] { return makenode("fifo", "pipe") && symlinkto("pipe", "link.cfg"); }, "link.cfg",
        "it is a FIFO, not a regular file"},
       {"a link to a device in a folder",
        [] {
          return makenode("folder", "dev") && makenode("random device", "dev/random") &&
-                link("dev/random", "random.cfg");
+                symlinkto("dev/random", "random.cfg");
        },
        "random.cfg", "it is a character device, not a regular file"},
-      {"a link loop", [] { return link("loop.b", "loop.a") && link("loop.a", "loop.b"); }, "loop.a",
+      {"a link loop", [] { return symlinkto("loop.b", "loop.a") && symlinkto("loop.a", "loop.b"); }, "loop.a",
        "Too many levels of symbolic links"},
       {"a missing folder", [] { return true; }, "nowhere/hwconfig.cfg", "No such file or directory"},
       {"a write that fails part way", [] { return true; }, "hwconfig.cfg", "File too large", false, 100},
@@ -507,7 +496,7 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       {"a stale temporary file linked to another file",
        [] {
          writewholefile("other", "someone else's file");
-         return ::link("other", "hwconfig.cfg.tmp") == 0;
+         return link("other", "hwconfig.cfg.tmp") == 0;
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
@@ -515,7 +504,7 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       {"a stale temporary name that is a link",
        [] {
          writewholefile("victim", "not the settings");
-         return link("victim", "hwconfig.cfg.tmp") && link("victim", ".hwconfig.tmp");
+         return symlinkto("victim", "hwconfig.cfg.tmp") && symlinkto("victim", ".hwconfig.tmp");
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
@@ -533,21 +522,23 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       {"a link to a private file in a folder",
        [] {
          return makenode("folder", "game") && rename("hwconfig.cfg", "game/hwconfig.cfg") == 0 &&
-                chmod("game/hwconfig.cfg", 0600) == 0 && link("game/hwconfig.cfg", "hwconfig.cfg");
+                chmod("game/hwconfig.cfg", 0600) == 0 && symlinkto("game/hwconfig.cfg", "hwconfig.cfg");
        },
        "hwconfig.cfg",
        "game/hwconfig.cfg",
        {"hwconfig.cfg"},
        0600},
       {"a link to a file not made yet",
-       [] { return makenode("folder", "game") && unlink("hwconfig.cfg") == 0 && link("game/new.cfg", "hwconfig.cfg"); },
+       [] {
+         return makenode("folder", "game") && unlink("hwconfig.cfg") == 0 && symlinkto("game/new.cfg", "hwconfig.cfg");
+       },
        "hwconfig.cfg",
        "game/new.cfg",
        {"hwconfig.cfg"}},
       {"a chain of relative links",
        [] {
          return makenode("folder", "sub") && rename("hwconfig.cfg", "real.cfg") == 0 &&
-                link("sub/hop", "hwconfig.cfg") && link("../real.cfg", "sub/hop");
+                symlinkto("sub/hop", "hwconfig.cfg") && symlinkto("../real.cfg", "sub/hop");
        },
        "hwconfig.cfg",
        "real.cfg",
@@ -560,7 +551,7 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
     EXPECT_TRUE(c.prepare()) << strerror(errno);
     std::vector<std::string> before;
     for (const char* name : c.kept) before.push_back(entrystate(name));
-    const std::set<std::string> dots = dotnames(row);
+    const std::vector<std::string> dots = dotnames(row);
     runresult r = runchild([&] { return saveconfigto(c.path, "vantorel-setup"); }, 10);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
@@ -656,7 +647,7 @@ TEST_F(ConfigSave, TwoSavesAtOnceBothSucceed) {
   }
   std::string now = readwholefile("hwconfig.cfg");
   EXPECT_TRUE(now == old || now == newfile);
-  EXPECT_EQ(dotnames(row), std::set<std::string>{});
+  EXPECT_EQ(dotnames(row), std::vector<std::string>{});
 }
 
 TEST_F(ConfigSave, SavesVersion4ThroughTheDefaultName) {

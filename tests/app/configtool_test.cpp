@@ -35,15 +35,6 @@ runresult tool(std::vector<std::string> args, int timeoutseconds = 0) {
   return runprocess(args, {}, timeoutseconds);
 }
 
-// The names in folder that start with a dot: what a save may have left behind.
-std::vector<std::string> dotfiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Evaluates a Python expression over the JSON document d that `show --json` printed; fails on invalid JSON.
 std::string jsonvalue(const std::string& document, const std::string& expression) {
   writewholefile("show.json", document);
@@ -208,7 +199,7 @@ TEST_F(ConfigTool, WhatIsNotAFileIsNamedAndLeftAlone) {
       EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
   }
-  EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{});
+  EXPECT_EQ(dotnames(folder.path), std::vector<std::string>{});
 }
 
 // `show` and `check` whose output is lost fail: a full device, a pipe whose reader has gone.
@@ -299,7 +290,7 @@ TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
     ASSERT_EQ(r.status, 0) << start << "\n" << r.err;
     EXPECT_EQ(r.err, "") << start;
     EXPECT_EQ(readwholefile(cfg), want) << start;
-    EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{}) << start;
+    EXPECT_EQ(dotnames(folder.path), std::vector<std::string>{}) << start;
   }
 }
 
@@ -356,7 +347,7 @@ TEST_F(ConfigTool, StaleTemporaryFilesNeverStopASave) {
     EXPECT_EQ(readwholefile(cfg).size(), 444u) << command;
   }
   EXPECT_TRUE(fs::is_directory(cfg + ".tmp"));
-  EXPECT_EQ(dotfiles(folder.path), std::vector<std::string>{".hwconfig.tmp"});
+  EXPECT_EQ(dotnames(folder.path), std::vector<std::string>{".hwconfig.tmp"});
 }
 
 TEST_F(ConfigTool, ReadOnlyFolderForAnUnprivilegedUser) {

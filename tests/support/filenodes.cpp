@@ -64,3 +64,12 @@ std::string folderstate(const std::string& folder) {
   for (const auto& line : lines) state += line + "\n";
   return state;
 }
+
+std::vector<std::string> dotnames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename().string()[0] == '.')
+      names.push_back(std::filesystem::relative(entry.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
