@@ -313,8 +313,8 @@ bool symlinkto(const char* target, const char* name) {
 
 //--------------------------------------------------------------------------- reading never waits
 // The readers meet a FIFO without a writer (which an ordinary open waits on for ever), a device
-// that never ends and a folder (the window icon has its own test, with SDL). Each reads it as a missing file; a child
-// killed after 10 seconds shows a reader that waits.
+// that never ends and a folder (the window icon has its own test, with SDL). Each reads it as a
+// missing file; a child killed after 10 seconds shows a reader that waits.
 struct ReaderCase {
   const char* what;
   const char* name;           // the file the reader opens
