@@ -20,14 +20,15 @@
 // reads as 0xFF, the value the framework's readers give past the end of a file, so a pixel past
 // the end is opaque white.
 //
-// The pixel block is read straight into the slot's buffer, with the rows of a bottom-up file
-// placed in reverse order by the read itself; a 24-bit block goes into the last three quarters
-// of level 0 and is widened in place from the front. A run-length file is expanded into the same
-// place, so both image types go through one conversion and give the same pixels.
+// An uncompressed pixel block is read a piece of rows at a time into a buffer small enough to
+// stay in the processor's cache, and each row is converted from there straight to its slot row,
+// so a bottom-up file is turned over as it is converted. A run-length file is expanded into the
+// slot's buffer as the rows of file bytes an uncompressed file holds (at 24 bits in the last three
+// quarters of level 0), then converted in place from the front, so both image types give the
+// same pixels.
 #include <GL/gl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ namespace {
 
 constexpr size_t tgaheadersize = 18;
 constexpr int maxtexturesize = 16384;  // per side, when no OpenGL context can be asked
+constexpr int largestside = 32768;     // per side whatever OpenGL accepts: a row must fit one piece
 constexpr int tgatruecolour = 2;
 constexpr int tgarunlength = 10;
 
@@ -91,7 +93,7 @@ tgaheader parsetgaheader(const unsigned char* bytes) {
 int largesttexturesize() {
   GLint size = 0;
   if (windowinfo.opengl) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-  return size > 0 ? size : maxtexturesize;
+  return size > 0 ? std::min(size, largestside) : maxtexturesize;
 }
 
 bool isdecodedtype(const tgaheader& header) {
@@ -148,8 +150,8 @@ FILE* opentexturefile(const char* folder, const char* name) {
 }
 
 //--------------------------------------------------------------------------- the raw pixel block
-// Where the file's pixel bytes go inside level 0: rows of the file's own bytes, in slot row order
-// (the top row first), each row still in the file's pixel order within it. At 32 bits they fill
+// Where a run-length file's pixels are expanded inside level 0: rows of the file's own bytes, in
+// slot row order (the top row first), each row still in the file's pixel order within it. At 32 bits they fill
 // level 0; at 24 bits they fill its last three quarters.
 struct tgarows {
   unsigned char* base;  // slot row 0 of the block
@@ -194,6 +196,7 @@ void fillraw(const tgarows& rows, size_t from, size_t to) {
 // they are converted, large enough that the calls cost little.
 constexpr size_t tgapiecebytes = 1 << 17;
 unsigned char tgapiece[tgapiecebytes];
+static_assert(largestside * 4 <= tgapiecebytes, "a row of the widest image fits one piece");
 
 struct tgastream {
   FILE* file;
@@ -238,7 +241,11 @@ void expandrunlength(tgastream& stream, const tgarows& rows, size_t stride) {
     if (count & 0x80) {
       unsigned char pixel[4];
       takebytes(stream, pixel, stride);
-      for (; left > 0; left -= stride, position += stride) std::memcpy(rawplace(rows, position), pixel, stride);
+      for (size_t n; left > 0; left -= n, position += n) {
+        n = std::min(left, rawrowleft(rows, position));
+        unsigned char* at = rawplace(rows, position);
+        for (size_t k = 0; k < n; k += stride) std::memcpy(at + k, pixel, stride);
+      }
     } else {
       while (left > 0) {
         const size_t n = std::min(left, rawrowleft(rows, position));
@@ -417,7 +424,7 @@ size_t readat(int fd, uint64_t offset, unsigned char* out, size_t count) {
 void readuncompressedpixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
   const size_t width = static_cast<size_t>(header.width), height = static_cast<size_t>(header.height);
   const size_t rowbytes = width * static_cast<size_t>(header.depth / 8);
-  const size_t rowsapiece = tgapiecebytes / rowbytes;  // at least 2: a row is at most 64 KiB
+  const size_t rowsapiece = tgapiecebytes / rowbytes;  // at least 1: a row fits one piece
   const bool bottomup = (header.pixelorder & 2) == 0;
   uint64_t offset = pixeldataoffset(header);
   for (size_t first = 0; first < height; first += rowsapiece, offset += rowsapiece * rowbytes) {
