@@ -106,18 +106,26 @@ const char* filekind(unsigned mode) {
   }
 }
 
-// A FIFO opened the usual way waits for a writer, and some devices wait too; so the name is opened
-// without waiting and checked first, and only a regular file goes on as an ordinary blocking stream.
+// The error for what is not a regular file: EISDIR for a folder, EINVAL for anything else.
+static int notregular(const struct stat& info) {
+  return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
+// A FIFO opened the usual way waits for a writer, and some devices wait too, or act on being
+// opened; so a name that is plainly no regular file is never opened, and one that becomes one
+// in between is opened without waiting and checked again. Only a regular file goes on, as an
+// ordinary blocking stream.
 FILE* openregularfile(const char* path) {
   if (!path || !*path) return errno = ENOENT, nullptr;
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return errno = notregular(info), nullptr;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat info;
   int error = 0;
   if (fstat(fd, &info) != 0)
     error = errno;
   else if (!S_ISREG(info.st_mode))
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    error = notregular(info);
   else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
   FILE* stream = error ? nullptr : fdopen(fd, "rb");

@@ -365,7 +365,7 @@ TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
     const char* name;
     int error;  // 0: opened
   };
-  constexpr Case cases[] = {{"plain", 0},       {"link", 0},        {"socket", ENXIO},
+  constexpr Case cases[] = {{"plain", 0},       {"link", 0},        {"socket", EINVAL},
                             {"folder", EISDIR}, {"absent", ENOENT}, {"", ENOENT}};
   for (const auto& c : cases) {
     errno = 0;
