@@ -203,7 +203,7 @@ struct tgastream {
   size_t at, end;
 };
 
-bool refillchunk(tgastream& stream) {
+bool refillpiece(tgastream& stream) {
   stream.at = 0;
   stream.end = std::fread(tgapiece, 1, tgapiecebytes, stream.file);
   return stream.end > 0;
@@ -212,7 +212,7 @@ bool refillchunk(tgastream& stream) {
 // The next count bytes of the stream into out; bytes past the end of the file read as 0xFF.
 void takebytes(tgastream& stream, unsigned char* out, size_t count) {
   while (count > 0) {
-    if (stream.at == stream.end && !refillchunk(stream)) {
+    if (stream.at == stream.end && !refillpiece(stream)) {
       std::memset(out, 0xFF, count);
       return;
     }
@@ -223,7 +223,7 @@ void takebytes(tgastream& stream, unsigned char* out, size_t count) {
 }
 
 bool isstreamended(tgastream& stream) {
-  return stream.at == stream.end && !refillchunk(stream);
+  return stream.at == stream.end && !refillpiece(stream);
 }
 
 // Expands the packets into the raw block, exactly the bytes an uncompressed file of the same
@@ -257,7 +257,7 @@ void expandrunlength(tgastream& stream, const tgarows& rows, size_t stride) {
   if (position < total) fillraw(rows, position, total);
 }
 
-//--------------------------------------------------------------------------- conversion in place
+//--------------------------------------------------------------------------- conversion
 // Slot pixels are the bytes red, green, blue, alpha; file pixels blue, green, red (, alpha).
 
 // The plain loops work on bytes, so they do the same on every host; the big-endian test host
