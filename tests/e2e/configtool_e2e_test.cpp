@@ -1,54 +1,26 @@
 // configtool_e2e_test.cpp: files written by vantorel-config, read back by the real setup program in a
 // private X server, and the program's file read back by vantorel-config.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "configbytes.h"
+#include "process.h"
 #include "tempfolder.h"
 #include "xsession.h"
 
 namespace {
 
-struct runresult {
-  int status = -1;
-  std::string out;
-};
-
 // Runs the staged vantorel-config without FILE: it must find the file beside the staged vantorel-setup.
+// What it wrote to stderr follows what it wrote to stdout in out, for the failure messages.
 runresult configtool(const xsession& s, std::vector<std::string> args) {
-  runresult r;
-  std::string outname = s.folder + "/configtool.txt";
   args.insert(args.begin(), stagedfile(s, "vantorel-config"));
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open(outname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  r.out = readwholefile(outname);
+  runresult r = runprocess(args, {}, 60);
+  r.out += r.err;
   return r;
-}
-
-// The words after a field's name on its line of `show`.
-std::string shown(const std::string& output, const std::string& name) {
-  size_t at = ("\n" + output).find("\n" + name + " ");
-  if (at == std::string::npos) return "<no line for " + name + ">";
-  size_t start = output.find_first_not_of(' ', at + name.size());
-  return output.substr(start, output.find('\n', start) - start);
 }
 
 void startsession(xsession& s) {

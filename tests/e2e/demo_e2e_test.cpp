@@ -5,10 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tempfolder.h"
 #include "xsession.h"
 
 namespace {
@@ -90,11 +89,6 @@ int bluepixels(const xcapture& c) {
   return count;
 }
 
-std::string readbytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 //--------------------------------------------------------------------------- text boxes
@@ -162,7 +156,7 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   ASSERT_EQ(shown.height, 480);
   press(s, XK_F12);
 
-  const std::string first = readbytes(stagedfile(s, "scsht000.bmp"));
+  const std::string first = readwholefile(stagedfile(s, "scsht000.bmp"));
   ASSERT_EQ(first.size(), 54u + 640u * 480u * 3u) << "F12 should save scsht000.bmp beside the program";
   int differing = 0, firstx = -1, firsty = -1;
   for (int y = 0; y < 480; y++) {
@@ -189,7 +183,7 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   })) << "the window should show the new count after a screenshot";
 
   press(s, XK_F12);
-  EXPECT_EQ(readbytes(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";
-  EXPECT_EQ(readbytes(stagedfile(s, "scsht000.bmp")), first) << "the first screenshot must stay as it was";
+  EXPECT_EQ(readwholefile(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";
+  EXPECT_EQ(readwholefile(stagedfile(s, "scsht000.bmp")), first) << "the first screenshot must stay as it was";
   quitandcompare(s, byescape, values(0, "30", "Hello, Vantorel"));
 }

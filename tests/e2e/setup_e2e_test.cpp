@@ -28,10 +28,6 @@
 namespace {
 
 //--------------------------------------------------------------------------- settings file bytes
-void putint(std::string& file, int32_t value) {
-  for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
-}
-
 // The fields the screen edits, as they stand at their offsets in a version-4 file.
 struct shownsettings {
   int width, height, fullscreen, sound, mouseunlocked, interface;
@@ -301,7 +297,7 @@ TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
 
 TEST(SetupProgram, Version1FileComesBackAsVersion4WithHeightFromWidth) {
   std::string old;
-  for (int32_t v : {1, 800, 123, 24, 1, 0, 0, 0}) putint(old, v);
+  for (int32_t v : {1, 800, 123, 24, 1, 0, 0, 0}) old += le32(v);
   xsession s;
   startsetupprogram(s, old);
   if (HasFatalFailure()) return;
@@ -325,8 +321,8 @@ TEST(SetupProgram, WidthOfItsOwnShowsNoResolutionAndKeepsItsHeight) {
   for (const widthcase c : {widthcase{720, 576, 576}, widthcase{1024, 480, 768}}) {
     SCOPED_TRACE(c.width);
     std::string old;
-    for (int32_t v : {4, c.width, c.height, 16, 0, 1, 1, 1, 1, 1}) putint(old, v);
-    for (int i = 0; i < 3; ++i) putint(old, 0x3F800000);  // the text colour 1.0
+    for (int32_t v : {4, c.width, c.height, 16, 0, 1, 1, 1, 1, 1}) old += le32(v);
+    for (int i = 0; i < 3; ++i) old += le32(1.0f);  // the text colour
     old.resize(444, '\0');
     xsession s;
     startsetupprogram(s, old);
@@ -410,7 +406,7 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
 // size limit, which holds for root as well) or a folder standing where the file has to go does.
 TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   std::string old;
-  for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) putint(old, v);
+  for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) old += le32(v);
   struct block {
     const char* name;
     long filelimit;      // bytes the program may write to a file; 0: no limit

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "configbytes.h"
 #include "filebytes.h"
 #include "tempfolder.h"
 #include "xsession.h"
@@ -142,10 +143,6 @@ bool barvalue(float v) {
   return steps >= 0.0f && steps <= 256.0f && steps == std::floor(steps);
 }
 
-constexpr float initialmaterials[30] = {0,     0,     0,     0,    0,     0,     0.35f, 0.35f, 0.35f, 0.65f,
-                                        0.65f, 0.65f, 0.5f,  0.5f, 0.5f,  0.25f, 0.25f, 0.25f, 0.65f, 0.65f,
-                                        0.65f, 0.65f, 0.65f, 0,    0.99f, 0.99f, 0,     0,     0,     0};
-
 void expectscreenvalues(const std::string& file) {
   ASSERT_EQ(file.size(), 444u);
   EXPECT_EQ(intat(file, 0), 4);
@@ -159,7 +156,7 @@ void expectscreenvalues(const std::string& file) {
     EXPECT_TRUE(intat(file, toggle) == 0 || intat(file, toggle) == 1) << "offset " << toggle;
   }
   for (size_t colour : {40, 44, 48}) EXPECT_TRUE(barvalue(floatat(file, colour))) << floatat(file, colour);
-  for (int i = 0; i < 96; ++i) EXPECT_EQ(floatat(file, 56 + 4 * i), i < 60 ? initialmaterials[i % 30] : 0.0f) << i;
+  for (int i = 0; i < 96; ++i) EXPECT_EQ(floatat(file, 56 + 4 * i), initialmaterialcolor[i]) << i;
   EXPECT_EQ(intat(file, 440), 0);
 }
 

@@ -21,10 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "tempfolder.h"
 #include "xserver.h"
 
 #ifndef VANTOREL_FRAMESHIM
@@ -43,11 +43,6 @@ std::string maketempfolder(const char* stem) {
   std::string templ = std::filesystem::temp_directory_path().string() + "/" + stem + "-XXXXXX";
   if (!mkdtemp(templ.data())) return {};
   return templ;
-}
-
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Ignores X errors from windows that vanish while we look at them; the harness checks results itself.
@@ -360,7 +355,7 @@ bool waitforswaps(xsession& s, long long frames, int timeoutms) {
 
 std::string sdllibrary(const xsession& s) {
   if (s.programpid <= 0) return {};
-  std::string maps = readfile("/proc/" + std::to_string(s.programpid) + "/maps");
+  std::string maps = readwholefile("/proc/" + std::to_string(s.programpid) + "/maps");
   if (maps.find("/sdl12-compat/libSDL-1.2") != std::string::npos && maps.find("libSDL2") != std::string::npos)
     return "sdl12-compat";
   return maps.find("/libSDL-1.2.so") != std::string::npos ? "classic" : "";
@@ -384,10 +379,10 @@ bool waitforexit(xsession& s, int timeoutms) {
 }
 
 std::string programoutput(const xsession& s) {
-  return readfile(s.logfolder + "/stdout.txt");
+  return readwholefile(s.logfolder + "/stdout.txt");
 }
 std::string programerrors(const xsession& s) {
-  return readfile(s.logfolder + "/stderr.txt");
+  return readwholefile(s.logfolder + "/stderr.txt");
 }
 
 bool waitforwindow(xsession& s, const char* title, int timeoutms) {
