@@ -362,46 +362,6 @@ TEST_F(TgaEquivalence, FilesCutShort) {
 }
 
 //--------------------------------------------------------------------------- screenshots
-// The BMP file as the format lays it out, one byte at a time: the 54-byte header, then the rows
-// bottom first, each pixel blue, green, red, each row zero-padded to a multiple of 4 bytes.
-bytes referencebmp(const unsigned char* rgba, int width, int height) {
-  const size_t rowbytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-  const uint32_t imagebytes = static_cast<uint32_t>(rowbytes * static_cast<size_t>(height));
-  bytes file;
-  auto put16 = [&file](uint32_t v) {
-    file.push_back(static_cast<unsigned char>(v & 0xFF));
-    file.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-  };
-  auto put32 = [&put16](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  file.push_back('B');
-  file.push_back('M');
-  put32(54 + imagebytes);
-  put16(0);
-  put16(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(imagebytes);
-  for (int i = 0; i < 4; ++i) put32(0);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* pixel = rgba + (static_cast<size_t>(y) * width + x) * 4;
-      file.push_back(pixel[2]);
-      file.push_back(pixel[1]);
-      file.push_back(pixel[0]);
-    }
-    for (size_t pad = static_cast<size_t>(width) * 3; pad < rowbytes; ++pad) file.push_back(0);
-  }
-  return file;
-}
-
 TEST(ScreenshotEquivalence, SameBytesAsThePlainWriter) {
   tempfolder folder;
   const std::string fill = randomtext(sizeof screenshotbuffer, 42);
@@ -418,7 +378,7 @@ TEST(ScreenshotEquivalence, SameBytesAsThePlainWriter) {
     SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
     ASSERT_EQ(writescreenshot(s.width, s.height), 1);
     const std::string file = readwholefile(folder.file("scsht000.bmp"));
-    const bytes want = referencebmp(screenshotbuffer, s.width, s.height);
+    const bytes want = bmpfile(screenshotbuffer, s.width, s.height, (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4);
     ASSERT_EQ(file.size(), want.size());
     EXPECT_TRUE(std::memcmp(file.data(), want.data(), want.size()) == 0);
     ASSERT_EQ(unlink("scsht000.bmp"), 0);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline std::string le32(std::uint32_t v) {
   return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
@@ -50,4 +51,40 @@ inline std::string tgaheader(int width, int height, int depth, int descriptor, i
   header[16] = static_cast<char>(depth);
   header[17] = static_cast<char>(descriptor);
   return header;
+}
+
+// A 24-bit BMP file as the format lays it out, one byte at a time: the 54-byte header, then the
+// rows of the width x height RGBA pixels bottom first, each pixel blue, green, red, each row
+// padded with zeros to rowbytes.
+inline std::vector<unsigned char> bmpfile(const unsigned char* rgba, int width, int height, std::size_t rowbytes) {
+  std::vector<unsigned char> file = {'B', 'M'};
+  auto put16 = [&file](std::uint32_t v) {
+    file.push_back(static_cast<unsigned char>(v & 0xFF));
+    file.push_back(static_cast<unsigned char>(v >> 8 & 0xFF));
+  };
+  auto put32 = [&put16](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const auto image = static_cast<std::uint32_t>(rowbytes * static_cast<std::size_t>(height));
+  put32(54 + image);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<std::uint32_t>(width));
+  put32(static_cast<std::uint32_t>(height));
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(image);
+  for (int i = 0; i < 4; ++i) put32(0);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = file.size();
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = rgba + (static_cast<std::size_t>(y) * width + x) * 4;
+      file.insert(file.end(), {p[2], p[1], p[0]});
+    }
+    file.resize(row + rowbytes, 0);
+  }
+  return file;
 }
