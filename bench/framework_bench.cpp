@@ -205,42 +205,25 @@ static void tgafloor(benchmark::State& state, const char* name, int depth) {
     if (got != pixelbytes) state.SkipWithError("the pixel bytes were not read");
   }
 }
-BENCHMARK_CAPTURE(tgaours, tga24bottomup, "image24bottomup.tga")
-    ->Name("tga24bottomup/ours")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga24bottomup, "image24bottomup.tga")
-    ->Name("tga24bottomup/peer")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgafloor, tga24bottomup, "image24bottomup.tga", 24)
-    ->Name("tga24bottomup/floor")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgaours, tga24topdown, "image24topdown.tga")
-    ->Name("tga24topdown/ours")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga24topdown, "image24topdown.tga")
-    ->Name("tga24topdown/peer")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgafloor, tga24topdown, "image24topdown.tga", 24)
-    ->Name("tga24topdown/floor")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgaours, tga32bottomup, "image32bottomup.tga")
-    ->Name("tga32bottomup/ours")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga32bottomup, "image32bottomup.tga")
-    ->Name("tga32bottomup/peer")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgafloor, tga32bottomup, "image32bottomup.tga", 32)
-    ->Name("tga32bottomup/floor")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgaours, tga32topdown, "image32topdown.tga")
-    ->Name("tga32topdown/ours")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgapeer, tga32topdown, "image32topdown.tga")
-    ->Name("tga32topdown/peer")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tgafloor, tga32topdown, "image32topdown.tga", 32)
-    ->Name("tga32topdown/floor")
-    ->Unit(benchmark::kMillisecond);
+// The four files, each against stbi_load and against the read floor, registered in this order.
+struct tgabench {
+  const char* name;
+  const char* file;
+  int depth;
+};
+constexpr tgabench tgabenches[] = {{"tga24bottomup", "image24bottomup.tga", 24},
+                                   {"tga24topdown", "image24topdown.tga", 24},
+                                   {"tga32bottomup", "image32bottomup.tga", 32},
+                                   {"tga32topdown", "image32topdown.tga", 32}};
+const int tgaregistered = [] {
+  for (const auto& b : tgabenches) {
+    const std::string name = b.name;
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), tgaours, b.file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/peer").c_str(), tgapeer, b.file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/floor").c_str(), tgafloor, b.file, b.depth)->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}();
 
 //--------------------------------------------------------------------------- mip chain
 static void mipours(benchmark::State& state) {
