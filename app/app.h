@@ -47,6 +47,7 @@ void fwrite2(const void* source, int size, int count, FILE* stream);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
 FILE* openregularfile(const char* path);
+FILE* openregularfileat(int folder, const char* name);  // the same for a name inside an open folder (or AT_FDCWD)
 const char* filekind(unsigned mode);  // a stat mode in words: "a regular file", "a FIFO", "a character device", ...
 
 void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)

@@ -115,11 +115,11 @@ static int notregular(const struct stat& info) {
 // opened; so a name that is plainly no regular file is never opened, and one that becomes one
 // in between is opened without waiting and checked again. Only a regular file goes on, as an
 // ordinary blocking stream.
-FILE* openregularfile(const char* path) {
-  if (!path || !*path) return errno = ENOENT, nullptr;
+FILE* openregularfileat(int folder, const char* name) {
+  if (!name || !*name) return errno = ENOENT, nullptr;
   struct stat info;
-  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return errno = notregular(info), nullptr;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fstatat(folder, name, &info, 0) == 0 && !S_ISREG(info.st_mode)) return errno = notregular(info), nullptr;
+  int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   int error = 0;
   if (fstat(fd, &info) != 0)
@@ -135,6 +135,10 @@ FILE* openregularfile(const char* path) {
     errno = error;
   }
   return stream;
+}
+
+FILE* openregularfile(const char* path) {
+  return openregularfileat(AT_FDCWD, path);
 }
 
 //--------------------------------------------------------------------------- loading

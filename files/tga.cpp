@@ -136,16 +136,8 @@ bool issmallerthanclaimed(const tgaheader& header, uint64_t filebytes) {
 // never end, so it is treated like a missing file.
 FILE* opentexturefile(const char* folder, const char* name) {
   int folderfd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  int filefd = openat(folderfd >= 0 ? folderfd : AT_FDCWD, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  FILE* stream = openregularfileat(folderfd >= 0 ? folderfd : AT_FDCWD, name);
   if (folderfd >= 0) close(folderfd);
-  if (filefd < 0) return nullptr;
-  struct stat status;
-  if (fstat(filefd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(filefd, F_SETFL, 0) != 0) {
-    close(filefd);
-    return nullptr;
-  }
-  FILE* stream = fdopen(filefd, "rb");
-  if (!stream) close(filefd);
   return stream;
 }
 
