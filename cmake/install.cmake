@@ -104,16 +104,22 @@ if(TARGET vantorel-demo)
 endif()
 
 #--------------------------------------------------------------------------- desktop and documents
-# Manual pages are installed compressed, as Debian asks: gzip -9n, so every build gives the same bytes.
+# Debian asks for manual pages and changelogs compressed the same way on every build: gzip -9n,
+# no name or time in the file.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+function(vantorel_gzip source output)
+  get_filename_component(name ${output} NAME)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND gzip -9n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  add_custom_target(vantorel-gzip-${name} ALL DEPENDS ${output})
+endfunction()
+
 function(vantorel_install_manpage page)
   get_filename_component(name ${page} NAME)
-  add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/man/${name}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND gzip -9n -c ${page} > ${PROJECT_BINARY_DIR}/man/${name}.gz
-    DEPENDS ${page}
-    COMMENT "Compressing the manual page ${name}")
-  add_custom_target(vantorel-man-${name} ALL DEPENDS ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  vantorel_gzip(${page} ${PROJECT_BINARY_DIR}/man/${name}.gz)
   install(FILES ${PROJECT_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 vantorel_install_manpage(${CMAKE_CURRENT_LIST_DIR}/man/vantorel-setup.1)
@@ -124,14 +130,8 @@ endif()
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/vantorel-setup.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/vantorel-setup.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-# Debian asks for the changelog compressed the same way on every build: gzip -9n, no name or time.
 set(VANTOREL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
-add_custom_command(
-  OUTPUT ${VANTOREL_CHANGELOG}
-  COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/changelog > ${VANTOREL_CHANGELOG}
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
-  COMMENT "Compressing the changelog")
-add_custom_target(vantorel-changelog ALL DEPENDS ${VANTOREL_CHANGELOG})
+vantorel_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog ${VANTOREL_CHANGELOG})
 foreach(component vantorel dev)
   set(docdir ${CMAKE_INSTALL_DATADIR}/doc/vantorel)
   if(component STREQUAL dev)
