@@ -70,7 +70,7 @@ struct xsession {
 
 std::string builddir();  // VANTOREL_BUILD_DIR, else the build root the tests were configured in (process.cpp)
 
-bool startxserver(xsession& s);  // Xvfb -screen 0 1024x768x24 on a free display, connected on return
+bool startxserver(xsession& s);  // Xvfb -noreset, 1024x768x24, on a free display; connected on return
 bool stagefiles(xsession& s, std::initializer_list<std::string> names);  // copies build-root files into s.folder
 std::string stagedfile(const xsession& s, const std::string& name);      // path of a file in s.folder
 
