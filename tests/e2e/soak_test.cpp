@@ -176,7 +176,9 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   run.tour();
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
-  const auto warm = start + std::chrono::seconds(std::max(5, seconds / 10));
+  // Mesa and the X library settle their own memory over the first 20 s or so, longer on a loaded
+  // machine that draws fewer frames a second; the line must be flat after that.
+  const auto warm = start + std::chrono::seconds(std::max(20, seconds / 5));
   const auto end = start + std::chrono::seconds(seconds);
   long warmkb = -1, peakkb = 0;
   long long warmframes = 0;
