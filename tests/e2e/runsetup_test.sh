@@ -93,9 +93,13 @@ runonce() {
   waitfor 30 windowshown || fail "$how: no window \"Vantorel Setup\" on :$number"
   if [ "$how" = escape ]; then
     # Held until the program ends: a key that goes down and up between two frames is never seen.
-    DISPLAY=":$number" xdotool search --onlyvisible --name '^Vantorel Setup$' windowfocus --sync keydown Escape ||
-      fail "$how: xdotool cannot send Escape to :$number"
-    waitfor 30 ended || fail "$how: the program did not end on Escape"
+    # The key makes the program quit and run-setup.sh stop its server, so xdotool, still connected,
+    # may lose its display and fail after the key has done its work: what counts is how the
+    # program ends, judged below, and what xdotool said only explains a program that did not.
+    DISPLAY=":$number" timeout 30 xdotool search --onlyvisible --name '^Vantorel Setup$' \
+      windowfocus --sync keydown Escape >"$work/xdotool.txt" 2>&1 || true
+    waitfor 30 ended ||
+      fail "$how: the program did not end on Escape; xdotool said: $(tr '\n' ' ' <"$work/xdotool.txt")"
   else
     kill -INT -- "-$script"
     waitfor 30 ended || fail "$how: the program did not end on Ctrl+C"

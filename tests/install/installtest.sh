@@ -126,13 +126,16 @@ runprogram() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
     fail "$name shows no window \"$title\": $(cat "$work/$name.err")"
   # Escape is held until the program ends: a key that goes down and up between two frames is never seen.
-  xdotool mousemove --window "$window" 320 240 windowfocus --sync "$window" keydown Escape
+  # The program ends on the key, so what counts is that it ended, not how xdotool fared with a
+  # window that went away under it; what xdotool said only explains a program that did not end.
+  xdotool mousemove --window "$window" 320 240 windowfocus --sync "$window" keydown Escape \
+    >"$work/xdotool.txt" 2>&1 || true
   for _ in $(seq 200); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
   done
-  xdotool keyup Escape
-  kill -0 "$program" 2>/dev/null && fail "$name does not end on Escape"
+  xdotool keyup Escape >>"$work/xdotool.txt" 2>&1 || true
+  kill -0 "$program" 2>/dev/null && fail "$name does not end on Escape; xdotool said: $(cat "$work/xdotool.txt")"
   status=0
   wait "$program" || status=$?
   program=""
