@@ -1,9 +1,13 @@
 // config.cpp: the settings record, "hwconfig.cfg" and the little-endian element readers and writers.
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/windows/winplatform.h"
+#else
+#include <sys/random.h>
+#endif
 
 #include <bit>
 #include <cerrno>
@@ -85,6 +89,19 @@ void fwrite2(const void* source, int size, int count, FILE* stream) {
 }
 
 //--------------------------------------------------------------------------- opening
+#ifdef _WIN32
+// Windows has no FIFOs and no descriptors of folders; its devices go by reserved names.
+const char* filekind(unsigned mode) {
+  if ((mode & S_IFMT) == S_IFREG) return "a regular file";
+  if ((mode & S_IFMT) == S_IFDIR) return "a folder";
+  if ((mode & S_IFMT) == S_IFCHR) return "a character device";
+  return "not a file";
+}
+
+FILE* openregularfile(const char* path) {
+  return windowsopenregularfile(path);
+}
+#else
 const char* filekind(unsigned mode) {
   switch (mode & S_IFMT) {
     case S_IFREG:
@@ -140,6 +157,7 @@ FILE* openregularfileat(int folder, const char* name) {
 FILE* openregularfile(const char* path) {
   return openregularfileat(AT_FDCWD, path);
 }
+#endif
 
 //--------------------------------------------------------------------------- loading
 static void readint(int& value) {
@@ -243,6 +261,11 @@ static void writeversion4() {
   writeint(editormovemode);
 }
 
+#ifdef _WIN32
+int saveconfigto(const char* path, const char* program) {
+  return windowssave(path, program, writeversion4);
+}
+#else
 // The folder part of a path, with its last slash; "" for a name in the working directory.
 static std::string folderprefix(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -404,6 +427,7 @@ int saveconfigto(const char* path, const char* program) {
   syncfolder(target);
   return 1;
 }
+#endif
 
 int saveconfig() {
   return saveconfigto(configfilename, "vantorel-setup");

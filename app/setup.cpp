@@ -41,7 +41,7 @@ void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
 }
 
-bool environmentset(const char* name) {
+[[maybe_unused]] bool environmentset(const char* name) {  // not asked on Windows, which needs no display
   const char* value = getenv(name);
   return value && *value;
 }
@@ -61,6 +61,10 @@ void videofailed(const char* program) {
 // player picked a driver, X is asked for by name where there is a display, and with no display
 // at all the program stops before SDL writes anything.
 bool choosevideodriver(const char* program) {
+#ifdef _WIN32
+  (void)program;
+  return true;  // SDL's Windows drivers need no display named
+#else
   if (environmentset("SDL_VIDEODRIVER")) return true;
   if (environmentset("DISPLAY")) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -69,6 +73,7 @@ bool choosevideodriver(const char* program) {
   if (environmentset("WAYLAND_DISPLAY")) return true;
   fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
   return false;
+#endif
 }
 
 }  // namespace

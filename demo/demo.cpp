@@ -10,6 +10,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <string>
+
+#include "platform/windows/winplatform.h"
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -54,12 +59,21 @@ int countfolderentries(const char* folder) {
 // Lists texture/*.tga and loads the first files into slots 0 onward, with mip levels.
 void loaddemotextures() {
   tgafiles.reset(new char[static_cast<size_t>(countfolderentries("texture")) + 1][32]());
+#ifdef _WIN32
+  const std::string here = windowsworkingfolder();  // Windows opens no folder as a descriptor
+  if (!here.empty() && windowschangefolder("texture")) {
+    listfiles("*.tga", tgafiles.get(), 0);
+    if (!windowschangefolder(here.c_str()))
+      std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+  }
+#else
   const int here = open(".", O_RDONLY | O_DIRECTORY);
   if (here >= 0 && chdir("texture") == 0) {
     listfiles("*.tga", tgafiles.get(), 0);
     if (fchdir(here) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
   }
   if (here >= 0) close(here);
+#endif
   numoftgafiles = 0;
   while (tgafiles[numoftgafiles][0]) numoftgafiles++;
   for (int i = 0; i < numoftgafiles && i < maxdemotextures; i++) loadtexturetga(i, tgafiles[i], 1, 0);

@@ -1,6 +1,11 @@
 // display.h: texture table, font, formatted text, pointer, viewports.
 #pragma once
 #include <GL/gl.h>
+// Windows' OpenGL header brings the system's own headers with it, whose macros interface, near
+// and far would rewrite the framework's names; every source gets OpenGL through this header.
+#undef interface
+#undef near
+#undef far
 
 #include <cstddef>
 #include <cstdint>

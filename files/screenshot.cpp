@@ -6,7 +6,6 @@
 // Rows are padded with zero bytes to a multiple of 4, as BMP readers expect; for the screen
 // widths 640, 800, 1024 and 1280 there is no padding. A window of more pixels than
 // screenshotbuffer holds is not saved. A file that cannot be written completely is removed.
-#include <GL/gl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#ifdef _WIN32
+#define O_CLOEXEC 0  // Windows hands no descriptor to the programs it starts unless asked
+#else
+#define O_BINARY 0  // only Windows turns line ends of a file opened without it
+#endif
 
 #include "app/app.h"
+#include "display/display.h"
 #include "files/files.h"
 
 unsigned char screenshotbuffer[1280 * 960 * 4];
@@ -70,7 +75,7 @@ int createscreenshotfile(char* name) {
     name[5] = static_cast<char>('0' + number / 100);
     name[6] = static_cast<char>('0' + number / 10 % 10);
     name[7] = static_cast<char>('0' + number % 10);
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }

@@ -26,7 +26,6 @@
 // slot's buffer as the rows of file bytes an uncompressed file holds (at 24 bits in the last three
 // quarters of level 0), then converted in place from the front, so both image types give the
 // same pixels.
-#include <GL/gl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +38,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#ifdef _WIN32
+#include <string>
+
+#include "platform/windows/winplatform.h"
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -135,10 +139,14 @@ bool issmallerthanclaimed(const tgaheader& header, uint64_t filebytes) {
 // Only a regular file counts: a pipe or device under a texture's name would block the load or
 // never end, so it is treated like a missing file.
 FILE* opentexturefile(const char* folder, const char* name) {
+#ifdef _WIN32
+  return openregularfile((std::string(folder) + "/" + name).c_str());  // Windows opens no folder as a descriptor
+#else
   int folderfd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
   FILE* stream = openregularfileat(folderfd >= 0 ? folderfd : AT_FDCWD, name);
   if (folderfd >= 0) close(folderfd);
   return stream;
+#endif
 }
 
 //--------------------------------------------------------------------------- the raw pixel block
@@ -401,6 +409,9 @@ void readrunlengthpixels(FILE* stream, const tgaheader& header, uint32_t* pixels
 
 // Reads up to count bytes at offset into out and returns how many there were.
 size_t readat(int fd, uint64_t offset, unsigned char* out, size_t count) {
+#ifdef _WIN32
+  return windowsreadat(fd, offset, out, count);
+#else
   size_t got = 0;
   while (got < count) {
     const ssize_t n = pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
@@ -409,6 +420,7 @@ size_t readat(int fd, uint64_t offset, unsigned char* out, size_t count) {
     got += static_cast<size_t>(n);
   }
   return got;
+#endif
 }
 
 // An uncompressed file is read a piece of whole rows at a time, each row converted straight to

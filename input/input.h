@@ -1,6 +1,9 @@
 // input.h: keyboard, mouse and joystick snapshots, taken once per frame.
 #pragma once
 #include <SDL.h>
+// SDL's Windows header renames main for its start-up glue; every program of the framework has a
+// main of its own and calls SDL_main, or its own start-up, itself.
+#undef main
 
 //--------------------------------------------------------------------------- keyboard
 constexpr int numofkeys = 323;                 // SDL 1.2 key numbers 0 to 322

@@ -1,8 +1,8 @@
 // editbars.cpp: horizontal sliders that set a float between 0 and 1 with the mouse.
-#include <GL/gl.h>
 
 #include <cmath>
 
+#include "display/display.h"
 #include "input/input.h"
 #include "menu/menu.h"
 

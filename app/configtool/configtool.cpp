@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#ifdef _WIN32
+#include "platform/windows/winplatform.h"
+#endif
 
 #include "app/app.h"
 
@@ -494,18 +497,40 @@ void apply(const assignmenttype& a) {
 // folder of vantorel-setup (beside this program in the build tree or through the installed link, else the
 // game folder of the install) while the user may write there, else the player's own folder. A command
 // that writes the file makes that folder first, as the program does.
-std::string findgamefile(int forwriting) {
+#ifdef _WIN32
+// On Windows both programs lie in one folder, the installed one or the unpacked zip.
+std::string executablefolder() {
+  std::string exe = windowsexecutablepath();
+  return exe.empty() ? exe : exe.erase(exe.rfind('/'));
+}
+std::string resolvedprogram(const std::string& candidate) {
+  std::string exe = candidate + ".exe";
+  const char* kind = windowsfilekind(exe.c_str());
+  return kind && strcmp(kind, "a regular file") == 0 ? exe : "";
+}
+#else
+std::string executablefolder() {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "";
   exe[n] = 0;
   std::string folder(exe);
-  folder.erase(folder.rfind('/'));
+  return folder.erase(folder.rfind('/'));
+}
+std::string resolvedprogram(const std::string& candidate) {
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (!realpath(candidate.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  return resolved;
+}
+#endif
+
+std::string findgamefile(int forwriting) {
+  std::string folder = executablefolder();
+  if (folder.empty()) return "";
   for (std::string candidate : {folder + "/vantorel-setup", folder + "/" VANTOREL_GAME_FOLDER "/vantorel-setup"}) {
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (!realpath(candidate.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::string installed(resolved);
+    std::string installed = resolvedprogram(candidate);
+    if (installed.empty()) continue;
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {

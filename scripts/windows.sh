@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds Vantorel Setup for 64-bit Windows (build-windows/): SDL.dll from SDL 1.2's Debian source
+# package, the programs, the data files, the zip and the installer. With --test it also runs the
+# Windows tests under wine on a private X server.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+runtests=0
+[ "${1:-}" = "--test" ] && runtests=1
+out="$root/build-windows"
+deps="$out/deps"
+host=x86_64-w64-mingw32
+winjobs=$((jobs < 6 ? jobs : 6))
+
+ensurepackages "$root/scripts/packages-run.txt" "$root/scripts/packages-windows.txt"
+mkdir -p "$deps"
+
+# apt's own sources, each `deb` entry made a `deb-src` one, in a private copy of apt's state: the
+# machine's configuration and package lists are never changed, and no host is named here.
+privatesources() {
+  local apt=$1 file
+  rm -rf "$apt/sources.list.d"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  : >"$apt/sources.list"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
+  fi
+  for file in /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >"$apt/sources.list.d/$(basename "$file")"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # deb822 stanzas: a Types line that holds deb says deb-src instead.
+    sed -E '/^Types:/{/[[:space:]]deb([[:space:]]|$)/!s/.*/Types: none/;s/.*/Types: deb-src/}' "$file" |
+      awk 'BEGIN{RS="";ORS="\n\n"} !/Types: none/' >"$apt/sources.list.d/$(basename "$file")"
+  done
+}
+
+# SDL 1.2's source through apt-get source, unpacked under the cache with Debian's patches applied.
+fetchsdlsource() {
+  local apt="$deps/apt"
+  privatesources "$apt"
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "DPkg::Lock::Timeout=600"
+    -o "APT::Sandbox::User=root")
+  echo "Fetching SDL 1.2's source package through apt-get source"
+  apt-get "${options[@]}" -qq update
+  rm -rf "$deps/src"
+  mkdir -p "$deps/src"
+  (cd "$deps/src" && apt-get "${options[@]}" -qq source libsdl1.2 >/dev/null)
+}
+
+# SDL.dll, its import library and headers under deps/sdl, built once: the cache is kept while
+# the stamp names the same source package. Standard output stays where the program sends it
+# (no stdout.txt beside the program), and windib is the video driver (no DirectX headers needed).
+buildsdl() {
+  local stamp="$deps/sdl/stamp" source
+  if [ -f "$stamp" ] && [ -f "$deps/sdl/bin/SDL.dll" ]; then return 0; fi
+  fetchsdlsource
+  source=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl1.2-*' | head -n1)
+  [ -n "$source" ] || { echo "error: apt-get source libsdl1.2 unpacked no source folder" >&2; return 1; }
+  echo "Cross-building SDL.dll from $(basename "$source")"
+  rm -rf "$deps/sdl" "$deps/sdl-build"
+  mkdir -p "$deps/sdl-build"
+  (cd "$deps/sdl-build" && "$source/configure" --host=$host --prefix="$deps/sdl" --disable-directx \
+    --disable-stdio-redirect --disable-static --enable-shared >"$deps/sdl-build.log" 2>&1 &&
+    make -j "$winjobs" >>"$deps/sdl-build.log" 2>&1 && make install >>"$deps/sdl-build.log" 2>&1) || {
+    echo "error: SDL 1.2 did not cross-build; the last lines of $deps/sdl-build.log:" >&2
+    tail -n 20 "$deps/sdl-build.log" >&2
+    return 1
+  }
+  basename "$source" >"$stamp"
+}
+
+# GoogleTest for the unit tests under wine, cross-built once from Debian's source of it.
+buildgtest() {
+  [ -f "$deps/gtest/lib/libgtest.a" ] && return 0
+  echo "Cross-building GoogleTest from /usr/src/googletest"
+  rm -rf "$deps/gtest-build" "$deps/gtest"
+  cmake -S /usr/src/googletest -B "$deps/gtest-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps/gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON \
+    >"$deps/gtest-build.log" 2>&1 &&
+    cmake --build "$deps/gtest-build" -j "$winjobs" >>"$deps/gtest-build.log" 2>&1 &&
+    cmake --install "$deps/gtest-build" >>"$deps/gtest-build.log" 2>&1 || {
+    echo "error: GoogleTest did not cross-build; the last lines of $deps/gtest-build.log:" >&2
+    tail -n 20 "$deps/gtest-build.log" >&2
+    return 1
+  }
+}
+
+buildsdl
+buildgtest
+
+# The data tools (font.bmp, vtl.bmp, the demo's TGA files) run here: a host build makes them.
+echo "== host build of the data tools (build-windows/host)"
+cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
+cmake --build "$out/host" -j "$winjobs" --target makedata maketga >/dev/null
+
+echo "== Windows build (build-windows/build)"
+cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$deps/sdl;$deps/gtest" -DVANTOREL_HOST_TOOLS="$out/host" \
+  -DVANTOREL_TESTS="$([ $runtests = 1 ] && echo ON || echo OFF)" >/dev/null
+cmake --build "$out/build" -j "$winjobs"
