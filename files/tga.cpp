@@ -39,8 +39,6 @@
 #include <cstring>
 #include <utility>
 #ifdef _WIN32
-#include <string>
-
 #include "platform/windows/winplatform.h"
 #endif
 
@@ -140,7 +138,12 @@ bool issmallerthanclaimed(const tgaheader& header, uint64_t filebytes) {
 // never end, so it is treated like a missing file.
 FILE* opentexturefile(const char* folder, const char* name) {
 #ifdef _WIN32
-  return openregularfile((std::string(folder) + "/" + name).c_str());  // Windows opens no folder as a descriptor
+  // Windows opens no folder as a descriptor: the name is looked up in the folder's path.
+  const char* kind = windowsfilekind(folder);
+  if (!kind || std::strcmp(kind, "a folder") != 0) return openregularfile(name);
+  char path[1024];
+  if (std::snprintf(path, sizeof path, "%s/%s", folder, name) >= static_cast<int>(sizeof path)) return nullptr;
+  return openregularfile(path);
 #else
   int folderfd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
   FILE* stream = openregularfileat(folderfd >= 0 ? folderfd : AT_FDCWD, name);

@@ -25,6 +25,16 @@ std::wstring widepath(const char* path) {
   return wide;
 }
 
+// path in UTF-16 into a buffer of room characters, '/' made '\', without allocating (a texture
+// load allocates only its pixels); false when it does not fit or is no UTF-8.
+static bool widen(const char* path, wchar_t* wide, int room) {
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room);
+  if (n <= 0) return false;
+  for (wchar_t* at = wide; *at; ++at)
+    if (*at == L'/') *at = L'\\';
+  return true;
+}
+
 std::string utf8name(const wchar_t* name) {
   if (!name || !*name) return {};
   int length = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
@@ -120,8 +130,11 @@ int setenvironment(const char* name, const char* value) {
 
 //--------------------------------------------------------------------------- files
 const char* windowsfilekind(const char* path) {
+  if (!path || !*path) return nullptr;
   if (windowsdevicename(path)) return "a character device";
-  DWORD attributes = GetFileAttributesW(widepath(path).c_str());
+  wchar_t wide[4096];
+  if (!widen(path, wide, 4096)) return nullptr;
+  DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? "a folder" : "a regular file";
 }
@@ -131,14 +144,15 @@ const char* windowsfilekind(const char* path) {
 FILE* windowsopenregularfile(const char* path) {
   if (!path || !*path) return errno = ENOENT, nullptr;
   if (windowsdevicename(path)) return errno = EINVAL, nullptr;
-  std::wstring wide = widepath(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
+  wchar_t wide[4096];
+  if (!widen(path, wide, 4096)) return errno = ENAMETOOLONG, nullptr;
+  DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     int error = errnoof(GetLastError());
     return errno = error ? error : ENOENT, nullptr;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return errno = EISDIR, nullptr;
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     int error = errnoof(GetLastError());
@@ -175,6 +189,16 @@ size_t windowsreadat(int fd, uint64_t offset, unsigned char* out, size_t count) 
 }
 
 //--------------------------------------------------------------------------- saving
+// The replacing calls take whole paths: a name in the working directory is made one.
+static std::wstring fullpath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
 static int savefailed(const char* path, const char* program, const std::string& why) {
   fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", path, why.c_str());
   return 0;
@@ -227,7 +251,7 @@ static DWORD writetemporary(HANDLE file, void (*write)()) {
 int windowssave(const char* path, const char* program, void (*write)()) {
   if (!path || !*path) return savefailed("", program, strerror(ENOENT));
   if (windowsdevicename(path)) return savefailed(path, program, "it is a character device, not a regular file");
-  std::wstring target = widepath(path);
+  std::wstring target = fullpath(widepath(path));
   DWORD attributes = GetFileAttributesW(target.c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return savefailed(path, program, windowserror(GetLastError()));
@@ -238,6 +262,12 @@ int windowssave(const char* path, const char* program, void (*write)()) {
   HANDLE file = createtemporary(target, temporary);
   if (file == INVALID_HANDLE_VALUE) return savefailed(path, program, windowserror(GetLastError()));
   DWORD error = writetemporary(file, write);
+  // The old file's own attributes (hidden, system, archive, not indexed) go to the new one before
+  // it takes the old one's place: ReplaceFileW keeps them on Windows, not on every system that runs it.
+  constexpr DWORD kept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (!error && exists && (attributes & kept) && !SetFileAttributesW(temporary.c_str(), attributes & kept))
+    error = GetLastError();
   if (!error && exists &&
       !ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     error = GetLastError();

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -20,9 +22,13 @@
 #include "asuser.h"
 #include "configbytes.h"
 #include "display/display.h"
-#include "filenodes.h"
 #include "process.h"
 #include "tempfolder.h"
+#ifdef _WIN32
+#include "windowsfiles.h"
+#else
+#include "filenodes.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -80,6 +86,7 @@ TEST(ConfigElements, InitialMaterialTable) {
 }
 
 // The fuzzing seeds are well-formed files of the program's own defaults: their table is this one.
+#ifndef _WIN32  // the fuzzing seeds are made by Python on the build machine
 TEST(ConfigElements, SeedCorpusHoldsTheInitialMaterialTable) {
   runresult r =
       runprocess({"python3", "-c",
@@ -93,6 +100,7 @@ TEST(ConfigElements, SeedCorpusHoldsTheInitialMaterialTable) {
   for (unsigned char c : table) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
   EXPECT_EQ(r.out, hex + " " + hex + "\n");
 }
+#endif
 
 TEST(ConfigElements, ReadsLittleEndianIntoHostOrder) {
   tempfolder folder;
@@ -306,6 +314,7 @@ TEST_F(ConfigFile, MissingFileGivesDefaults) {
   EXPECT_EQ(fp, nullptr);
 }
 
+#ifndef _WIN32  // FIFOs, sockets, devices as files and symbolic links: Windows has its own rows below
 //--------------------------------------------------------------------------- hostile files
 bool symlinkto(const char* target, const char* name) {
   return symlink(target, name) == 0;
@@ -381,6 +390,7 @@ TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
   }
   EXPECT_EQ(openregularfile(nullptr), nullptr);
 }
+#endif
 
 //--------------------------------------------------------------------------- saving safely
 // Each case runs in a folder of its own holding the old settings file, with a record that differs
@@ -403,17 +413,21 @@ class ConfigSave : public ConfigFile {
   // A fresh folder with the old file as hwconfig.cfg, made the working directory.
   std::string freshrow() {
     std::string row = folder.file("row" + std::to_string(++rows));
-    EXPECT_EQ(mkdir(row.c_str(), 0755), 0);
-    EXPECT_EQ(chdir(row.c_str()), 0);
+    EXPECT_TRUE(fs::create_directory(row));
+    fs::current_path(row);
     writewholefile("hwconfig.cfg", old);
     return row;
   }
   void TearDown() override {
-    if (chdir(folder.path.c_str()) != 0) ADD_FAILURE() << "chdir back";
-    for (int row = 1; row <= rows; row++) chmod(folder.file("row" + std::to_string(row)).c_str(), 0755);
+    std::error_code error;
+    fs::current_path(folder.path, error);
+    if (error) ADD_FAILURE() << "chdir back";
+    for (int row = 1; row <= rows; row++)
+      fs::permissions(folder.file("row" + std::to_string(row)), fs::perms::owner_all, fs::perm_options::add, error);
   }
 };
 
+#ifndef _WIN32  // the nodes, links, users and limits of a POSIX system; Windows has its own rows below
 struct RefusedCase {
   const char* what;
   std::function<bool()> prepare;  // false: cannot be made by this user here
@@ -649,6 +663,102 @@ TEST_F(ConfigSave, TwoSavesAtOnceBothSucceed) {
   EXPECT_TRUE(now == old || now == newfile);
   EXPECT_EQ(dotnames(row), std::vector<std::string>{});
 }
+#else
+//--------------------------------------------------------------------------- Windows
+// Devices go by reserved names in every folder, with any extension; opening one acts on it (CON
+// is the console, COM1 a serial port), so they are refused by name, like a folder by its kind.
+TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
+  writewholefile("plain", "bytes");
+  ASSERT_TRUE(fs::create_directory("folder"));
+  struct Case {
+    const char* name;
+    int error;  // 0: opened
+  };
+  constexpr Case cases[] = {{"plain", 0},     {"folder", EISDIR},  {"absent", ENOENT},    {"", ENOENT},
+                            {"NUL", EINVAL},  {"nul", EINVAL},     {"CON", EINVAL},       {"COM1", EINVAL},
+                            {"lpt9", EINVAL}, {"aux.cfg", EINVAL}, {"folder/NUL", EINVAL}};
+  for (const auto& c : cases) {
+    errno = 0;
+    FILE* stream = openregularfile(c.name);
+    EXPECT_EQ(stream != nullptr, c.error == 0) << c.name;
+    if (stream) {
+      char bytes[8] = {};
+      EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 5u) << c.name;
+      fclose(stream);
+    } else {
+      EXPECT_EQ(errno, c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(openregularfile(nullptr), nullptr);
+  EXPECT_EQ(loadconfigfrom("CON"), 0) << "a device reads as a missing file";
+}
+
+struct RefusedCase {
+  const char* what;
+  std::function<bool()> prepare;
+  const char* path;
+  const char* reason;  // after "vantorel-setup: cannot save PATH: "
+};
+
+// A save that must not or cannot be done says why in one line and leaves every entry as it was.
+TEST_F(ConfigSave, RefusedSavesLeaveEverythingAsItWas) {
+  const RefusedCase cases[] = {
+      {"a folder", [] { return fs::create_directory("dir.cfg"); }, "dir.cfg", "it is a folder, not a regular file"},
+      {"the null device", [] { return true; }, "NUL", "it is a character device, not a regular file"},
+      {"the console", [] { return true; }, "CON", "it is a character device, not a regular file"},
+      {"a serial port", [] { return true; }, "COM1", "it is a character device, not a regular file"},
+      {"a device name with an extension", [] { return true; }, "aux.cfg",
+       "it is a character device, not a regular file"},
+      {"a read-only file", [] { return setreadonly("hwconfig.cfg", true); }, "hwconfig.cfg", "Permission denied"},
+      {"a missing folder", [] { return true; }, "nowhere/hwconfig.cfg", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string row = freshrow();
+    ASSERT_TRUE(c.prepare());
+    const std::string before = folderstate(row);
+    runresult r = runchild([&] { return saveconfigto(c.path, "vantorel-setup"); });
+    EXPECT_EQ(r.status, 0) << "the save reported success";
+    EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save ") + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(folderstate(row), before);
+    setreadonly("hwconfig.cfg", false);
+  }
+}
+
+// The new file takes the old one's place with its attributes; nothing else is left in the folder.
+TEST_F(ConfigSave, ReplacesTheFileKeepingItsAttributes) {
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "plain");
+    std::string row = freshrow();
+    ASSERT_TRUE(sethidden("hwconfig.cfg", hidden));
+    ASSERT_EQ(saveconfig(), 1);
+    EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
+    EXPECT_EQ(ishidden("hwconfig.cfg"), hidden);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(row)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"hwconfig.cfg"});
+  }
+}
+
+// Folders named in any script: the path is UTF-8 inside and reaches the system whole.
+TEST_F(ConfigSave, SavesAndLoadsThroughNamesInAnyScript) {
+  freshrow();
+  constexpr const char* names[] = {"J\xc3\xbcrgen", "\xe5\xb1\xb1\xe7\x94\xb0", "caf\xc3\xa9 \xf0\x9f\x8e\xae"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(makefolder(name));
+    const std::string path = std::string(name) + "/hwconfig.cfg";
+    ASSERT_EQ(saveconfigto(path.c_str(), "test"), 1);
+    EXPECT_EQ(readutf8file(path), newfile);
+  }
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    config.width = 1;
+    EXPECT_EQ(loadconfigfrom((std::string(name) + "/hwconfig.cfg").c_str()), 4);
+    EXPECT_EQ(config.width, 1024);
+  }
+}
+#endif
 
 TEST_F(ConfigSave, SavesVersion4ThroughTheDefaultName) {
   freshrow();

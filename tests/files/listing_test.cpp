@@ -85,7 +85,7 @@ class Listing : public ::testing::Test {
  protected:
   tempfolder folder;
   void file(const std::string& name) { writewholefile(folder.file(name), "x"); }
-  void subfolder(const std::string& name) { std::filesystem::create_directory(folder.file(name)); }
+  void subfolder(const std::string& name) { std::filesystem::create_directory(systempath(folder.file(name))); }
 };
 
 TEST_F(Listing, FilesAndSubfoldersSorted) {
@@ -113,10 +113,15 @@ TEST_F(Listing, WhichNamesAreLeftOut) {
   const std::string longest(31, 'k');  // fits an entry with its NUL
   const std::string toolong(32, 'l');
   const std::string fartoolong(200, 'm');
+#ifdef _WIN32  // Windows takes no '<' in a name
+  for (const std::string& name : {std::string(".hidden"), longest, toolong, fartoolong}) file(name);
+  for (const std::string& name : {std::string(".git"), "d" + toolong, "d" + longest.substr(1)}) subfolder(name);
+#else
   for (const std::string& name : {std::string("<menu.tga"), std::string(".hidden"), longest, toolong, fartoolong})
     file(name);
   for (const std::string& name : {std::string("<system"), std::string(".git"), "d" + toolong, "d" + longest.substr(1)})
     subfolder(name);
+#endif
 
   entrytable table = freshtable();
   EXPECT_EQ(listed(table, "*", 0), (std::vector<std::string>{".hidden", longest}));
@@ -126,6 +131,23 @@ TEST_F(Listing, WhichNamesAreLeftOut) {
   EXPECT_EQ(listed(table, "<", 0), std::vector<std::string>{}) << "'<' names stay out whatever the pattern";
 }
 
+// Names in UTF-8 come back as their bytes, sorted by byte value, whatever the system stores.
+TEST_F(Listing, NamesInAnyScript) {
+  for (const char* name : {"\xe5\xb1\xb1\xe7\x94\xb0.tga", "J\xc3\xbcrgen.tga", "Zoo.tga", "\xc3\xa9t\xc3\xa9.tga"})
+    file(name);
+  subfolder(
+      "\xc3\x9c"
+      "ber");
+  entrytable table = freshtable();
+  EXPECT_EQ(listed(table, "*.tga", 0),
+            (std::vector<std::string>{"J\xc3\xbcrgen.tga", "Zoo.tga", "\xc3\xa9t\xc3\xa9.tga",
+                                      "\xe5\xb1\xb1\xe7\x94\xb0.tga"}));
+  table = freshtable();
+  EXPECT_EQ(listed(table, "*", 1), std::vector<std::string>{"\xc3\x9c"
+                                                            "ber"});
+}
+
+#ifndef _WIN32  // symbolic links need a privilege on Windows (and wine makes none)
 // Links count as what they point to; a link to nothing is neither a file nor a folder.
 TEST_F(Listing, SymbolicLinks) {
   file("real.tga");
@@ -140,6 +162,7 @@ TEST_F(Listing, SymbolicLinks) {
   table = freshtable();
   EXPECT_EQ(listed(table, "*", 1), (std::vector<std::string>{"linkedmaps", "realmaps"}));
 }
+#endif
 
 // Many names in an order the folder does not give sorted.
 TEST_F(Listing, ManyNames) {

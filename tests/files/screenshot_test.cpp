@@ -26,8 +26,13 @@ bytes filebytes(const std::string& path) {
 }
 
 bool exists(const char* name) {
+#ifdef _WIN32
+  std::error_code error;
+  return std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found;
+#else
   struct stat status;
   return lstat(name, &status) == 0;
+#endif
 }
 
 // Every pixel of a width x height buffer different: red from x, green from y, blue from both.
@@ -116,7 +121,11 @@ TEST_F(Screenshot, TakesTheFirstFreeNumber) {
   } cases[] = {
       {"empty folder", {}, {}, {}, "scsht000.bmp", "scsht001.bmp"},
       {"000 and 002 present", {"scsht000.bmp", "scsht002.bmp"}, {}, {}, "scsht001.bmp", "scsht003.bmp"},
+#ifdef _WIN32
+      {"a folder", {}, {"scsht000.bmp"}, {}, "scsht001.bmp", "scsht002.bmp"},  // links need a privilege there
+#else
       {"a folder and a link to nothing", {}, {"scsht000.bmp"}, {"scsht001.bmp"}, "scsht002.bmp", "scsht003.bmp"},
+#endif
   };
   fillbuffer(8, 4);
   for (const auto& c : cases) {
@@ -163,6 +172,7 @@ TEST_F(Screenshot, WindowsThatDoNotFitTheBufferAreNotSaved) {
   }
 }
 
+#ifndef _WIN32  // Windows has no file size limit to make a write fail
 // A file size limit makes the writes fail part way (as a full disk would); no partial file stays.
 TEST_F(Screenshot, FailedWriteLeavesNoFile) {
   fillbuffer(640, 480);
@@ -174,6 +184,7 @@ TEST_F(Screenshot, FailedWriteLeavesNoFile) {
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exists("scsht000.bmp"));
 }
+#endif
 
 // Run as an unprivileged user in a folder it may enter but not write into.
 TEST_F(Screenshot, UnwritableFolderWritesNothing) {
@@ -218,7 +229,7 @@ TEST_F(Screenshot, ReadBackByPythonImaging) {
 }
 
 //--------------------------------------------------------------------------- from a real front buffer
-
+#ifndef _WIN32  // wine's OpenGL keeps no front buffer of a window apart from the screen
 class ScreenshotOfWindow : public Screenshot {
  protected:
   void TearDown() override {
@@ -282,5 +293,6 @@ TEST_F(ScreenshotOfWindow, WindowLargerThanTheBufferIsNotRead) {
   screenshot();
   EXPECT_FALSE(exists("scsht000.bmp"));
 }
+#endif
 
 }  // namespace

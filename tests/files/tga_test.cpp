@@ -1,7 +1,9 @@
 // tga_test.cpp: TGA files into texture slots, from hand-made files and from ImageMagick and PIL.
 #include <gtest/gtest.h>
 #include <limits.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +26,13 @@
 // This test links with -Wl,--wrap=malloc,--wrap=realloc, so the framework's calls to the
 // allocator come here first; while counting, the sizes asked for are kept. The real functions
 // are weak so that a build without the wrapping still links, and then nothing is counted.
+#ifdef _WIN32  // a weak reference there resolves to no function at all; the Windows build always wraps
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_realloc(void* old, size_t size);
+#else
 extern "C" void* __real_malloc(size_t size) __attribute__((weak));
 extern "C" void* __real_realloc(void* old, size_t size) __attribute__((weak));
+#endif
 namespace {
 bool countingallocations = false;
 size_t allocationsizes[16];
@@ -225,9 +232,14 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
     EXPECT_EQ(slotbytes(testslot), beforebytes) << c.what;
   }
   // Names that are not regular files: opening a pipe without a writer must not block the load.
+#ifdef _WIN32
+  std::filesystem::create_directory("texture/folder.tga");
+  for (const char* name : {"missing.tga", "folder.tga", "nul.tga", "CON"}) {  // devices go by name there
+#else
   ASSERT_EQ(mkfifo("texture/pipe.tga", 0644), 0);
   std::filesystem::create_directory("texture/folder.tga");
   for (const char* name : {"missing.tga", "pipe.tga", "folder.tga"}) {
+#endif
     loadtexturetga(testslot, name, 0, 0);
     EXPECT_EQ(texture[testslot].pixels, before) << name;
     EXPECT_EQ(texture[testslot].width, 2) << name;
@@ -369,6 +381,7 @@ TEST_F(TgaLoad, AllocatesLevelZeroOrTwiceItWithMipLevels) {
   }
 }
 
+#ifndef _WIN32  // Windows has no execute-only folders or users to switch to
 // The folder needs only search permission: with execute-only "texture" the file in it is read,
 // not the working directory's file of the same name.
 TEST_F(TgaLoad, ExecuteOnlyTextureFolder) {
@@ -384,6 +397,7 @@ TEST_F(TgaLoad, ExecuteOnlyTextureFolder) {
   ASSERT_NE(child.status, cannotswitchuser) << "could not switch user";
   EXPECT_EQ(child.status, 1) << "1: the folder's file, 3: the working directory's, 255: none";
 }
+#endif
 
 TEST_F(TgaLoad, BadSlotNumbersAreIgnored) {
   put("texture/good.tga", {.pixels = {1, 2, 3, 4}});
@@ -423,6 +437,7 @@ TEST_F(TgaLoad, ReadsFromTheDetailFolderAndKeepsTheWorkingDirectory) {
   EXPECT_EQ(currentfolder(), start);
 }
 
+#ifndef _WIN32  // symbolic links need a privilege on Windows
 // "texture" links into a deep folder elsewhere, whose parent is not the working directory.
 TEST_F(TgaLoad, FolderThatIsASymbolicLink) {
   std::filesystem::remove("texture");
@@ -439,6 +454,7 @@ TEST_F(TgaLoad, FolderThatIsASymbolicLink) {
   EXPECT_EQ(slotbytes(testslot), (bytes{9, 0, 0, 255}));
   EXPECT_EQ(currentfolder(), start);
 }
+#endif
 
 //--------------------------------------------------------------------------- uploads
 
@@ -583,6 +599,7 @@ TEST_F(TgaUpload, MissingOrEmptyFileUploadsWhatTheSlotHolds) {
 }
 
 //--------------------------------------------------------------------------- memory
+#ifndef _WIN32  // no fork and no getrusage on Windows; the allocation counter covers it
 // An 18-byte file that claims the largest texture must not make the loader allocate and fill
 // its buffer (1 GiB, 2 GiB with mip levels): the peak memory of a child that loads it grows by
 // less than 4 MiB.
@@ -605,6 +622,7 @@ TEST(TgaMemory, ShortFileClaimingTheLargestTextureAllocatesNothing) {
     EXPECT_LT(std::stol(child.out), 4096) << "type " << type << ": KiB of peak memory the load added";
   }
 }
+#endif
 
 //--------------------------------------------------------------------------- files from ImageMagick and PIL
 
@@ -636,7 +654,7 @@ void expecttoolfile(const std::string& path, const std::string& what, int type, 
   ASSERT_EQ(file[2], type) << what;
   ASSERT_EQ(file[16], depth) << what;
   ASSERT_EQ((file[17] >> 4) & 3, order) << what;
-  loadtexturetga(testslot, std::filesystem::path(path).filename().c_str(), 0, 0);
+  loadtexturetga(testslot, std::filesystem::path(path).filename().string().c_str(), 0, 0);
   ASSERT_EQ(texture[testslot].width, sourcewidth) << what;
   ASSERT_EQ(texture[testslot].height, sourceheight) << what;
   EXPECT_EQ(slotbytes(testslot), sourceslot(alpha)) << what;
@@ -654,6 +672,9 @@ constexpr origincase kOrigins[] = {
 
 // Each file, uncompressed and run-length encoded, gives the source image.
 TEST_F(TgaLoad, FilesWrittenByImageMagickInEveryOrigin) {
+#ifdef _WIN32
+  GTEST_SKIP() << "ImageMagick runs on the build machine: its files are read on Linux";
+#endif
   if (access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "ImageMagick (package imagemagick) is not installed";
   std::string pam = "P7\nWIDTH 40\nHEIGHT 6\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   const bytes source = sourceimage();

@@ -6,6 +6,10 @@
 
 #include "process.h"
 
+#ifdef _WIN32
+using uid_t = unsigned;  // Windows has no user numbers: canswitchuser() is false there
+using gid_t = unsigned;
+#endif
 constexpr uid_t unprivilegeduid = 65534;  // nobody
 constexpr gid_t unprivilegedgid = 65534;  // nogroup
 constexpr int cannotswitchuser = 125;     // the status of a child that could not drop its privileges

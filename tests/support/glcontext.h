@@ -1,9 +1,9 @@
 // glcontext.h: an offscreen OpenGL context (OSMesa) and GL feedback capture for tests.
 #pragma once
-#include <GL/gl.h>
-
 #include <functional>
 #include <vector>
+
+#include "display/display.h"  // OpenGL, with the system macros that clash with the framework undone
 
 bool makeglcontext(int width = 640, int height = 480);  // RGBA context, current on return
 void freeglcontext();

@@ -1,6 +1,8 @@
 // process.h: running programs and functions in child processes, and limits on the test process.
 #pragma once
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@ runresult runchild(const std::function<int()>& body, int timeoutseconds = 0);
 // The build root: $VANTOREL_BUILD_DIR, else the folder this test suite was configured into.
 std::string builddir();
 
+#ifndef _WIN32
 // While it lives, files this process writes are cut at bytes and the write past them fails with
 // EFBIG (SIGXFSZ ignored), for root as well as anyone: a full disk without a file system of its own.
 struct filesizelimit {
@@ -30,5 +33,6 @@ struct filesizelimit {
   filesizelimit(const filesizelimit&) = delete;
   filesizelimit& operator=(const filesizelimit&) = delete;
 };
+#endif
 
 std::string sourcedir();  // the root of the source tree the tests were built from
