@@ -92,13 +92,53 @@ buildgtest() {
 buildsdl
 buildgtest
 
-# The data tools (font.bmp, vtl.bmp, the demo's TGA files) run here: a host build makes them.
+# The data tools (font.bmp, vtl.bmp, the demo's TGA files) run here: a host build makes them,
+# and for the tests the Linux programs that the Windows ones are compared with.
 echo "== host build of the data tools (build-windows/host)"
-cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF >/dev/null
-cmake --build "$out/host" -j "$winjobs" --target makedata maketga >/dev/null
+hosttargets=(makedata maketga)
+[ $runtests = 1 ] && hosttargets+=(vantorel-setup vantorel-config vantorel-data)
+cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_TESTS=OFF >/dev/null
+cmake --build "$out/host" -j "$winjobs" --target "${hosttargets[@]}" >/dev/null
 
 echo "== Windows build (build-windows/build)"
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$deps/sdl;$deps/gtest" -DVANTOREL_HOST_TOOLS="$out/host" \
   -DVANTOREL_TESTS="$([ $runtests = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build "$out/build" -j "$winjobs"
+(cd "$out/build" && cpack >/dev/null) || { echo "error: cpack made no zip or installer" >&2; exit 1; }
+echo "Windows build: $out/build/vantorel-setup.exe; for players: $(cd "$out/build" && ls vantorel-*-win64.*)"
+[ $runtests = 1 ] || exit 0
+
+#--------------------------------------------------------------------------- tests under wine
+echo "== Windows tests under wine"
+began=$SECONDS
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-windows-XXXXXX")
+xvfb=""
+# The prefix is this run's own: only its wine server is ended, by the prefix, never another's.
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+cleanup() {
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server (-noreset: SDL 1.2 opens a probe connection first, and a resetting server
+# drops the real one); it writes the display number it picked into the pipe.
+mkfifo "$work/display"
+Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 30 number <"$work/display" || { echo "error: Xvfb gave no display; $work/xvfb.log:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$number"
+
+# A player whose name is not ASCII: the profile folder C:\users\<name> tests the UTF-8 paths.
+export USER="山田"
+rm -rf "$WINEPREFIX"
+prefixbegan=$SECONDS
+wineboot -i >/dev/null 2>&1 && wineserver -w
+echo "wine prefix made in $((SECONDS - prefixbegan)) s (user $USER)"
+
+(cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300)
+# Debian's own python3, which has python3-pil
+/usr/bin/python3 "$root/tests/e2e/windows_e2e.py" "$out/build" "$out/host"
+echo "Windows tests passed in $((SECONDS - began)) s"

@@ -19,3 +19,9 @@ foreach(source app/config_test.cpp files/tga_test.cpp files/listing_test.cpp fil
 endforeach()
 # The TGA tests count the sizes the loader asks the allocator for.
 target_link_options(tga_test PRIVATE -Wl,--wrap=malloc,--wrap=realloc)
+
+# SDL.dll beside the test programs, where Windows finds it.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll
+                   COMMAND ${CMAKE_COMMAND} -E copy ${VANTOREL_SDL_DLL} ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll
+                   DEPENDS ${VANTOREL_SDL_DLL})
+add_custom_target(vantorel-test-sdl-dll ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll)

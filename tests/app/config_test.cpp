@@ -413,17 +413,18 @@ class ConfigSave : public ConfigFile {
   // A fresh folder with the old file as hwconfig.cfg, made the working directory.
   std::string freshrow() {
     std::string row = folder.file("row" + std::to_string(++rows));
-    EXPECT_TRUE(fs::create_directory(row));
-    fs::current_path(row);
+    EXPECT_TRUE(fs::create_directory(systempath(row)));
+    fs::current_path(systempath(row));
     writewholefile("hwconfig.cfg", old);
     return row;
   }
   void TearDown() override {
     std::error_code error;
-    fs::current_path(folder.path, error);
+    fs::current_path(systempath(folder.path), error);
     if (error) ADD_FAILURE() << "chdir back";
     for (int row = 1; row <= rows; row++)
-      fs::permissions(folder.file("row" + std::to_string(row)), fs::perms::owner_all, fs::perm_options::add, error);
+      fs::permissions(systempath(folder.file("row" + std::to_string(row))), fs::perms::owner_all, fs::perm_options::add,
+                      error);
   }
 };
 
@@ -735,7 +736,7 @@ TEST_F(ConfigSave, ReplacesTheFileKeepingItsAttributes) {
     EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
     EXPECT_EQ(ishidden("hwconfig.cfg"), hidden);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(row)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(systempath(row))) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"hwconfig.cfg"});
   }
 }

@@ -151,10 +151,10 @@ TEST_F(Screenshot, AllThousandNamesTakenWritesNothing) {
   fillbuffer(8, 4);
   EXPECT_EQ(writescreenshot(8, 4), 0);
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+  for (const auto& entry : std::filesystem::directory_iterator(systempath(folder.path))) {
     ++count;
     const std::string file = entry.path().filename().string();
-    EXPECT_EQ(readwholefile(entry.path().string()), std::to_string(std::stoi(file.substr(5, 3)))) << file;
+    EXPECT_EQ(readwholefile(folder.file(file)), std::to_string(std::stoi(file.substr(5, 3)))) << file;
   }
   EXPECT_EQ(count, 1000);
 }

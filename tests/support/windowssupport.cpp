@@ -82,12 +82,12 @@ namespace {
 // stdout or stderr sent to a scratch file while body runs; what it wrote comes back.
 struct capture {
   int stream, saved;
-  std::string name;
+  std::filesystem::path name;
   explicit capture(int which) : stream(which) {
     fflush(which == 1 ? stdout : stderr);
     std::random_device noise;
-    name = std::filesystem::temp_directory_path().generic_string() + "/vantorel-run-" + std::to_string(noise());
-    int fd = _open(name.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0600);
+    name = std::filesystem::temp_directory_path() / ("vantorel-run-" + std::to_string(noise()));
+    int fd = _wopen(name.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0600);
     saved = _dup(which);
     _dup2(fd, which);
     _close(fd);
@@ -99,7 +99,8 @@ struct capture {
     std::ifstream in(name, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    std::remove(name.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
     return text;
   }
 };

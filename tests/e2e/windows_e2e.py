@@ -1,0 +1,444 @@
+#!/usr/bin/env python3
+"""The Windows build end to end under wine, on the X server of DISPLAY, in the prefix WINEPREFIX.
+
+vantorel-setup.exe is driven by real X input (xdotool) and judged by the bytes of hwconfig.cfg
+and the pixels of its window, against the Linux build given the same input; vantorel-config.exe
+against the Linux vantorel-config; the installer is installed silently into the prefix and the
+program run from Program Files by a player who may not write there.
+
+Usage: windows_e2e.py WINDOWS_BUILD LINUX_BUILD    (scripts/windows.sh --test runs it)
+"""
+import ctypes
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+windowsbuild, linuxbuild = sys.argv[1], sys.argv[2]
+prefix = os.environ["WINEPREFIX"]
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAILED: " + what, flush=True)
+
+
+def check(condition, what):
+    if not condition:
+        fail(what)
+    return condition
+
+
+#--------------------------------------------------------------------------- X input
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *map(str, arguments)], check=False, capture_output=True, timeout=30)
+
+
+def findwindow(seconds=60):
+    """The id of the visible window "Vantorel Setup", or None."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vantorel Setup$"],
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    return None
+
+
+# A key or button counts when it is down while a frame is drawn: each is held over several frames.
+def key(window, name):
+    xdotool("windowfocus", window)
+    xdotool("keydown", name)
+    time.sleep(0.3)
+    xdotool("keyup", name)
+    time.sleep(0.3)
+
+
+def click(window, x, y):
+    xdotool("mousemove", "--window", window, x, y)
+    time.sleep(0.3)
+    xdotool("mousedown", 1)
+    time.sleep(0.3)
+    xdotool("mouseup", 1)
+    time.sleep(0.3)
+
+
+def closewindow(window):
+    """What a window manager's close button sends: WM_DELETE_WINDOW."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XInternAtom.restype = ctypes.c_ulong
+    display = x.XOpenDisplay(None)
+
+    class event(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    e = event()
+    e.type = 33  # ClientMessage
+    e.window = int(window)
+    e.message_type = x.XInternAtom(ctypes.c_void_p(display), b"WM_PROTOCOLS", 0)
+    e.format = 32
+    e.data[0] = x.XInternAtom(ctypes.c_void_p(display), b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(ctypes.c_void_p(display), ctypes.c_ulong(int(window)), 0, 0, ctypes.byref(e))
+    x.XFlush(ctypes.c_void_p(display))
+    x.XCloseDisplay(ctypes.c_void_p(display))
+
+
+def capture(window, path):
+    subprocess.run(["import", "-window", window, path], check=True, timeout=30)
+    return Image.open(path).convert("RGB")
+
+
+#--------------------------------------------------------------------------- the programs
+def wine(*arguments, **options):
+    return subprocess.run(["wine", *arguments], **options)
+
+
+def startsetup(system, folder):
+    """vantorel-setup of the Windows or Linux build, started in its own folder."""
+    if system == "windows":
+        command = ["wine", os.path.join(folder, "vantorel-setup.exe")]
+    else:
+        command = [os.path.join(folder, "vantorel-setup")]
+    return subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def ended(process, seconds=30):
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+    return process.returncode
+
+
+unpacked = None  # the zip's folder, unpacked once
+
+
+def unpackzip(work):
+    global unpacked
+    zips = [n for n in os.listdir(windowsbuild) if n.startswith("vantorel-") and n.endswith("-win64.zip")]
+    if not check(len(zips) == 1, f"one zip in the build, found {zips}"):
+        sys.exit(1)
+    subprocess.run(["unzip", "-q", os.path.join(windowsbuild, zips[0]), "-d", os.path.join(work, "zip")], check=True)
+    unpacked = os.path.join(work, "zip", zips[0][:-4])
+    for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "vtl.bmp",
+                 "demo/vantorel-demo.exe", "demo/SDL.dll", "demo/font.bmp", "demo/texture/glass.tga"):
+        check(os.path.isfile(os.path.join(unpacked, name)), f"the zip holds no {name}")
+
+
+def portablecopy(system, into):
+    """The programs and data as a player has them: the unpacked zip, or the Linux build's files."""
+    if system == "windows":
+        shutil.copytree(unpacked, into)
+        return into
+    os.makedirs(into)
+    for name in ("vantorel-setup", "vantorel-config", "font.bmp", "vtl.bmp"):
+        shutil.copy2(os.path.join(linuxbuild, name), os.path.join(into, name))
+    return into
+
+
+def runsetup(system, folder, actions, leave):
+    """Starts the program, performs actions (each a function of the window), leaves it by leave."""
+    process = startsetup(system, folder)
+    window = findwindow()
+    if not check(window, f"{system}: no window \"Vantorel Setup\""):
+        ended(process, 1)
+        return None
+    time.sleep(1)
+    for action in actions:
+        action(window)
+    leave(window)
+    status = ended(process)
+    check(status == 0, f"{system}: ended with status {status}, stderr {process.stderr.read()!r}")
+    path = os.path.join(folder, "hwconfig.cfg")
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
+def number(file, offset, kind="<i"):
+    return struct.unpack_from(kind, file, offset)[0]
+
+
+#--------------------------------------------------------------------------- the setup screen
+# Label rows (y of the cell's top) and the colour bars' middle rows, in the 640x480 window.
+rows = {"Done": 4, "1": 128, "2": 144, "3": 160, "4": 176, "Fullscreen": 208, "Mouse Unlocked": 240,
+        "Sound": 272, "Interface": 304, "Text": 336, "Low Texture Detail": 368}
+bars = {"red": 48, "green": 112, "blue": 176}
+
+
+def pressing(name):
+    return lambda window: key(window, name)
+
+
+def clicking(label, x=12):
+    return lambda window: click(window, 80 + 8 if label == "Color" else x, rows.get(label, 336) + 8)
+
+
+def inbar(bar, value):
+    return lambda window: click(window, 288 + int(256 * value), bars[bar])
+
+
+def byescape(window):
+    key(window, "Escape")
+
+
+def bydone(window):
+    click(window, 12, rows["Done"] + 8)
+
+
+def byclose(window):
+    closewindow(window)
+
+
+# Each run: what is done, how the program is left, and the fields it must have written.
+runs = [
+    ("every key, left by Escape",
+     [pressing("3"), pressing("f"), pressing("m"), pressing("s"), pressing("i"), pressing("t"),
+      inbar("red", 0.25), pressing("t"), pressing("KP_2")],
+     byescape, {4: 800, 8: 600, 16: 1, 24: 0, 32: 0, 36: 0, 40: ("<f", 0.25)}),
+    ("every click, left by Done",
+     [clicking("2"), clicking("4"), clicking("Fullscreen"), clicking("Mouse Unlocked"), clicking("Sound"),
+      clicking("Interface"), clicking("Low Texture Detail"), clicking("Color"), inbar("green", 0.5),
+      inbar("blue", 0.75), clicking("Color")],
+     bydone, {4: 1280, 8: 960, 16: 1, 24: 0, 32: 0, 36: 0, 44: ("<f", 0.5), 48: ("<f", 0.75), 52: 1}),
+    ("a key, left by closing the window", [pressing("1"), pressing("f")], byclose, {4: 640, 8: 480, 16: 1}),
+]
+
+
+def testsetupruns(work):
+    for what, actions, leave, fields in runs:
+        files = {}
+        for system in ("windows", "linux"):
+            folder = portablecopy(system, os.path.join(work, f"{system}-{len(files)}-{what[:9].replace(' ', '')}"))
+            files[system] = runsetup(system, folder, actions, leave)
+        windows, linux = files["windows"], files["linux"]
+        if not check(windows is not None and len(windows) == 444, f"{what}: no 444-byte hwconfig.cfg on Windows"):
+            continue
+        check(number(windows, 0) == 4, f"{what}: version {number(windows, 0)}")
+        for offset, want in fields.items():
+            kind, value = want if isinstance(want, tuple) else ("<i", want)
+            got = number(windows, offset, kind)
+            check(abs(got - value) < 0.01 if kind == "<f" else got == value,
+                  f"{what}: byte {offset} holds {got}, not {value}")
+        check(windows == linux, f"{what}: the Windows file differs from the Linux build's")
+        print(f"ok: {what}", flush=True)
+
+
+def testscreens(work):
+    """The setup screen at start, the colour editor open: Windows and Linux within 1 per channel."""
+    shots = {}
+    for system in ("windows", "linux"):
+        folder = portablecopy(system, os.path.join(work, f"{system}-screen"))
+        process = startsetup(system, folder)
+        window = findwindow()
+        if not check(window, f"{system}: no window for the screenshot"):
+            ended(process, 1)
+            return
+        time.sleep(1)
+        xdotool("mousemove", "--window", window, 600, 440)
+        time.sleep(0.5)
+        start = capture(window, os.path.join(work, f"{system}-start.png"))
+        key(window, "t")
+        xdotool("mousemove", "--window", window, 600, 440)
+        time.sleep(0.5)
+        editor = capture(window, os.path.join(work, f"{system}-editor.png"))
+        key(window, "Escape")
+        ended(process)
+        shots[system] = (start, editor)
+    for index, what in enumerate(("the setup screen", "the colour editor")):
+        a, b = shots["windows"][index], shots["linux"][index]
+        if not check(a.size == b.size == (640, 480), f"{what}: window sizes {a.size} and {b.size}"):
+            continue
+        worst = max(max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(a.getdata(), b.getdata()))
+        check(worst <= 1, f"{what}: pixels differ by up to {worst} between the Windows and Linux builds")
+        lit = sum(1 for p in a.getdata() if max(p) > 128)
+        check(lit > 2000, f"{what}: only {lit} bright pixels: nothing drawn?")
+        print(f"ok: {what} matches the Linux build's, largest difference {worst}", flush=True)
+
+
+#--------------------------------------------------------------------------- vantorel-config
+configcases = [
+    (["show", "hwconfig.cfg"], None),
+    (["check", "hwconfig.cfg"], None),
+    (["set", "width=1024", "sound=0", "textred=0.5", "hwconfig.cfg"], None),
+    (["show", "hwconfig.cfg"], None),
+    (["show", "--json", "hwconfig.cfg"], None),
+    (["check", "hwconfig.cfg"], None),
+    (["set", "width=1000", "hwconfig.cfg"], None),
+    (["set", "width= 800", "hwconfig.cfg"], None),
+    (["set", "hwconfig.cfg"], None),
+    (["frobnicate"], None),
+    (["reset", "hwconfig.cfg"], None),
+    (["show", "short.cfg"], b"\x04\x00\x00\x00\x20\x03\x00\x00"),
+    (["check", "short.cfg"], b"\x04\x00\x00\x00\x20\x03\x00\x00"),
+    (["show", "--json", "v1.cfg"], b"\x01\x00\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00"),
+    (["set", "fullscreen=1", "v1.cfg"], b"\x01\x00\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00"),
+    (["check", "missing.cfg"], None),
+    (["show", "folder.cfg"], "folder"),
+    (["reset", "folder.cfg"], "folder"),
+    (["--version"], None),
+]
+
+
+def runconfig(system, folder, arguments):
+    if system == "windows":
+        command = ["wine", os.path.join(folder, "vantorel-config.exe"), *arguments]
+    else:
+        command = [os.path.join(folder, "vantorel-config"), *arguments]
+    r = subprocess.run(command, cwd=folder, capture_output=True, timeout=60)
+    return r.returncode, r.stdout.replace(b"\r\n", b"\n"), r.stderr.replace(b"\r\n", b"\n")
+
+
+def testconfigtool(work):
+    folders = {system: portablecopy(system, os.path.join(work, f"{system}-config")) for system in ("windows", "linux")}
+    for arguments, fixture in configcases:
+        results = {}
+        for system, folder in folders.items():
+            if isinstance(fixture, bytes):
+                open(os.path.join(folder, arguments[-1]), "wb").write(fixture)
+            elif fixture == "folder":
+                os.makedirs(os.path.join(folder, arguments[-1]), exist_ok=True)
+            results[system] = runconfig(system, folder, arguments)
+            name = arguments[-1]
+            path = os.path.join(folder, name)
+            results[system] += (open(path, "rb").read() if os.path.isfile(path) else None,)
+        what = "vantorel-config " + " ".join(arguments)
+        check(results["windows"][0] == results["linux"][0],
+              f"{what}: exit status {results['windows'][0]} on Windows, {results['linux'][0]} on Linux")
+        check(results["windows"][1] == results["linux"][1], f"{what}: standard output differs:\n"
+              f"{results['windows'][1].decode(errors='replace')}\n--- Linux:\n{results['linux'][1].decode(errors='replace')}")
+        check(results["windows"][2] == results["linux"][2],
+              f"{what}: standard error {results['windows'][2]!r} on Windows, {results['linux'][2]!r} on Linux")
+        check(results["windows"][3] == results["linux"][3], f"{what}: the files differ")
+    # Device names are refused without being opened, as a device node is on Linux.
+    for device in ("NUL", "CON", "COM1", "aux.cfg"):
+        status, out, err = runconfig("windows", folders["windows"], ["reset", device])
+        check(status == 1 and err == f"vantorel-config: cannot save {device}: it is a character device, not a "
+              "regular file\n".encode(), f"reset {device}: status {status}, stderr {err!r}")
+    # A read-only file is not replaced.
+    readonly = os.path.join(folders["windows"], "readonly.cfg")
+    runconfig("windows", folders["windows"], ["reset", "readonly.cfg"])
+    before = open(readonly, "rb").read()
+    wine("attrib", "+r", "readonly.cfg", cwd=folders["windows"], capture_output=True)
+    status, out, err = runconfig("windows", folders["windows"], ["set", "width=800", "readonly.cfg"])
+    check(status == 1 and err == b"vantorel-config: cannot save readonly.cfg: Permission denied\n",
+          f"set on a read-only file: status {status}, stderr {err!r}")
+    check(open(readonly, "rb").read() == before, "a read-only file was changed")
+    print("ok: vantorel-config.exe gives the Linux build's status, output and files", flush=True)
+
+
+#--------------------------------------------------------------------------- the installer
+def drive(path):
+    return os.path.join(prefix, "drive_c", path)
+
+
+def treestate(folder):
+    state = []
+    for top, folders, files in sorted(os.walk(folder)):
+        folders.sort()
+        for name in sorted(files):
+            path = os.path.join(top, name)
+            state.append((os.path.relpath(path, folder), hashlib.sha256(open(path, "rb").read()).hexdigest()))
+    return state
+
+
+# A player's run: root's power to write past the folders' modes is dropped for it.
+dropped = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"]
+
+
+def unprivileged(command, **options):
+    return subprocess.run([*dropped, *command], **options)
+
+
+def testinstaller(work):
+    installers = [n for n in os.listdir(windowsbuild) if n.startswith("vantorel-") and n.endswith("-win64.exe")]
+    if not check(len(installers) == 1, f"one installer in the build, found {installers}"):
+        return
+    start = time.monotonic()
+    wine(os.path.join(windowsbuild, installers[0]), "/S", capture_output=True)
+    subprocess.run(["wineserver", "-w"])
+    installed = drive("Program Files/Vantorel")
+    for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "vtl.bmp", "Uninstall.exe",
+                 "demo/vantorel-demo.exe", "demo/texture/brick.tga"):
+        check(os.path.isfile(os.path.join(installed, name)), f"the installer put no {name} in Program Files")
+    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup/Vantorel Setup.lnk")
+    if check(os.path.isfile(menu), "no Start-menu entry"):
+        check(b"vantorel-setup.exe" in open(menu, "rb").read(), "the Start-menu entry does not start vantorel-setup.exe")
+    print(f"ok: silent install in {time.monotonic() - start:.1f} s", flush=True)
+
+    # The player may not write Program Files: the settings go to the player's AppData folder.
+    before = treestate(installed)
+    subprocess.run(["chmod", "-R", "a-w", installed], check=True)
+    user = os.environ.get("USER", "")
+    appdata = drive(f"users/{user}/AppData/Roaming/Vantorel")
+    process = subprocess.Popen([*dropped, "wine", os.path.join(installed, "vantorel-setup.exe")],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow()
+    if check(window, "the installed program shows no window"):
+        time.sleep(1)
+        key(window, "2")
+        key(window, "Escape")
+    status = ended(process)
+    check(status == 0, f"the installed program ended with status {status}: {process.stderr.read()!r}")
+    settings = os.path.join(appdata, "hwconfig.cfg")
+    if check(os.path.isfile(settings), f"no hwconfig.cfg in {appdata}"):
+        file = open(settings, "rb").read()
+        check(len(file) == 444 and number(file, 4) == 800, "the saved settings are not the ones chosen")
+    for name in ("font.bmp", "vtl.bmp"):
+        check(os.path.isfile(os.path.join(appdata, name)), f"the game folder got no copy of {name}")
+    check(treestate(installed) == before, "the install folder was changed")
+    shown = unprivileged(["wine", os.path.join(installed, "vantorel-config.exe"), "show"], capture_output=True,
+                         timeout=60)
+    first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
+    check(shown.returncode == 0 and "AppData/Roaming/Vantorel/hwconfig.cfg" in first and user in first,
+          f"vantorel-config show names {first!r}")
+    print(f"ok: the installed program saves in {appdata}, Program Files unchanged", flush=True)
+
+    # The uninstaller removes what was installed and leaves the player's folder.
+    subprocess.run(["chmod", "-R", "u+w", installed], check=True)
+    wine(os.path.join(installed, "Uninstall.exe"), "/S", capture_output=True)
+    subprocess.run(["wineserver", "-w"])
+    for _ in range(100):  # it runs from a copy of itself that may still be finishing
+        if not os.path.exists(installed):
+            break
+        time.sleep(0.1)
+    check(not os.path.exists(installed), f"the uninstaller left {treestate(installed) if os.path.exists(installed) else ''}")
+    check(not os.path.exists(os.path.dirname(menu)), "the uninstaller left the Start-menu folder")
+    check(os.path.isfile(settings), "the uninstaller removed the player's settings")
+    print("ok: the uninstaller leaves only the player's folder", flush=True)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="vantorel-windows-e2e-")
+    try:
+        unpackzip(work)
+        for test in (testconfigtool, testsetupruns, testscreens, testinstaller):
+            began = time.monotonic()
+            test(work)
+            print(f"   {test.__name__}: {time.monotonic() - began:.1f} s", flush=True)
+    finally:
+        if not failures:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print(f"the runs' folders are kept in {work}")
+    if failures:
+        print(f"windows_e2e: {len(failures)} failed")
+        return 1
+    print("windows_e2e: every check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
