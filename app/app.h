@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 //--------------------------------------------------------------------------- window
 struct windowinfotype {
@@ -49,13 +50,24 @@ void fwrite2(const void* source, int size, int count, FILE* stream);
 FILE* openregularfile(const char* path);
 FILE* openregularfileat(int folder, const char* name);  // the same for a name inside an open folder (or AT_FDCWD)
 const char* filekind(unsigned mode);  // a stat mode in words: "a regular file", "a FIFO", "a character device", ...
+// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
+// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1) and every byte
+// that is not part of valid UTF-8 as a backslash and three octal digits (ESC is \033).
+std::string printablename(std::string_view name);
+std::string ownername(unsigned uid);  // "bob (uid 1001)", or "uid 1001" for a user the system does not name
+// Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
+// past U+10FFFF); 0 when its first byte starts none.
+size_t utf8length(std::string_view s);
 
 void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
 int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if missing or not a file
 // Version 4 to "hwconfig.cfg", written beside it under a fresh name and renamed over it (a link
-// is followed and stays), owner and mode kept: 1 written; 0 failed, the old file kept whole and
-// one line on stderr. Anything but a regular file, or a link to one or to no file yet, is refused.
-// Written over in place only where the folder takes no new file but the file may be written.
+// of this user or of root is followed and stays; another user's link is refused), owner, mode and
+// access list kept: 1 written (a file with other names says on stderr that they keep the old
+// settings); 0 failed, the old file kept whole and one line on stderr. Anything but a regular
+// file, or a link to one or to no file yet, is refused. Written over in place only where the folder
+// takes no new file but the file may be written. Temporary files that killed saves left beside the
+// file are removed.
 int saveconfig();
 int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
 
@@ -70,10 +82,15 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
 // hwconfig.cfg is a regular file the user may write), else $XDG_DATA_HOME/name when that is
 // absolute, else $HOME/.local/share/name; empty when there is no home.
 std::string findgamefolder(const char* programfolder, const char* name);
-// Makes gamefolder (missing parents too, mode 0700) and links into it every data file and folder of
-// programfolder it lacks: not the settings, screenshots or programs; a dangling link is re-pointed,
-// the player's own files are kept. 1 ready; 0 not made, with one line on stderr naming program.
+// Makes gamefolder (missing parents too, mode 0700 whatever the umask, never below a folder of
+// another user) and links into it every data file and folder of programfolder it lacks: not the
+// settings, screenshots or programs; a dangling link is re-pointed, a link to installed data that
+// is gone is removed, the player's own files are kept. 1 ready; 0 not made (nor anything else),
+// with one line on stderr naming program.
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program);
+// 1 when gamefolder may hold the settings: it is programfolder itself, or missing, or a folder
+// (links followed) of this user that no one else may write; else 0 with one line on stderr.
+int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program);
 // SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
 // extension entry points, the font and the key names: what every program of the framework
 // starts with. 1 ready; 0 failed, with one line on stderr naming program.

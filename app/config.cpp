@@ -1,10 +1,15 @@
 // config.cpp: the settings record, "hwconfig.cfg" and the little-endian element readers and writers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 
@@ -141,6 +147,57 @@ FILE* openregularfile(const char* path) {
   return openregularfileat(AT_FDCWD, path);
 }
 
+//--------------------------------------------------------------------------- names
+size_t utf8length(std::string_view s) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  unsigned c = byte(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals obey).
+static bool iscontrol(std::string_view s, size_t length) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (length == 1) return c < 0x20 || c == 0x7F;
+  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0;
+}
+
+std::string printablename(std::string_view name) {
+  static constexpr char named[] = "abtnvfr";  // the escapes of bytes 7 to 13, after a backslash
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    size_t length = utf8length(name.substr(i));
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (length && !iscontrol(name.substr(i), length)) {
+      out.append(name.substr(i, length));
+    } else if (c >= 7 && c <= 13) {
+      out += '\\';
+      out += named[c - 7];
+    } else {
+      for (size_t k = 0; k < std::max<size_t>(length, 1); k++) {
+        const auto b = static_cast<unsigned char>(name[i + k]);
+        const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + (b >> 3 & 7)),
+                               static_cast<char>('0' + (b & 7))};
+        out.append(octal, 4);
+      }
+    }
+    i += std::max<size_t>(length, 1);
+  }
+  return out;
+}
+
 //--------------------------------------------------------------------------- loading
 static void readint(int& value) {
   fread2(&value, 4, 1, fp);
@@ -250,8 +307,11 @@ static std::string folderprefix(const std::string& path) {
 }
 
 // Where a save lands: the end of path's chain of symbolic links, so that the links stay and a link
-// to a file not made yet makes that file. info describes the target when exists; 0 or the error.
-static int savetarget(const char* path, std::string& target, struct stat& info, bool& exists) {
+// to a file not made yet makes that file. Only links of this user or of root are followed: one that
+// another user planted could send the save onto any file this user may write. info describes the
+// target when exists; 0 or the error, -1 with the refused link in foreign and its owner in owner.
+static int savetarget(const char* path, std::string& target, struct stat& info, bool& exists, std::string& foreign,
+                      uid_t& owner) {
   target = path;
   exists = false;
   for (int hops = 0; hops <= 40; hops++) {
@@ -260,32 +320,56 @@ static int savetarget(const char* path, std::string& target, struct stat& info, 
       exists = true;
       return 0;
     }
+    if (info.st_uid != geteuid() && info.st_uid != 0) {
+      foreign = target;
+      owner = info.st_uid;
+      return -1;
+    }
     char link[PATH_MAX];
     ssize_t length = readlink(target.c_str(), link, sizeof link);
     if (length < 0) return errno;
     if (length == 0 || static_cast<size_t>(length) >= sizeof link) return ENAMETOOLONG;
+    struct stat again;
+    if (lstat(target.c_str(), &again) != 0 || again.st_ino != info.st_ino || again.st_dev != info.st_dev)
+      continue;  // replaced while it was read: looked at afresh
     std::string next(link, static_cast<size_t>(length));
     target = next[0] == '/' ? next : folderprefix(target) + next;
   }
   return ELOOP;
 }
 
+std::string ownername(unsigned uid) {
+  const passwd* entry = getpwuid(uid);
+  std::string number = "uid " + std::to_string(uid);
+  return entry && entry->pw_name && *entry->pw_name ? printablename(entry->pw_name) + " (" + number + ")" : number;
+}
+
 static int savefailed(const char* path, const char* program, int error) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", path, strerror(error ? error : EIO));
+  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+          strerror(error ? error : EIO));
   return 0;
 }
 
 static int savenotregular(const char* path, const char* program, unsigned mode) {
-  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel", path,
-          filekind(mode));
+  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
+          printablename(path).c_str(), filekind(mode));
+  return 0;
+}
+
+static int saveforeignlink(const char* path, const char* program, const std::string& link, uid_t owner) {
+  fprintf(stderr, "%s: cannot save %s: the symbolic link %s belongs to %s, not to you or root\n",
+          program ? program : "vantorel", printablename(path).c_str(), printablename(link.c_str()).c_str(),
+          ownername(owner).c_str());
   return 0;
 }
 
 // Six letters that no other save, in this process or another, is likely to pick at the same time.
+static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+static constexpr int temporaryletters = 6;
+
 static void uniqueletters(char* letters) {
-  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static unsigned counter = 0;
-  unsigned char noise[6] = {};
+  unsigned char noise[temporaryletters] = {};
   if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -293,22 +377,88 @@ static void uniqueletters(char* letters) {
         static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
     for (auto& byte : noise) byte = static_cast<unsigned char>(mix >>= 5);
   }
-  for (int i = 0; i < 6; i++) letters[i] = alphabet[noise[i] % (sizeof alphabet - 1)];
+  for (int i = 0; i < temporaryletters; i++) letters[i] = letteralphabet[noise[i] % (sizeof letteralphabet - 1)];
 }
 
-// A new file beside target with a name no one else holds: "." and the first 8 bytes of target's
-// name, then 6 letters, short enough for any name the folder takes. Never opens what is there
-// already, be it a link, a folder, a FIFO or someone's file. The descriptor, or -1 with errno.
-static int createtemporary(const std::string& target, std::string& temporary) {
-  std::string prefix = folderprefix(target);
-  std::string name = "." + target.substr(prefix.size(), 8) + ".";
+// The start of every temporary name beside target: ".", the first 8 bytes of target's name (fewer
+// where the eighth byte would cut a UTF-8 character in two), ".".
+static std::string temporarystem(const std::string& target) {
+  std::string name = target.substr(folderprefix(target).size());
+  size_t cut = std::min<size_t>(name.size(), 8);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut--;
+  return "." + name.substr(0, cut) + ".";
+}
+
+// A save holds an exclusive lock on its temporary file from the moment it is made until it is
+// renamed or removed, so a file of the temporary pattern that nobody holds was left by a save that
+// died. Where the file system keeps no such locks, one untouched this long is taken as left.
+static constexpr time_t abandonedseconds = 10 * 60;
+
+static bool istemporaryname(const char* name, const std::string& stem) {
+  if (strncmp(name, stem.c_str(), stem.size()) != 0 || strlen(name) != stem.size() + temporaryletters) return false;
+  for (const char* c = name + stem.size(); *c; c++)
+    if (!strchr(letteralphabet, *c)) return false;
+  return true;
+}
+
+// Whether the regular file fd, named name in folder, was left by a save that no longer runs. A
+// lock that is taken is held until fd is closed.
+static bool isabandoned(int fd, const struct stat& info) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;  // a save is writing it
+  return time(nullptr) - info.st_mtime > abandonedseconds;
+}
+
+// Removes what killed saves left beside target: only files of this user, of the temporary pattern
+// for target's name, that no running save holds. Nothing else is opened or removed.
+static void removeabandonedtemporaries(const std::string& target) {
+  std::string folder = folderprefix(target);
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return;
+  const int at = dirfd(listing);
+  const std::string stem = temporarystem(target);
+  while (dirent* entry = readdir(listing)) {
+    struct stat info, opened;
+    if (!istemporaryname(entry->d_name, stem) || fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+      continue;
+    int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool abandoned = fd >= 0 ? fstat(fd, &opened) == 0 && opened.st_ino == info.st_ino && isabandoned(fd, opened)
+                             : time(nullptr) - info.st_mtime > abandonedseconds;
+    // Removed only while the name still holds the file judged.
+    if (abandoned && fstatat(at, entry->d_name, &opened, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_ino == info.st_ino)
+      unlinkat(at, entry->d_name, 0);
+    if (fd >= 0) close(fd);
+  }
+  closedir(listing);
+}
+
+// A new file beside target with a name no one else holds, short enough for any name the folder
+// takes. Never opens what is there already, be it a link, a folder, a FIFO or someone's file.
+// mode is that of the new file before the umask. lock is a second, read-only descriptor of it
+// that holds its lock (see removeabandonedtemporaries) for as long as it stays open, or -1 where
+// no lock can be had; closing it is never taken for the end of a write. The descriptor for
+// writing, or -1 with errno.
+static int createtemporary(const std::string& target, std::string& temporary, mode_t mode, int& lock) {
+  std::string name = folderprefix(target) + temporarystem(target);
   for (int attempt = 0; attempt < 100; attempt++) {
-    char letters[6];
+    char letters[temporaryletters];
     uniqueletters(letters);
-    temporary = prefix + name + std::string(letters, sizeof letters);
-    // The mode is that of any new file, 0666 less the umask.
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    temporary = name + std::string(letters, sizeof letters);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return fd;
+    lock = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Another save may have found the file before it was locked and be removing it: then the
+    // lock is taken or the name is gone, and a fresh name is tried.
+    struct stat made, named, locked;
+    bool held = lock < 0 || flock(lock, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    if (held && fstat(fd, &made) == 0 && lstat(temporary.c_str(), &named) == 0 && made.st_ino == named.st_ino &&
+        made.st_dev == named.st_dev && (lock < 0 || (fstat(lock, &locked) == 0 && locked.st_ino == made.st_ino)))
+      return fd;
+    if (lock >= 0) close(lock);
+    lock = -1;
+    close(fd);
   }
   errno = EEXIST;
   return -1;
@@ -323,6 +473,21 @@ static void keepownerandmode(int fd, const struct stat& old) {
     // the new file stays this user's, as the saves of any editor do
   }
   fchmod(fd, old.st_mode & 07777);
+}
+
+// The old file's access list goes with it. With one, the mode's group bits are the list's mask, so
+// the mode alone would give the owning group what only the mask allowed; a list that cannot be
+// carried over leaves the new file to its owner alone. A file system without access lists has
+// nothing to carry.
+static constexpr const char* aclattribute = "system.posix_acl_access";
+
+static void keepaccesslist(int fd, const std::string& target, const struct stat& old) {
+  char list[4096];
+  ssize_t length = lgetxattr(target.c_str(), aclattribute, list, sizeof list);
+  if (length < 0 && errno == ERANGE) length = -2;  // a list too long to hold: not carried, not widened
+  if (length == -1) return;                        // none, or no access lists here
+  if (length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return;
+  fchmod(fd, old.st_mode & 07700);
 }
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing about the saved file.
@@ -373,18 +538,30 @@ static int saveinplace(const std::string& target, const struct stat& old) {
   return writesettings(fd, true);
 }
 
+// One line for a file that had more names than the one saved: the new file takes this name only.
+static void sayothernameskept(const char* path, const char* program, const struct stat& old) {
+  const unsigned long others = static_cast<unsigned long>(old.st_nlink) - 1;
+  fprintf(stderr, "%s: saved %s as a new file; its %lu other name%s (hard link%s) keep%s the old settings\n",
+          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+          others == 1 ? "" : "s", others == 1 ? "s" : "");
+}
+
 // The old file stays whole until the new one is complete on disk: a new file is written beside
 // it and renamed over it. Only a regular file, or a link to one or to no file yet, is replaced.
 int saveconfigto(const char* path, const char* program) {
   if (!path || !*path) return savefailed("", program, ENOENT);
-  std::string target;
+  std::string target, foreign;
   struct stat old;
   bool exists = false;
-  int error = savetarget(path, target, old, exists);
+  uid_t owner = 0;
+  int error = savetarget(path, target, old, exists, foreign, owner);
+  if (error < 0) return saveforeignlink(path, program, foreign, owner);
   if (error) return savefailed(path, program, error);
   if (exists && !S_ISREG(old.st_mode)) return savenotregular(path, program, old.st_mode);
   std::string temporary;
-  int fd = createtemporary(target, temporary);
+  // Over an old file the new one is private until it has the old one's owner, mode and access list.
+  int lock = -1;
+  int fd = createtemporary(target, temporary, exists ? 0600 : 0666, lock);
   if (fd < 0) {
     error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
@@ -394,14 +571,18 @@ int saveconfigto(const char* path, const char* program) {
     }
     return savefailed(path, program, error);
   }
-  if (exists) keepownerandmode(fd, old);
+  if (exists) {
+    keepownerandmode(fd, old);
+    keepaccesslist(fd, target, old);
+  }
   error = writesettings(fd, false);
   if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error) {
-    unlink(temporary.c_str());
-    return savefailed(path, program, error);
-  }
+  if (error) unlink(temporary.c_str());
+  if (lock >= 0) close(lock);
+  if (error) return savefailed(path, program, error);
   syncfolder(target);
+  if (exists && old.st_nlink > 1) sayothernameskept(path, program, old);
+  removeabandonedtemporaries(target);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // setup.cpp: start-up, the frame loop and the shutdown of the setup program.
 #include <SDL.h>
+#include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +41,25 @@ void setupglattributes() {
 
 void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
+}
+
+// Closing the terminal the program runs in ends it the way closing its window does, settings
+// saved, as SDL makes of Ctrl+C and SIGTERM.
+volatile std::sig_atomic_t hungup = 0;
+
+void sethungup(int) {
+  hungup = 1;
+}
+
+// A program started to outlive its terminal (nohup) keeps ignoring the hang-up.
+void catchhangup() {
+  struct sigaction now = {};
+  if (sigaction(SIGHUP, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+  struct sigaction action = {};
+  action.sa_handler = sethungup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool environmentset(const char* name) {
@@ -137,6 +158,7 @@ void runsetupframe() {
   glClear(GL_COLOR_BUFFER_BIT);
   createsetupscreen();
   checksystemmessages();
+  if (hungup) windowinfo.quit = 1;
   checkkeyboard();
   checkmouse();
   checksetupscreen();
@@ -166,6 +188,7 @@ void setheightfromwidth() {
 // Without a window there is nothing to set up, and the settings on disk stay as they were.
 int SDL_main(int, char**) {
   loadconfig();
+  catchhangup();
   if (!startsetup()) return 1;
   while (!menuitem[0].active && !windowinfo.quit) runsetupframe();
   setheightfromwidth();

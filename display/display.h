@@ -17,6 +17,11 @@ struct texturetype {
 constexpr int numoftextures = 512;
 constexpr int fonttexture = 511;
 extern texturetype texture[numoftextures];
+// The longest side, in pixels, of an image a loader takes into a slot; a file that claims more is
+// refused before anything is allocated, and so, with OpenGL on, is one above GL_MAX_TEXTURE_SIZE.
+// 4096 is twice what a full-screen texture at the game's largest mode (1280x960) needs, and costs
+// at most 64 MiB a slot (128 MiB with mip levels); a game that needs more may raise it (up to 32768).
+extern int maxtexturesize;
 
 void setuptexture(int slot);                     // re-upload from the stored pixels
 void generatemipmap(int slot);                   // 2x2 box filter into the slot's buffer, uploads each level

@@ -4,6 +4,7 @@
 #include "display/display.h"
 
 texturetype texture[numoftextures];
+int maxtexturesize = 4096;
 
 namespace {
 

@@ -8,8 +8,8 @@
 // A file is refused, leaving the slot exactly as it was, when:
 //   - its 18-byte header is cut short;
 //   - its image type is neither 2 nor 10 (colour-mapped, grey and other compressed kinds);
-//   - its width or height is larger than OpenGL accepts (GL_MAX_TEXTURE_SIZE with a context,
-//     else maxtexturesize);
+//   - its width or height is larger than maxtexturesize, or than OpenGL accepts
+//     (GL_MAX_TEXTURE_SIZE) while OpenGL is on;
 //   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits;
 //   - its bytes cannot hold even a small part of the pixels it claims (see issmallerthanclaimed);
 //   - the pixel buffer cannot be allocated;
@@ -52,8 +52,7 @@
 namespace {
 
 constexpr size_t tgaheadersize = 18;
-constexpr int maxtexturesize = 16384;  // per side, when no OpenGL context can be asked
-constexpr int largestside = 32768;     // per side whatever OpenGL accepts: a row must fit one piece
+constexpr int largestside = 32768;  // per side whatever maxtexturesize says: a row must fit one piece
 constexpr int tgatruecolour = 2;
 constexpr int tgarunlength = 10;
 
@@ -91,9 +90,10 @@ tgaheader parsetgaheader(const unsigned char* bytes) {
 }
 
 int largesttexturesize() {
+  int largest = std::min(maxtexturesize, largestside);
   GLint size = 0;
   if (windowinfo.opengl) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-  return size > 0 ? std::min(size, largestside) : maxtexturesize;
+  return size > 0 ? std::min(largest, static_cast<int>(size)) : largest;
 }
 
 bool isdecodedtype(const tgaheader& header) {

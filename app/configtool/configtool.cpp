@@ -2,6 +2,7 @@
 // resets "hwconfig.cfg" through the framework's own loadconfigfrom and saveconfigto, so it reads and writes the
 // file exactly as the program does.
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,7 +140,7 @@ int loadfile(filetype& file) {
   file.version = 0;
   if (stat(file.path.c_str(), &info) != 0) {
     if (errno != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
+      fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(errno));
       return 0;
     }
     file.state = statemissing;
@@ -149,13 +150,13 @@ int loadfile(filetype& file) {
   // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
   // contents would say nothing about the settings, so it is named for what it is.
   if (!S_ISREG(info.st_mode)) {
-    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, file.path.c_str(),
+    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
             filekind(info.st_mode));
     return 0;
   }
   FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
   if (!probe || fstat(fileno(probe), &info) != 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
+    fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(errno));
     if (probe) fclose(probe);
     return 0;
   }
@@ -226,25 +227,6 @@ std::string jsonfloat(float value) {
   return text;
 }
 
-// The length of the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates,
-// nothing past U+10FFFF), or 0 when its first byte starts none.
-size_t utf8length(std::string_view s) {
-  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
-  unsigned c = byte(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 // A JSON string of any bytes: UTF-8 as it stands, control characters, quotes and backslashes
 // escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
 std::string jsonstring(std::string_view s) {
@@ -305,7 +287,7 @@ std::string fieldtext(const fieldtype& field) {
 }
 
 void showtext(const filetype& file) {
-  printf("%-20s %s\n", "file", file.path.c_str());
+  printf("%-20s %s\n", "file", printablename(file.path).c_str());
   if (file.size >= 0) printf("%-20s %lld bytes\n", "size", file.size);
   if (file.state != statemissing) printf("%-20s %d\n", "version", file.version);
   printf("%-20s %s\n", "state", describe(file).c_str());
@@ -434,7 +416,7 @@ const fieldtype* findfield(std::string_view name) {
 }
 
 int usageerror(const std::string& message, const char* command) {
-  fprintf(stderr, "%s: %s\nTry '%s %s--help'.\n", program, message.c_str(), program,
+  fprintf(stderr, "%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
           command ? (std::string(command) + " ").c_str() : "");
   return 0;
 }
@@ -514,7 +496,9 @@ std::string findgamefile(int forwriting) {
               program, installed.c_str());
       return "";
     }
-    if (forwriting && !preparegamefolder(game.c_str(), installed.c_str(), program)) return "";
+    if (forwriting ? !preparegamefolder(game.c_str(), installed.c_str(), program)
+                   : !checkgamefolder(game.c_str(), installed.c_str(), program))
+      return "";
     return game + "/" + configfilename;
   }
   fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
@@ -659,10 +643,10 @@ int runcheck(filetype& file) {
   if (!loadfile(file)) return exitfile;
   auto found = problems(file);
   if (found.empty()) {
-    printf("%s: sound version-4 file\n", file.path.c_str());
+    printf("%s: sound version-4 file\n", printablename(file.path).c_str());
     return exitok;
   }
-  for (const auto& p : found) printf("%s: %s\n", file.path.c_str(), p.c_str());
+  for (const auto& p : found) printf("%s: %s\n", printablename(file.path).c_str(), p.c_str());
   return exitfile;
 }
 
@@ -740,6 +724,9 @@ int runtool(int argc, char** argv) {
 
 }  // namespace
 
+// A reader that goes away early (show | head) is an output that cannot be written, reported as
+// such with status 1, not a death by SIGPIPE.
 int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
   return finishoutput(runtool(argc, argv));
 }

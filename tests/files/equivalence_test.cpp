@@ -109,7 +109,7 @@ struct tgaresult {
 
 // Every byte past the end of the file reads as 0xFF. A file is refused for a short header, an
 // image type other than 2 and 10, a depth other than 24 and 32 with 8 alpha bits, a side over
-// 16384, or fewer pixel bytes than half an uncompressed image (run-length: than one run packet
+// maxtexturesize, or fewer pixel bytes than half an uncompressed image (run-length: than one run packet
 // per 128 pixels).
 tgaresult referencetga(const std::string& file) {
   auto byteat = [&file](size_t at) -> unsigned char {
@@ -127,7 +127,7 @@ tgaresult referencetga(const std::string& file) {
   const unsigned order = (byteat(17) >> 4) & 3;
   if (type != tgatruecolour && type != tgarunlength) return result;
   if (depth != 24 && !(depth == 32 && alphabits == 8)) return result;
-  if (width > 16384 || height > 16384) return result;
+  if (width > unsigned(maxtexturesize) || height > unsigned(maxtexturesize)) return result;
   size_t at = 18 + idlength + static_cast<size_t>(colormaplength) * ((colormapbits + 7) / 8);
   const size_t stride = depth / 8, count = static_cast<size_t>(width) * height;
   const size_t present = file.size() > at ? file.size() - at : 0;
@@ -188,11 +188,14 @@ bytes slotlevel0() {
 class TgaEquivalence : public ::testing::Test {
  protected:
   tempfolder folder;
+  int defaultmaxtexturesize = maxtexturesize;
   void SetUp() override {
     windowinfo.opengl = 0;
+    maxtexturesize = 16384;  // rows wide enough to fill the loader's pieces
     std::filesystem::create_directory("texture");
   }
   void TearDown() override {
+    maxtexturesize = defaultmaxtexturesize;
     std::free(texture[tgaslot].pixels);
     texture[tgaslot] = texturetype{};
   }
