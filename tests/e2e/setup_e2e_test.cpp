@@ -281,6 +281,27 @@ TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
   }
 }
 
+// Ctrl+C, SIGTERM and closing the terminal (SIGHUP) end the program the way closing its window
+// does: the settings saved, status 0.
+TEST(SetupProgram, SignalsThatEndItSaveTheSettings) {
+  struct signalcase {
+    const char* name;
+    int number;
+  };
+  for (const signalcase c : {signalcase{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    xsession s;
+    startsetupprogram(s);  // no settings file yet: only a save makes one
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    ASSERT_EQ(kill(s.programpid, c.number), 0);
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+    EXPECT_EQ(leftovers(s), "");
+  }
+}
+
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
   xsession s;
   ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "links/vantorel-setup", "Vantorel Setup",
