@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "asuser.h"
+#include "core/core.h"
 #include "faultshim.h"
 #include "filenodes.h"
+#include "platform/platform.h"
 #include "process.h"
 #include "tempfolder.h"
 
