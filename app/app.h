@@ -78,13 +78,21 @@ int preparegamefolder(const char* gamefolder, const char* programfolder, const c
 // extension entry points, the font and the key names: what every program of the framework
 // starts with. 1 ready; 0 failed, with one line on stderr naming program.
 int startwindow(const char* program, const char* caption, const char* icon);
-int startsetup();                     // startwindow for the setup program, with "vtl.bmp" as its icon
-void runsetupframe();                 // one frame of the setup screen, drawn and swapped
-void createsetupscreen();             // this frame's menu items, and the colour bars while the editor is open
-void checksetupscreen();              // menu check, then the colour bars while the editor is open
-void drawsetupscreen();               // colour bars, heading, menu, pointer
-void createsetupmenu();               // the screen's twelve menu items, for this frame
-void fillsetupeditbars();             // the three colour bars' geometry
-void pointsetupeditbars();            // the bars' value pointers at the text colour
-void setheightfromwidth();            // 640 -> 480, 800 -> 600, 1024 -> 768, 1280 -> 960
-int SDL_main(int argc, char** argv);  // start-up, frame loop, shutdown; 0 ok, 1 failed
+// Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
+// x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
+// 1 go on; 0 no window can open here, said in one line on stderr naming program.
+int choosevideodriver(const char* program);
+// Once the window is open: 1 when SDL's driver shows windows on a desktop; 0 for one that shows
+// nothing (dummy, offscreen, ...), said in one line on stderr.
+int checkvideodriver(const char* program);
+void videofailed(const char* program);  // SDL_Init failed: one line with SDL's reason and the display tried
+int startsetup();                       // startwindow for the setup program, with "vtl.bmp" as its icon
+void runsetupframe();                   // one frame of the setup screen, drawn and swapped
+void createsetupscreen();               // this frame's menu items, and the colour bars while the editor is open
+void checksetupscreen();                // menu check, then the colour bars while the editor is open
+void drawsetupscreen();                 // colour bars, heading, menu, pointer
+void createsetupmenu();                 // the screen's twelve menu items, for this frame
+void fillsetupeditbars();               // the three colour bars' geometry
+void pointsetupeditbars();              // the bars' value pointers at the text colour
+void setheightfromwidth();              // 640 -> 480, 800 -> 600, 1024 -> 768, 1280 -> 960
+int SDL_main(int argc, char** argv);    // start-up, frame loop, shutdown; 0 ok, 1 failed
