@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -70,12 +71,12 @@ int choosevideodriver(const char* program) {
     return 0;
   }
   if (environmentset("DISPLAY")) {
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenvironment("SDL_VIDEODRIVER", "x11");
     return 1;
   }
   if (environmentset("WAYLAND_DISPLAY")) {
     if (librarydrawsonwayland()) {
-      setenv("SDL_VIDEODRIVER", "wayland", 1);
+      setenvironment("SDL_VIDEODRIVER", "wayland");
       return 1;
     }
     fprintf(stderr,
