@@ -452,24 +452,6 @@ void readtgafile(FILE* stream, int slot, int mipmap) {
   target.mipmap = mipmap;
 }
 
-void uploadtgatexture(int slot) {
-  const texturetype& source = texture[slot];
-  glBindTexture(GL_TEXTURE_2D, source.name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, source.mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
-  // Rows of the buffer are packed; a caller's unpack settings must not make OpenGL read past them.
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, source.width, source.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, source.pixels);
-  if (source.mipmap) generatemipmap(slot);
-  glPopClientAttrib();
-}
-
 }  // namespace
 
 int tgashufflelimit = 2;
@@ -484,5 +466,5 @@ void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
     fclose(fp);
     fp = nullptr;
   }
-  if (windowinfo.opengl) uploadtgatexture(slot);
+  if (windowinfo.opengl) uploadtextureslot(slot, 0);  // filtered linear whatever the slot
 }

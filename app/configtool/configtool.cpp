@@ -35,42 +35,51 @@ constexpr int exitok = 0, exitfile = 1, exitusage = 2;
 enum fieldkind { kindwidth, kindheight, kindbits, kindflag, kindcolour, kindinteger, kindmaterial };
 
 struct fieldtype {
-  const char* name;
+  const configfieldtype* file;  // its name, its value and where each version keeps it
   fieldkind kind;
-  int* integer;  // one of these two points at the value
-  float* real;
-  int settable;   // vantorel-config set may change it
-  int offset[5];  // byte offset per version 1 to 4 (index 0 unused), -1 where that version lacks the field
+  int settable;  // vantorel-config set may change it
 };
 
-constexpr int absent = -1;
+constexpr const configfieldtype* filefield(std::string_view name) {
+  for (const auto& field : configfields)
+    if (name == field.name) return &field;
+  return nullptr;
+}
 
-const fieldtype recordfields[] = {
-    {"width", kindwidth, &config.width, nullptr, 1, {0, 4, 4, 4, 4}},
-    {"height", kindheight, &config.height, nullptr, 0, {0, 8, 8, 8, 8}},
-    {"bits", kindbits, &config.bits, nullptr, 1, {0, 12, 12, 12, 12}},
-    {"fullscreen", kindflag, &config.fullscreen, nullptr, 1, {0, 16, 16, 16, 16}},
-    {"unshownflag", kindflag, &config.unshownflag, nullptr, 0, {0, 20, 20, 20, 20}},
-    {"sound", kindflag, &config.sound, nullptr, 1, {0, 24, 24, 24, 24}},
-    {"usejoystick", kindflag, &config.usejoystick, nullptr, 1, {0, 28, 28, 28, 28}},
-    {"mouseunlocked", kindflag, &config.mouseunlocked, nullptr, 1, {0, absent, absent, absent, 32}},
-    {"interface", kindflag, &config.interface, nullptr, 1, {0, absent, absent, absent, 36}},
-    {"textred", kindcolour, nullptr, &config.textred, 1, {0, absent, absent, absent, 40}},
-    {"textgreen", kindcolour, nullptr, &config.textgreen, 1, {0, absent, absent, absent, 44}},
-    {"textblue", kindcolour, nullptr, &config.textblue, 1, {0, absent, absent, absent, 48}},
-    {"lowtexturedetail", kindflag, &config.lowtexturedetail, nullptr, 1, {0, absent, absent, absent, 52}},
+constexpr fieldtype recordfields[] = {
+    {filefield("width"), kindwidth, 1},
+    {filefield("height"), kindheight, 0},
+    {filefield("bits"), kindbits, 1},
+    {filefield("fullscreen"), kindflag, 1},
+    {filefield("unshownflag"), kindflag, 0},
+    {filefield("sound"), kindflag, 1},
+    {filefield("usejoystick"), kindflag, 1},
+    {filefield("mouseunlocked"), kindflag, 1},
+    {filefield("interface"), kindflag, 1},
+    {filefield("textred"), kindcolour, 1},
+    {filefield("textgreen"), kindcolour, 1},
+    {filefield("textblue"), kindcolour, 1},
+    {filefield("lowtexturedetail"), kindflag, 1},
 };
-const fieldtype movemodefield = {"editormovemode", kindinteger, &editormovemode,
-                                 nullptr,          1,           {0, absent, absent, 800, 440}};
+constexpr fieldtype movemodefield = {filefield("editormovemode"), kindinteger, 1};
+constexpr const configfieldtype* materialfield = filefield("materialcolor");
+constexpr const configfieldtype* bigendianmaterialfield = filefield("bigendianmaterialcolor");
+constexpr int absent = absentfield;
 
-constexpr std::array<int, 4> widths = {640, 800, 1024, 1280};
-constexpr std::array<int, 4> heights = {480, 600, 768, 960};
 constexpr std::array<int, 5> bitdepths = {8, 15, 16, 24, 32};
 
-int heightforwidth(int width) {
-  for (size_t i = 0; i < widths.size(); i++)
-    if (widths[i] == width) return heights[i];
-  return 0;
+int isresolutionwidth(int width) {
+  return heightforwidth(width) != 0;
+}
+
+// "640, 800, 1024 or 1280": the widths of the resolution table, for the messages.
+std::string widthwords() {
+  std::string words;
+  for (size_t i = 0; i < std::size(resolutions); i++) {
+    if (i) words += i + 1 == std::size(resolutions) ? " or " : ", ";
+    words += std::to_string(resolutions[i].width);
+  }
+  return words;
 }
 
 template <size_t n>
@@ -89,8 +98,6 @@ struct filetype {
   long long size;  // bytes; -1 when missing
   int version;     // as read; 0 when missing
 };
-
-constexpr long long versionsize[5] = {0, 32, 416, 804, configfilesize};
 
 // Where a shown value came from.
 enum sourcetype { fromfile, fromdefault, fromff, fromfixed };
@@ -120,14 +127,15 @@ sourcetype sourceat(const filetype& file, int offset) {
 
 sourcetype fieldsource(const filetype& file, const fieldtype& field) {
   if (!knownversion(file)) return fromdefault;  // an unknown version has no column in the offset table
-  return sourceat(file, field.offset[file.version]);
+  return sourceat(file, field.file->offset[file.version]);
 }
 
 sourcetype materialsource(const filetype& file, int index) {
   if (!knownversion(file) || file.version == 1) return fromdefault;
-  if (file.version == 4) return index == 24 || index == 25 ? fromfixed : sourceat(file, 56 + 4 * index);
-  if (file.version == 3 && sourceat(file, 416 + 4 * index) == fromfile) return fromfile;
-  return sourceat(file, 32 + 4 * index);  // version 2, or the big-endian entry is not there
+  const int at = 4 * index;
+  if (file.version == 4) return index == 24 || index == 25 ? fromfixed : sourceat(file, materialfield->offset[4] + at);
+  if (file.version == 3 && sourceat(file, bigendianmaterialfield->offset[3] + at) == fromfile) return fromfile;
+  return sourceat(file, materialfield->offset[file.version] + at);  // version 2, or the big-endian entry is not there
 }
 
 // Loads the file into the record as the program would; on failure says why and returns 0.
@@ -163,7 +171,7 @@ int loadfile(filetype& file) {
   file.version = loadconfigfrom(file.path.c_str());
   if (file.version < 1 || file.version > 4)
     file.state = stateunknown;
-  else if (file.size < versionsize[file.version])
+  else if (file.size < static_cast<long long>(configfilesizeof(file.version)))
     file.state = stateshort;
   else
     file.state = file.version == configversion ? statecurrent : stateolder;
@@ -186,7 +194,7 @@ std::string describe(const filetype& file) {
       snprintf(text, sizeof text,
                "short: version %d needs %lld bytes, the file has %lld; the fields marked 0xFF lie past its end, read "
                "as 0xFF bytes (an integer -1, a float NaN) and are written back so when the program exits",
-               file.version, versionsize[file.version], file.size);
+               file.version, static_cast<long long>(configfilesizeof(file.version)), file.size);
       return text;
     case stateolder:
       snprintf(text, sizeof text,
@@ -300,7 +308,7 @@ void showline(const std::string& name, const std::string& value, sourcetype sour
 }
 
 std::string fieldtext(const fieldtype& field) {
-  return field.real ? floattext(*field.real) : std::to_string(*field.integer);
+  return field.file->real ? floattext(*field.file->real) : std::to_string(*field.file->integer);
 }
 
 void showtext(const filetype& file) {
@@ -309,9 +317,9 @@ void showtext(const filetype& file) {
   if (file.state != statemissing) printf("%-20s %d\n", "version", file.version);
   printf("%-20s %s\n", "state", describe(file).c_str());
   printf("\n");
-  for (const auto& field : recordfields) showline(field.name, fieldtext(field), fieldsource(file, field));
+  for (const auto& field : recordfields) showline(field.file->name, fieldtext(field), fieldsource(file, field));
   for (int i = 0; i < 96; i++) showline(materialname(i), floattext(materialcolor[i]), materialsource(file, i));
-  showline(movemodefield.name, fieldtext(movemodefield), fieldsource(file, movemodefield));
+  showline(movemodefield.file->name, fieldtext(movemodefield), fieldsource(file, movemodefield));
   printf(
       "\nunmarked: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
       "load of a version-4 file\n");
@@ -328,8 +336,8 @@ void showjson(const filetype& file) {
   printf("  \"config\": {");
   const char* comma = "";
   for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": %s", comma, field.name,
-           field.real ? jsonfloat(*field.real).c_str() : std::to_string(*field.integer).c_str());
+    printf("%s\n    \"%s\": %s", comma, field.file->name,
+           field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
     comma = ",";
   }
   printf("\n  },\n  \"materialcolor\": [");
@@ -338,7 +346,7 @@ void showjson(const filetype& file) {
   // Floats that are not numbers show as null above; they are named here.
   std::vector<std::string> notanumber;
   for (const auto& field : recordfields)
-    if (field.real && !std::isfinite(*field.real)) notanumber.push_back(field.name);
+    if (field.file->real && !std::isfinite(*field.file->real)) notanumber.push_back(field.file->name);
   for (int i = 0; i < 96; i++)
     if (!std::isfinite(materialcolor[i])) notanumber.push_back(materialname(i));
   printf("  \"notanumber\": [");
@@ -346,12 +354,12 @@ void showjson(const filetype& file) {
   printf("],\n  \"from\": {");
   comma = "";
   for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": \"%s\"", comma, field.name, sourcename(fieldsource(file, field)));
+    printf("%s\n    \"%s\": \"%s\"", comma, field.file->name, sourcename(fieldsource(file, field)));
     comma = ",";
   }
   for (int i = 0; i < 96; i++)
     printf(",\n    \"%s\": \"%s\"", materialname(i).c_str(), sourcename(materialsource(file, i)));
-  printf(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.name, sourcename(fieldsource(file, movemodefield)));
+  printf(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.file->name, sourcename(fieldsource(file, movemodefield)));
 }
 
 //--------------------------------------------------------------------------- check
@@ -363,16 +371,16 @@ std::vector<std::string> problems(const filetype& file) {
   if (file.size != configfilesize)
     add(std::to_string(file.size) + " bytes, a version-4 file has " + std::to_string(configfilesize));
   if (file.version != configversion) return found;  // the values shown would be defaults, not the file's
-  if (!oneof(widths, config.width)) add("width " + std::to_string(config.width) + " is not 640, 800, 1024 or 1280");
+  if (!isresolutionwidth(config.width)) add("width " + std::to_string(config.width) + " is not " + widthwords());
   if (heightforwidth(config.width) && config.height != heightforwidth(config.width))
     add("height " + std::to_string(config.height) + " does not go with width " + std::to_string(config.width) + " (" +
         std::to_string(heightforwidth(config.width)) + ")");
   if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not 8, 15, 16, 24 or 32");
   for (const auto& field : recordfields) {
-    if (field.kind == kindflag && *field.integer != 0 && *field.integer != 1)
-      add(std::string(field.name) + " is " + std::to_string(*field.integer) + ", not 0 or 1");
-    if (field.kind == kindcolour && !(*field.real >= 0.0f && *field.real <= 1.0f))
-      add(std::string(field.name) + " is " + floattext(*field.real) + ", not 0 to 1");
+    if (field.kind == kindflag && *field.file->integer != 0 && *field.file->integer != 1)
+      add(std::string(field.file->name) + " is " + std::to_string(*field.file->integer) + ", not 0 or 1");
+    if (field.kind == kindcolour && !(*field.file->real >= 0.0f && *field.file->real <= 1.0f))
+      add(std::string(field.file->name) + " is " + floattext(*field.file->real) + ", not 0 to 1");
   }
   // A short file spoils a run of material colours at once: one line names the first and the count.
   int badmaterials = 0, firstbad = -1;
@@ -427,8 +435,8 @@ struct assignmenttype {
 
 const fieldtype* findfield(std::string_view name) {
   for (const auto& field : recordfields)
-    if (name == field.name) return &field;
-  if (name == movemodefield.name) return &movemodefield;
+    if (name == field.file->name) return &field;
+  if (name == movemodefield.file->name) return &movemodefield;
   return nullptr;
 }
 
@@ -455,8 +463,8 @@ int parseassignment(const std::string& text, assignmenttype& out) {
   std::string bad = "bad value for " + name + ": '" + value + "'";
   switch (out.field->kind) {
     case kindwidth:
-      if (!parseinteger(value, out.integer) || !oneof(widths, out.integer))
-        return usageerror(bad + "; a width is 640, 800, 1024 or 1280", "set");
+      if (!parseinteger(value, out.integer) || !isresolutionwidth(out.integer))
+        return usageerror(bad + "; a width is " + widthwords(), "set");
       return 1;
     case kindbits:
       if (!parseinteger(value, out.integer) || !oneof(bitdepths, out.integer))
@@ -481,10 +489,10 @@ int parseassignment(const std::string& text, assignmenttype& out) {
 }
 
 void apply(const assignmenttype& a) {
-  if (a.field->real)
-    *a.field->real = a.real;
+  if (a.field->file->real)
+    *a.field->file->real = a.real;
   else
-    *a.field->integer = a.integer;
+    *a.field->file->integer = a.integer;
   if (a.field->kind == kindwidth) config.height = heightforwidth(a.integer);  // as the program does at exit
 }
 
@@ -675,7 +683,7 @@ int runset(filetype& file, const argumentstype& args) {
     if (!parseassignment(text, a)) return exitusage;
     for (const auto& earlier : changes)
       if (earlier.field == a.field)
-        return usageerror(std::string(a.field->name) + " is given twice; give each field once", "set"), exitusage;
+        return usageerror(std::string(a.field->file->name) + " is given twice; give each field once", "set"), exitusage;
     changes.push_back(a);
   }
   if (!loadfile(file)) return exitfile;
