@@ -71,7 +71,7 @@ void createmenuitem(const char* text, int x, int y, int size, float red, float g
   item->keyrepeat = 0;
   item->highlight = highlightnormal;
   item->setvalue = 0;
-  item->valuetype = 0;
+  item->valuetype = valueint;
   item->target = nullptr;
   item->action = nullptr;
   item->targetsize = 0;
