@@ -14,6 +14,8 @@ set(VANTOREL_FILE_SOURCES
     platform/posix/folders.cpp
     platform/posix/process.cpp
     files/tga.cpp
+    files/tgashuffles.cpp
+    files/bmp.cpp
     files/screenshot.cpp
     files/listing.cpp
     display/texture.cpp
