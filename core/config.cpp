@@ -199,7 +199,10 @@ static std::string temporarystem(const std::string& target) {
   std::string name = target.substr(folderprefix(target).size());
   size_t cut = std::min<size_t>(name.size(), 8);
   while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut--;
-  return "." + name.substr(0, cut) + ".";
+  std::string stem = ".";
+  stem.append(name, 0, cut);
+  stem += '.';
+  return stem;
 }
 
 // A name a save of the file whose stem this is gives its temporary file.
