@@ -134,6 +134,57 @@ def wholeprocess():
         xvfb.wait()
 
 
+def tgafile(width, height, depth, runlength):
+    """A TGA file of width x height at depth bits, top row first: every pixel in the file, or runs
+    of 128 pixels, the fewest bytes a run-length file of that size can have."""
+    header = bytearray(18)
+    header[2] = 10 if runlength else 2
+    header[12:16] = width.to_bytes(2, "little") + height.to_bytes(2, "little")
+    header[16] = depth
+    header[17] = 0x20 | (8 if depth == 32 else 0)
+    pixel = bytes(range(1, depth // 8 + 1))
+    count = width * height
+    if not runlength:
+        return bytes(header) + pixel * count
+    packet = bytes([0xFF]) + pixel
+    body = packet * (count // 128)
+    if count % 128:
+        body += bytes([0x80 | (count % 128 - 1)]) + pixel
+    return bytes(header) + body
+
+
+def tgapeaks():
+    """Peak memory that loading the worst file of each kind adds, with mip levels: the largest
+    side the loader takes, and for run-length files the smallest file of that size; and the
+    same for a run-length file one side too large, which must be refused at no cost."""
+    program = os.path.join(build, "bench", "vantorel-tgapeak")
+    side = 4096
+    kinds = [(f"uncompressed {side}x{side} 24-bit", side, side, 24, False),
+             (f"uncompressed {side}x{side} 32-bit", side, side, 32, False),
+             (f"run-length {side}x{side} 24-bit", side, side, 24, True),
+             (f"run-length {side}x{side} 32-bit", side, side, 32, True),
+             ("run-length 16384x16384 32-bit (refused)", 16384, 16384, 32, True)]
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
+        os.mkdir(os.path.join(folder, "texture"))
+        for what, width, height, depth, runlength in kinds:
+            path = os.path.join(folder, "texture", "worst.tga")
+            with open(path, "wb") as out:
+                out.write(tgafile(width, height, depth, runlength))
+            size = os.path.getsize(path)
+            out = subprocess.run([program, "worst.tga", "1"], cwd=folder, check=True, capture_output=True,
+                                 text=True).stdout
+            fields = dict(item.split("=") for item in out.split())
+            added = int(fields["after"]) - int(fields["before"])
+            taken = int(fields["width"]) * int(fields["height"])
+            slot = taken * 8 // 1024  # level 0 and its mip levels
+            rows.append((f"peak memory of a TGA load, {what}, file {size / 1048576:.1f} MiB",
+                         f"+{added} KiB", f"{slot} KiB (the slot)", f"{added / slot:.2f}" if slot else "-",
+                         "report" if taken else "<= +1024 KiB", "" if taken else verdict(added <= 1024)))
+            os.remove(path)
+    return rows
+
+
 def fmt(seconds):
     if seconds >= 1e-3:
         return f"{seconds * 1e3:.3f} ms"
@@ -159,6 +210,7 @@ def main():
                  f"{fmt(results['drawtext/ours']['seconds'])} ({fmt(results['drawtext/ours']['seconds'] / chars)}/char)",
                  f"{fmt(results['textexpand/peer']['seconds'])} (snprintf alone)", "-",
                  f"no allocation: {own:.2f} a call (Mesa's own: {mesa:.2f})", verdict(own == 0)))
+    rows += tgapeaks()
     procs = wholeprocess()
     o, p, t = procs["ours"], procs["bare"], procs["textured"]
     rows.append(("start-up to first swapped frame (Xvfb)", fmt(o["start"]), fmt(p["start"]), f"{o['start'] / p['start']:.2f}",

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "input/input.h"
 
@@ -43,11 +43,6 @@ void readfontrows(unsigned char* pixels) {
       setfontpixel(out + static_cast<size_t>(c) * 4, red < got ? row[red] : missingcoverage);
     }
   }
-}
-
-// One point (u, v) of the 640x480 interface space as the vertex of the interface mapping.
-void interfacevertex(float u, float v) {
-  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
 }
 
 }  // namespace

@@ -6,29 +6,22 @@
 // Rows are padded with zero bytes to a multiple of 4, as BMP readers expect; for the screen
 // widths 640, 800, 1024 and 1280 there is no padding. A window of more pixels than
 // screenshotbuffer holds is not saved. A file that cannot be written completely is removed.
-#include <fcntl.h>
-#include <unistd.h>
+#include <GL/gl.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#ifdef _WIN32
-#define O_CLOEXEC 0  // Windows hands no descriptor to the programs it starts unless asked
-#else
-#define O_BINARY 0  // only Windows turns line ends of a file opened without it
-#endif
 
-#include "app/app.h"
-#include "display/display.h"
+#include "core/core.h"
 #include "files/files.h"
+#include "platform/platform.h"
 
 unsigned char screenshotbuffer[1280 * 960 * 4];
 
 namespace {
 
 constexpr size_t screenshotpixels = sizeof screenshotbuffer / 4;
-constexpr int bmpheadersize = 54;
 
 // The file is put together in this buffer and written a buffer at a time: a few large writes
 // in place of one per row. Static, so a screenshot allocates nothing.
@@ -40,46 +33,16 @@ bool fitsscreenshotbuffer(int width, int height) {
          static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= static_cast<uint64_t>(screenshotpixels);
 }
 
-size_t bmprowbytes(int width) {
-  return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-}
-
-void putword(unsigned char* at, uint32_t value) {
-  at[0] = static_cast<unsigned char>(value);
-  at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void putlong(unsigned char* at, uint32_t value) {
-  putword(at, value & 0xFFFF);
-  putword(at + 2, value >> 16);
-}
-
-void buildbmpheader(unsigned char* header, int width, int height) {
-  uint32_t imagebytes = static_cast<uint32_t>(bmprowbytes(width) * static_cast<size_t>(height));
-  for (int i = 0; i < bmpheadersize; ++i) header[i] = 0;
-  header[0] = 'B';
-  header[1] = 'M';
-  putlong(header + 2, bmpheadersize + imagebytes);
-  putlong(header + 10, bmpheadersize);
-  putlong(header + 14, 40);
-  putlong(header + 18, static_cast<uint32_t>(width));
-  putlong(header + 22, static_cast<uint32_t>(height));
-  putword(header + 26, 1);
-  putword(header + 28, 24);
-  putlong(header + 34, imagebytes);
-}
-
-// Creates the first free name of the series in name; -1 when none is free or creating fails.
-int createscreenshotfile(char* name) {
+// Creates the first free name of the series in name; null when none is free or creating fails.
+FILE* createscreenshotfile(char* name) {
   for (int number = 0; number < 1000; ++number) {
     name[5] = static_cast<char>('0' + number / 100);
     name[6] = static_cast<char>('0' + number / 10 % 10);
     name[7] = static_cast<char>('0' + number % 10);
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    FILE* stream = createnewfile(name, nullptr);
+    if (stream || errno != EEXIST) return stream;
   }
-  return -1;
+  return nullptr;
 }
 
 bool flushbmpchunk(FILE* stream) {
@@ -120,7 +83,7 @@ bool putbmppixels(FILE* stream, const unsigned char* source, size_t count) {
 bool writebmp(FILE* stream, int width, int height) {
   static constexpr unsigned char padding[3] = {0, 0, 0};
   unsigned char header[bmpheadersize];
-  buildbmpheader(header, width, height);
+  buildbmpheader(header, width, height, 0);
   bmpchunkused = 0;
   if (!putbmpbytes(stream, header, bmpheadersize)) return false;
   const size_t rowstride = static_cast<size_t>(width) * 4;
@@ -138,18 +101,12 @@ bool writebmp(FILE* stream, int width, int height) {
 int writescreenshot(int width, int height) {
   if (!fitsscreenshotbuffer(width, height)) return 0;
   char name[13] = "scsht000.bmp";
-  int fd = createscreenshotfile(name);
-  if (fd < 0) return 0;
-  fp = fdopen(fd, "wb");
-  if (!fp) {
-    close(fd);
-    unlink(name);
-    return 0;
-  }
+  fp = createscreenshotfile(name);
+  if (!fp) return 0;
   bool written = writebmp(fp, width, height);
   if (fclose(fp) != 0) written = false;
   fp = nullptr;
-  if (!written) unlink(name);
+  if (!written) removefile(name);
   return written ? 1 : 0;
 }
 

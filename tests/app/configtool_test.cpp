@@ -270,6 +270,63 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
   }
 }
 
+// A reader that goes away with the signal left as a shell leaves it (show | head -0): status 1
+// and the one line, not a death by SIGPIPE.
+TEST_F(ConfigTool, AClosedPipeIsAFailureNotADeath) {
+  for (const char* command : {"show", "check"}) {
+    SCOPED_TRACE(command);
+    runresult r = runchild(
+        [&] {
+          signal(SIGPIPE, SIG_DFL);
+          int out[2];
+          if (pipe(out) != 0) return 100;
+          close(out[0]);
+          if (dup2(out[1], 1) < 0) return 101;
+          execl(toolpath().c_str(), "vantorel-config", command, cfg.c_str(), static_cast<char*>(nullptr));
+          return 127;
+        },
+        10);
+    EXPECT_EQ(r.status, 1) << "128 + " << SIGPIPE << " is a death by SIGPIPE";
+    EXPECT_EQ(r.err, std::string("vantorel-config: cannot write the output: ") + strerror(EPIPE) + "\n");
+  }
+}
+
+// A file name reaches the terminal with its control characters, DEL and bytes that are not UTF-8
+// escaped, so that it cannot retitle or clear the terminal or forge a line; UTF-8 text stays.
+TEST_F(ConfigTool, NamesReachTheTerminalEscaped) {
+  struct EscapeCase {
+    std::string name;
+    std::string shown;
+  };
+  const EscapeCase cases[] = {
+      {"plain caf\xc3\xa9.cfg", "plain caf\xc3\xa9.cfg"},
+      {"\x1b]0;owned\x07.cfg", "\\033]0;owned\\a.cfg"},                           // a terminal title
+      {"\x1b[2J.cfg", "\\033[2J.cfg"},                                            // clear the screen
+      {"two\nlines: sound version-4 file", "two\\nlines: sound version-4 file"},  // a forged line
+      {"tab\tcr\rdel\x7f.cfg", "tab\\tcr\\rdel\\177.cfg"},
+      {"back\\slash.cfg", "back\\\\slash.cfg"},
+      {"latin\xe9.cfg", "latin\\351.cfg"},  // not UTF-8
+      {"c1\xc2\x9b"
+       "2J.cfg",
+       "c1\\302\\2332J.cfg"},  // the one-byte CSI, as UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hexof(c.name));
+    const std::string path = folder.file(c.name);
+    writewholefile(path, defaults);
+    const std::string shownpath = folder.path + "/" + c.shown;
+    runresult show = tool({"show", path});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "file                 " + shownpath);
+    runresult check = tool({"check", path});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, shownpath + ": sound version-4 file\n");
+    runresult below = tool({"show", path + "/x"});  // below a file: an error that names it
+    EXPECT_EQ(below.err, "vantorel-config: cannot read " + shownpath + "/x: Not a directory\n");
+    fs::remove(path);
+  }
+}
+
 //--------------------------------------------------------------------------- set and reset
 TEST_F(ConfigTool, SetWritesVersion4WithTheChosenValues) {
   std::string want = defaults;  // nothing readable to keep: the file starts as reset writes it
@@ -329,8 +386,7 @@ TEST_F(ConfigTool, ResetWritesTheDefaultsAsTheProgramReadsThem) {
   ASSERT_EQ(file.size(), 444u);
   EXPECT_EQ(file.substr(0, 56), le32(4) + le32(640) + le32(480) + le32(16) + le32(0) + le32(1) + le32(1) + le32(1) +
                                     le32(1) + le32(1) + le32(1.0f) + le32(1.0f) + le32(1.0f) + le32(0));
-  std::string table;
-  for (float v : initialmaterialcolor) table += le32(v);
+  std::string table = initialmaterialbytes();
   table.replace(24 * 4, 8, le32(0.9f) + le32(0.65f));  // the second copy, 54 and 55, is not adjusted
   EXPECT_EQ(file.substr(56, 384), table);
   EXPECT_EQ(file.substr(440), le32(0));

@@ -1,11 +1,7 @@
 // setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest, judged by the
 // bytes of "hwconfig.cfg" and the pixels of its window.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 
 #include "filebytes.h"
 #include "tempfolder.h"
+#include "terminal.h"
 #include "xsession.h"
 
 #ifndef VANTOREL_SOURCE_DIR
@@ -281,6 +278,27 @@ TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
   }
 }
 
+// Ctrl+C, SIGTERM and closing the terminal (SIGHUP) end the program the way closing its window
+// does: the settings saved, status 0.
+TEST(SetupProgram, SignalsThatEndItSaveTheSettings) {
+  struct signalcase {
+    const char* name;
+    int number;
+  };
+  for (const signalcase c : {signalcase{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    xsession s;
+    startsetupprogram(s);  // no settings file yet: only a save makes one
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    ASSERT_EQ(kill(s.programpid, c.number), 0);
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+    EXPECT_EQ(leftovers(s), "");
+  }
+}
+
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
   xsession s;
   ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "links/vantorel-setup", "Vantorel Setup",
@@ -443,60 +461,30 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   }
 }
 
-// The program on a terminal of its own, as a player starts it from a shell: what the terminal shows
-// and how it ended. DISPLAY as given (empty: unset), no WAYLAND_DISPLAY, no SDL_VIDEODRIVER.
-struct terminalrun {
-  int status = -1;
-  std::string shown;
-};
-
-terminalrun runonterminal(const std::string& program, const std::string& display) {
-  terminalrun run;
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) return run;
-  if (child == 0) {
-    if (display.empty()) {
-      unsetenv("DISPLAY");
-    } else {
-      setenv("DISPLAY", display.c_str(), 1);
-    }
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("TERM", "xterm", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (;;) {  // until the program has closed its side (EIO) or 30 s have passed
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
-    char buffer[512];
-    ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.shown.append(buffer, static_cast<size_t>(got));
-  }
-  close(terminal);
-  int status = 0;
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with
-// escape codes before failing; the program must say in one line that there is no display instead.
+// escape codes before failing, and SDL 2 under sdl12-compat to one that draws offscreen, where the
+// player sees nothing: the program must say in one line why no window opens instead.
 TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
+  const char* library = getenv("VANTOREL_E2E_SDL");
+  const bool compat = library && std::string(library) == "sdl12-compat";
+  const bool classic = library && std::string(library) == "classic";
   struct nowindow {
     const char* name;
     const char* display;  // relative to the program's folder when it holds '/'; "" unsets DISPLAY
+    const char* driver;   // SDL_VIDEODRIVER; "" unsets it
     const char* start;    // of the one line
   };
   const nowindow cases[] = {
-      {"no display", "",
+      {"no display", "", "",
        "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n"},
-      {"a display without a server", "/no-server:0", "vantorel-setup: cannot initialise SDL video: "},
+      {"a display without a server", "/no-server:0", "", "vantorel-setup: cannot initialise SDL video: "},
+      {"a text-mode driver asked for", "", "caca",
+       "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=caca draws on the terminal; "},
+      // Only SDL 2 has it; classic SDL 1.2 knows no such driver.
+      {"an offscreen driver asked for", "", "offscreen",
+       compat    ? "vantorel-setup: cannot open a window: SDL's video driver \"offscreen\" shows none; "
+       : classic ? "vantorel-setup: cannot initialise SDL video: "
+                 : "vantorel-setup: cannot "},
   };
   for (const nowindow& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,7 +493,8 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
     const std::string old = "\x04\x00\x00\x00 not a whole file";
     writewholefile(stagedfile(s, "hwconfig.cfg"), old);
     const std::string display = *c.display ? s.folder + c.display : "";
-    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), display);
+    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"),
+                                    {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", c.driver}});
     EXPECT_EQ(run.status, 1) << run.shown;
     EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "escape codes on the terminal: " << run.shown;
     EXPECT_EQ(run.shown.rfind(c.start, 0), 0u) << run.shown;

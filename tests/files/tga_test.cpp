@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +74,6 @@ constexpr int testslot = 7;
 
 using bytes = std::vector<unsigned char>;
 
-constexpr int tgatruecolour = 2;
-constexpr int tgarunlength = 10;
-
 struct tgafile {
   int type = tgatruecolour;
   int width = 1;
@@ -89,11 +87,11 @@ struct tgafile {
 };
 
 std::string tgabytes(const tgafile& f) {
-  std::string s = tgaheader(f.width, f.height, f.depth, f.descriptor, f.idlength, f.colormaplength, f.colormapbits);
-  s[2] = static_cast<char>(f.type);
   // Skipped parts hold bytes that would show up as pixels if they were not skipped.
-  s.append(static_cast<size_t>(f.idlength), '\x77');
-  s.append(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');
+  const std::string id(static_cast<size_t>(f.idlength), '\x77');
+  const std::string colormap(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');
+  std::string s =
+      tgaheader(f.type, f.width, f.height, f.depth, f.descriptor, id, f.colormaplength, f.colormapbits, colormap);
   s.append(f.pixels.begin(), f.pixels.end());
   return s;
 }
@@ -487,6 +485,26 @@ class TgaUpload : public TgaLoad {
   }
 };
 
+// With OpenGL on, a side above GL_MAX_TEXTURE_SIZE is refused too, whatever maxtexturesize says:
+// the upload would fail.
+TEST_F(TgaUpload, SidesAboveWhatOpenGLTakesAreRefused) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  if (largest >= 32768) GTEST_SKIP() << "OpenGL takes every side the loader does";
+  const int defaultceiling = maxtexturesize;
+  maxtexturesize = 32768;
+  for (int width : {static_cast<int>(largest), static_cast<int>(largest) + 1}) {
+    SCOPED_TRACE(width);
+    emptyslot();
+    glGenTextures(1, &texture[testslot].name);
+    put("texture/wide.tga", {.width = width, .height = 1, .pixels = bytes(static_cast<size_t>(width) * 4, 9)});
+    loadtexturetga(testslot, "wide.tga", 0, 0);
+    EXPECT_EQ(texture[testslot].width, width <= largest ? width : 0);
+  }
+  maxtexturesize = defaultceiling;
+}
+
 // 64x64 at 32 bits, every pixel different in its red and green bytes.
 tgafile gradient64() {
   tgafile f{.width = 64, .height = 64, .depth = 32, .descriptor = 0x28, .pixels = {}};
@@ -596,6 +614,75 @@ TEST_F(TgaUpload, MissingOrEmptyFileUploadsWhatTheSlotHolds) {
   loadtexturetga(testslot, "empty.tga", 0, 0);
   glBindTexture(GL_TEXTURE_2D, texture[testslot].name);
   EXPECT_TRUE(uploadedlevel(0).empty()) << "a 0-sized header uploads an empty image";
+}
+
+//--------------------------------------------------------------------------- the size ceiling
+// Run-length packets of 128 pixels each covering width x height, at 32 bits: the honest file of
+// the largest picture a few bytes can hold.
+bytes runs32(int width, int height) {
+  bytes packets;
+  for (long long left = static_cast<long long>(width) * height; left > 0; left -= 128)
+    packets.insert(packets.end(), {static_cast<unsigned char>(0x80 | (std::min(left, 128LL) - 1)), 1, 2, 3, 4});
+  return packets;
+}
+
+struct CeilingCase {
+  const char* what;
+  int ceiling;  // maxtexturesize for the load; 0 leaves the default
+  int type, width, height;
+  bool taken;
+};
+
+// An image with a side above maxtexturesize is refused before anything is allocated, and the slot
+// keeps what it held, even when the file honestly holds that many pixels; a game may move the
+// ceiling either way.
+TEST_F(TgaLoad, SidesAboveTheCeilingAreRefusedBeforeAnyAllocation) {
+  EXPECT_EQ(maxtexturesize, 4096) << "the documented default";
+  const CeilingCase cases[] = {
+      {"4096 wide", 0, tgatruecolour, 4096, 1, true},
+      {"4097 wide", 0, tgatruecolour, 4097, 1, false},
+      {"4097 high", 0, tgatruecolour, 1, 4097, false},
+      {"run-length, 4097 x 4097 in honest runs", 0, tgarunlength, 4097, 4097, false},
+      {"run-length, 4096 x 16 in honest runs", 0, tgarunlength, 4096, 16, true},
+      {"a ceiling lowered to 64: 64 wide", 64, tgatruecolour, 64, 2, true},
+      {"a ceiling lowered to 64: 65 wide", 64, tgatruecolour, 65, 2, false},
+      {"a ceiling raised to 8192: 8192 wide", 8192, tgatruecolour, 8192, 1, true},
+      {"a ceiling raised to 8192: 8193 wide", 8192, tgatruecolour, 8193, 1, false},
+  };
+  const int defaultceiling = maxtexturesize;
+  const bool counted = isallocationcounted();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyslot();
+    put("texture/old.tga", {.width = 2, .height = 1, .pixels = {1, 2, 3, 4, 5, 6, 7, 8}});
+    loadtexturetga(testslot, "old.tga", 0, 0);
+    const bytes before = slotbytes(testslot);
+    uint32_t* const buffer = texture[testslot].pixels;
+    const size_t pixels = static_cast<size_t>(c.width) * c.height;
+    put("texture/big.tga", {.type = c.type,
+                            .width = c.width,
+                            .height = c.height,
+                            .pixels = c.type == tgarunlength ? runs32(c.width, c.height) : bytes(pixels * 4, 9)});
+    maxtexturesize = c.ceiling ? c.ceiling : defaultceiling;
+    startcountingallocations();
+    loadtexturetga(testslot, "big.tga", 0, 0);
+    const std::vector<size_t> sizes = stopcountingallocations();
+    maxtexturesize = defaultceiling;
+    if (c.taken) {
+      EXPECT_EQ(texture[testslot].width, c.width);
+      EXPECT_EQ(texture[testslot].height, c.height);
+      if (counted) {
+        EXPECT_EQ(sizes, std::vector<size_t>{pixels * 4});
+      }
+      continue;
+    }
+    if (counted) {
+      EXPECT_EQ(sizes, std::vector<size_t>{}) << "allocated before refusing";
+    }
+    EXPECT_EQ(texture[testslot].width, 2);
+    EXPECT_EQ(texture[testslot].pixels, buffer);
+    EXPECT_EQ(slotbytes(testslot), before);
+  }
 }
 
 //--------------------------------------------------------------------------- memory

@@ -3,6 +3,8 @@
 
 #include <GL/osmesa.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "faultshim.h"
 #include "process.h"
 #include "tempfolder.h"
@@ -162,12 +162,11 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
       }
     }
   }
-  // A save after all that goes through past the files the killed ones left (it removes no file
-  // it did not make: another save may be writing it) and leaves none of its own.
-  const std::vector<std::string> stale = temporaries();
+  // A save after all that goes through and removes what the killed ones left: no save holds
+  // those files any more.
   settings(640);
   ASSERT_EQ(saveconfig(), 1);
-  EXPECT_EQ(temporaries(), stale);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(file().size(), 444u);
   std::cout << "[ figures  ] " << calls.size() << " file calls per save, " << kills << " runs killed, " << partial
             << " of them with a half-written temporary file\n";

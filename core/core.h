@@ -1,0 +1,172 @@
+// core.h: the framework's shared records and globals: the window, the settings and their file,
+// the file-stream helpers, the game folder and the window start-up.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+//--------------------------------------------------------------------------- window
+struct windowinfotype {
+  int width;  // window size in pixels
+  int height;
+  int fullscreen;  // nonzero: video mode requests add SDL_FULLSCREEN
+  int quit;        // set by the event pump on a quit event; ends the frame loop
+  int opengl;      // nonzero: OpenGL is in use (uploads, video mode)
+  int active;      // nonzero: mouse clamped to 640x480; exactly 1: pointer drawn
+};
+extern windowinfotype windowinfo;
+
+// SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
+// extension entry points, the font and the key names: what every program of the framework
+// starts with. 1 ready; 0 failed, with one line on stderr naming program.
+int startwindow(const char* program, const char* caption, const char* icon);
+// Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
+// x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
+// 1 go on; 0 no window can open here, said in one line on stderr naming program.
+int choosevideodriver(const char* program);
+// Once the window is open: 1 when SDL's driver shows windows on a desktop; 0 for one that shows
+// nothing (dummy, offscreen, ...), said in one line on stderr.
+int checkvideodriver(const char* program);
+void videofailed(const char* program);  // SDL_Init failed: one line with SDL's reason and the display tried
+
+//--------------------------------------------------------------------------- settings
+struct configtype {
+  int width;   // 640, 800, 1024 or 1280
+  int height;  // follows width at exit
+  int bits;    // bits per pixel, carried through the file
+  int fullscreen;
+  int unshownflag;  // carried through the file
+  int sound;
+  int usejoystick;  // joystick snapshot taken only while nonzero
+  int mouseunlocked;
+  int interface;
+  float textred;  // interface text colour, nominally 0..1
+  float textgreen;
+  float textblue;
+  int lowtexturedetail;
+};
+extern configtype config;
+extern float materialcolor[96];  // carried through the file
+extern int editormovemode;       // carried through the file
+
+constexpr const char* configfilename = "hwconfig.cfg";
+constexpr int configversion = 4;
+
+// One field of "hwconfig.cfg": what it is read into and written from, and where each version
+// keeps it. Every element is 4 bytes, little-endian but for version 3's second material table.
+// Each version's fields follow one another from offset 4, right after the version number.
+struct configfieldtype {
+  const char* name;
+  int* integer;  // one of these two points at the value
+  float* real;
+  int count;      // elements: 1, or 96 for a material table
+  int bigendian;  // most significant byte first
+  int offset[5];  // byte offset in versions 1 to 4 (index 0 unused), -1 where a version lacks the field
+};
+constexpr int absentfield = -1;
+inline constexpr configfieldtype configfields[] = {
+    {"width", &config.width, nullptr, 1, 0, {absentfield, 4, 4, 4, 4}},
+    {"height", &config.height, nullptr, 1, 0, {absentfield, 8, 8, 8, 8}},
+    {"bits", &config.bits, nullptr, 1, 0, {absentfield, 12, 12, 12, 12}},
+    {"fullscreen", &config.fullscreen, nullptr, 1, 0, {absentfield, 16, 16, 16, 16}},
+    {"unshownflag", &config.unshownflag, nullptr, 1, 0, {absentfield, 20, 20, 20, 20}},
+    {"sound", &config.sound, nullptr, 1, 0, {absentfield, 24, 24, 24, 24}},
+    {"usejoystick", &config.usejoystick, nullptr, 1, 0, {absentfield, 28, 28, 28, 28}},
+    {"mouseunlocked", &config.mouseunlocked, nullptr, 1, 0, {absentfield, absentfield, absentfield, absentfield, 32}},
+    {"interface", &config.interface, nullptr, 1, 0, {absentfield, absentfield, absentfield, absentfield, 36}},
+    {"textred", nullptr, &config.textred, 1, 0, {absentfield, absentfield, absentfield, absentfield, 40}},
+    {"textgreen", nullptr, &config.textgreen, 1, 0, {absentfield, absentfield, absentfield, absentfield, 44}},
+    {"textblue", nullptr, &config.textblue, 1, 0, {absentfield, absentfield, absentfield, absentfield, 48}},
+    {"lowtexturedetail",
+     &config.lowtexturedetail,
+     nullptr,
+     1,
+     0,
+     {absentfield, absentfield, absentfield, absentfield, 52}},
+    {"materialcolor", nullptr, materialcolor, 96, 0, {absentfield, absentfield, 32, 32, 56}},
+    {"bigendianmaterialcolor",
+     nullptr,
+     materialcolor,
+     96,
+     1,
+     {absentfield, absentfield, absentfield, 416, absentfield}},
+    {"editormovemode", &editormovemode, nullptr, 1, 0, {absentfield, absentfield, absentfield, 800, 440}},
+};
+
+// The bytes a whole file of a version holds: 32, 416, 804 and 444 for versions 1 to 4.
+constexpr int configfilesizeof(int version) {
+  int size = 4;
+  for (const auto& field : configfields)
+    if (field.offset[version] != absentfield && field.offset[version] + 4 * field.count > size)
+      size = field.offset[version] + 4 * field.count;
+  return size;
+}
+constexpr int configfilesize = configfilesizeof(configversion);  // bytes of a version-4 file
+
+// The game's screen resolutions, as the setup screen offers them; the height follows the width.
+struct resolutiontype {
+  int width, height;
+  const char* label;
+};
+inline constexpr resolutiontype resolutions[] = {
+    {640, 480, "1. 640x480"},
+    {800, 600, "2. 800x600"},
+    {1024, 768, "3. 1024x768"},
+    {1280, 960, "4. 1280x960"},
+};
+int heightforwidth(int width);  // the height that goes with a width of the table, else 0
+
+void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
+int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if missing or not a file
+// Version 4 to "hwconfig.cfg", written beside it under a fresh name and renamed over it (a link
+// of this user or of root is followed and stays; another user's link is refused), owner, mode and
+// access list kept: 1 written (a file with other names says on stderr that they keep the old
+// settings); 0 failed, the old file kept whole and one line on stderr. Anything but a regular
+// file, or a link to one or to no file yet, is refused. Written over in place only where the folder
+// takes no new file but the file may be written. Temporary files that killed saves left beside the
+// file are removed.
+int saveconfig();
+int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
+
+//--------------------------------------------------------------------------- file streams
+extern FILE* fp;  // the stream shared by the file readers and writers
+
+// Little-endian elements in the file, host order in memory; fread2 stores 0xFF for every byte
+// past the end of the file.
+void fread2(void* destination, int size, int count, FILE* stream);
+void fwrite2(const void* source, int size, int count, FILE* stream);
+// Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
+// file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
+FILE* openregularfile(const char* path);
+// The same for a name inside folder, which is opened once for the lookup and needs only the
+// right to search it; the name is looked up in the working directory when folder cannot be opened.
+FILE* openregularfileat(const char* folder, const char* name);
+const char* filekind(unsigned mode);  // a file's mode in words: "a regular file", "a FIFO", "a character device", ...
+// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
+// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1) and every byte
+// that is not part of valid UTF-8 as a backslash and three octal digits (ESC is \033).
+std::string printablename(std::string_view name);
+// Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
+// past U+10FFFF); 0 when its first byte starts none.
+size_t utf8length(std::string_view s);
+
+//--------------------------------------------------------------------------- game folder
+// The game folder, the working directory of every program: the folder that holds the executable
+// (link followed; argv0 when the system does not say) while the settings can be kept there, else the
+// player's $XDG_DATA_HOME/name (~/.local/share/name), made with mode 0700, with the installed data
+// linked in. 1 there; 0 failed, with one line on stderr.
+int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
+int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
+// programfolder itself while the settings can be kept there (its user may write the folder, or its
+// hwconfig.cfg is a regular file the user may write), else $XDG_DATA_HOME/name when that is
+// absolute, else $HOME/.local/share/name; empty when there is no home.
+std::string findgamefolder(const char* programfolder, const char* name);
+// Makes gamefolder (missing parents too, mode 0700 whatever the umask, never below a folder of
+// another user) and links into it every data file and folder of programfolder it lacks: not the
+// settings, screenshots or programs; a dangling link is re-pointed, a link to installed data that
+// is gone is removed, the player's own files are kept. 1 ready; 0 not made (nor anything else),
+// with one line on stderr naming program.
+int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program);
+// 1 when gamefolder may hold the settings: it is programfolder itself, or missing, or a folder
+// (links followed) of this user that no one else may write; else 0 with one line on stderr.
+int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program);

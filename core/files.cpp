@@ -1,0 +1,113 @@
+// files.cpp: the shared stream, the little-endian element readers and writers, and the opening
+// of regular files only.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "byte order must be little or big endian");
+
+FILE* fp = nullptr;
+
+//--------------------------------------------------------------------------- elements
+// Byte i of an element counts from the least significant end; this is where it lies in host memory.
+static constexpr int hostindex(int i, int size) {
+  return std::endian::native == std::endian::little ? i : size - 1 - i;
+}
+
+// One byte of the stream; 0xFF past the end, after a read error or without a stream.
+static unsigned char readbyte(FILE* stream) {
+  if (!stream || feof(stream) || ferror(stream)) return 0xFF;
+  int c = fgetc(stream);
+  return c == EOF ? 0xFF : static_cast<unsigned char>(c);
+}
+
+void fread2(void* destination, int size, int count, FILE* stream) {
+  if (!destination || size <= 0 || count <= 0) return;
+  auto* bytes = static_cast<unsigned char*>(destination);
+  for (int element = 0; element < count; element++) {
+    unsigned char* at = bytes + static_cast<size_t>(element) * static_cast<size_t>(size);
+    for (int i = 0; i < size; i++) at[hostindex(i, size)] = readbyte(stream);
+  }
+}
+
+void fwrite2(const void* source, int size, int count, FILE* stream) {
+  if (!source || !stream || size <= 0 || count <= 0) return;
+  const auto* bytes = static_cast<const unsigned char*>(source);
+  for (int element = 0; element < count; element++) {
+    const unsigned char* at = bytes + static_cast<size_t>(element) * static_cast<size_t>(size);
+    for (int i = 0; i < size; i++) fputc(at[hostindex(i, size)], stream);
+  }
+}
+
+//--------------------------------------------------------------------------- names
+size_t utf8length(std::string_view s) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  unsigned c = byte(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals obey).
+static bool iscontrol(std::string_view s, size_t length) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (length == 1) return c < 0x20 || c == 0x7F;
+  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0;
+}
+
+std::string printablename(std::string_view name) {
+  static constexpr char named[] = "abtnvfr";  // the escapes of bytes 7 to 13, after a backslash
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    size_t length = utf8length(name.substr(i));
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (length && !iscontrol(name.substr(i), length)) {
+      out.append(name.substr(i, length));
+    } else if (c >= 7 && c <= 13) {
+      out += '\\';
+      out += named[c - 7];
+    } else {
+      for (size_t k = 0; k < std::max<size_t>(length, 1); k++) {
+        const auto b = static_cast<unsigned char>(name[i + k]);
+        const char octal[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + (b >> 3 & 7)),
+                               static_cast<char>('0' + (b & 7))};
+        out.append(octal, 4);
+      }
+    }
+    i += std::max<size_t>(length, 1);
+  }
+  return out;
+}
+
+//--------------------------------------------------------------------------- opening
+FILE* openregularfile(const char* path) {
+  return openregularstream(lookupworkingfolder, path);
+}
+
+FILE* openregularfileat(const char* folder, const char* name) {
+  const lookupfolder opened = openlookupfolder(folder);
+  FILE* stream = openregularstream(opened, name);
+  closelookupfolder(opened);
+  return stream;
+}
+
+const char* filekind(unsigned mode) {
+  return filekindwords(mode);
+}

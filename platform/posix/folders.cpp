@@ -1,0 +1,96 @@
+// folders.cpp: reading a folder's entries, making folders, rights and links to data, on POSIX.
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+//--------------------------------------------------------------------------- reading a folder
+int openfolderreader(folderreader& reader, const char* path) {
+  reader.folder = path ? path : ".";
+  reader.name = nullptr;
+  reader.knownkind = -1;
+  reader.handle = opendir(reader.folder.c_str());
+  return reader.handle ? 1 : 0;
+}
+
+// The type comes from readdir where it is known; only links and entries of unknown type are
+// looked up, so a link counts as what it points to.
+const char* nextfolderentry(folderreader& reader) {
+  const dirent* entry = reader.handle ? readdir(static_cast<DIR*>(reader.handle)) : nullptr;
+  if (!entry) return reader.name = nullptr;
+  reader.knownkind = -1;
+#ifdef _DIRENT_HAVE_D_TYPE
+  if (entry->d_type == DT_DIR) reader.knownkind = 1;
+  if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) reader.knownkind = 0;
+#endif
+  return reader.name = entry->d_name;
+}
+
+int entryisfolder(folderreader& reader) {
+  if (!reader.name) return -1;
+  if (reader.knownkind >= 0) return reader.knownkind;
+  struct stat status;
+  const std::string path = reader.folder == "." ? std::string(reader.name) : reader.folder + "/" + reader.name;
+  if (stat(path.c_str(), &status) != 0) return -1;
+  return S_ISDIR(status.st_mode) ? 1 : 0;
+}
+
+void closefolderreader(folderreader& reader) {
+  if (reader.handle) closedir(static_cast<DIR*>(reader.handle));
+  reader.handle = nullptr;
+  reader.name = nullptr;
+}
+
+//--------------------------------------------------------------------------- folders and rights
+// The umask may have taken every bit of the mode mkdir was given: chmod is not subject to it.
+int makefolder(const char* path) {
+  if (mkdir(path, 0700) == 0) return chmod(path, 0700) == 0 ? 0 : errno;
+  if (errno != EEXIST) return errno;
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
+}
+
+void removefolder(const char* path) {
+  rmdir(path);
+}
+
+int maywritefolder(const char* path) {
+  return access(path, W_OK | X_OK) == 0 ? 1 : 0;
+}
+
+int maywritefile(const char* path) {
+  return access(path, W_OK) == 0 ? 1 : 0;
+}
+
+int changefolder(const char* path) {
+  return chdir(path) == 0 ? 0 : errno;
+}
+
+// Whether path is a symbolic link to target.
+static bool linksto(const char* path, const char* target) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path, buffer, sizeof buffer);
+  return n > 0 && static_cast<size_t>(n) == strlen(target) && memcmp(buffer, target, static_cast<size_t>(n)) == 0;
+}
+
+// A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
+int linkdata(const char* path, const char* target, const char* program) {
+  struct stat status;
+  if (lstat(path, &status) == 0) {
+    if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
+    if (unlink(path) != 0 && errno != ENOENT) {
+      fprintf(stderr, "%s: cannot replace the link %s: %s\n", program, path, strerror(errno));
+      return 0;
+    }
+  }
+  if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
+  fprintf(stderr, "%s: cannot link %s to %s: %s\n", program, path, target, strerror(errno));
+  return 0;
+}

@@ -1,0 +1,585 @@
+// otherusers_test.cpp: saves and starts where other users can reach: links and folders they own,
+// access lists, files with more than one name, what killed saves leave, two first starts at once.
+// Each save runs in a child process, as root or as the unprivileged user 65534; another user's
+// things belong to uid 4242, which has no name.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asuser.h"
+#include "core/core.h"
+#include "faultshim.h"
+#include "filenodes.h"
+#include "platform/platform.h"
+#include "process.h"
+#include "tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t stranger = 4242;  // neither root nor the saver
+const std::string victimbytes = "the victim's own bytes\n";
+
+enum saver { asroot, asnobody };
+const char* savername(saver who) {
+  return who == asroot ? "root" : "uid 65534";
+}
+uid_t saveruid(saver who) {
+  return who == asroot ? 0 : unprivilegeduid;
+}
+runresult runas(saver who, const std::function<int()>& body) {
+  return who == asroot ? runchild(body, 20) : asuser(body);
+}
+
+void own(const std::string& path, uid_t uid) {
+  if (lchown(path.c_str(), uid, uid) != 0) ADD_FAILURE() << "lchown " << path << ": " << strerror(errno);
+}
+void plantlink(const std::string& target, const std::string& name, uid_t owner) {
+  if (symlink(target.c_str(), name.c_str()) != 0) ADD_FAILURE() << "symlink " << name << ": " << strerror(errno);
+  own(name, owner);
+}
+
+// The settings a save writes, different from every file a row starts with.
+void newsettings() {
+  loadconfigfrom(nullptr);
+  config.width = 1024;
+  config.sound = 0;
+}
+
+// A folder of the root folder for one row, owned by the saver, made the working directory.
+struct rowfolder {
+  std::string path;
+  rowfolder(const tempfolder& root, const std::string& name, saver who) : path(root.file(name)) {
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    own(path, saveruid(who));
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+class OtherUsers : public ::testing::Test {
+ protected:
+  tempfolder root;
+  void SetUp() override {
+    if (!canswitchuser()) GTEST_SKIP() << "needs root to own files as other users";
+    ASSERT_EQ(chmod(root.path.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    if (chdir(root.path.c_str()) != 0) ADD_FAILURE() << "chdir back";
+  }
+};
+
+//--------------------------------------------------------------------------- links
+struct LinkCase {
+  const char* what;
+  // Makes the row's links; victim is the path of a file of the saver's that must stay as it is.
+  std::function<void(const rowfolder&, saver)> prepare;
+  const char* refusedlink;  // the link the one line names, or nullptr: saved through
+  uid_t owner;              // of the refused link
+  const char* written;      // saved through: the file that holds the new settings
+};
+
+// A save follows only links of the saver or of root: another user's link could point the save at
+// any file the saver may write. A refused save writes nothing anywhere.
+TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
+  const LinkCase cases[] = {
+      {"another user's link to the saver's file",
+       [](const rowfolder& row, saver) { plantlink(row.file("victim"), "hwconfig.cfg", stranger); }, "hwconfig.cfg",
+       stranger, nullptr},
+      {"another user's link to a file not made yet",
+       [](const rowfolder& row, saver) { plantlink(row.file("made"), "hwconfig.cfg", stranger); }, "hwconfig.cfg",
+       stranger, nullptr},
+      {"the saver's link to another user's link",
+       [](const rowfolder&, saver who) {
+         plantlink("hop", "hwconfig.cfg", saveruid(who));
+         plantlink("victim", "hop", stranger);
+       },
+       "hop", stranger, nullptr},
+      {"a link of the user nobody, saved by another",
+       [](const rowfolder& row, saver) { plantlink(row.file("victim"), "hwconfig.cfg", unprivilegeduid); },
+       "hwconfig.cfg", unprivilegeduid, nullptr},
+      {"the saver's own link",
+       [](const rowfolder&, saver who) { plantlink("mine.cfg", "hwconfig.cfg", saveruid(who)); }, nullptr, 0,
+       "mine.cfg"},
+      {"the saver's own link to a file not made yet",
+       [](const rowfolder&, saver who) { plantlink("new.cfg", "hwconfig.cfg", saveruid(who)); }, nullptr, 0, "new.cfg"},
+      {"root's link", [](const rowfolder&, saver) { plantlink("mine.cfg", "hwconfig.cfg", 0); }, nullptr, 0,
+       "mine.cfg"},
+  };
+  newsettings();
+  ASSERT_EQ(saveconfigto(root.file("want.cfg").c_str(), "test"), 1);
+  const std::string want = readwholefile(root.file("want.cfg"));
+  int rows = 0;
+  for (saver who : {asroot, asnobody}) {
+    for (const auto& c : cases) {
+      if (c.refusedlink && c.owner == saveruid(who)) continue;  // the saver's own link
+      SCOPED_TRACE(std::string(c.what) + ", saved by " + savername(who));
+      rowfolder row(root, "row" + std::to_string(++rows), who);
+      writewholefile("victim", victimbytes);
+      own("victim", saveruid(who));
+      writewholefile("mine.cfg", victimbytes);
+      own("mine.cfg", saveruid(who));
+      c.prepare(row, who);
+      const std::string before = folderstate(row.path);
+      runresult r = runas(who, [] {
+        newsettings();
+        return saveconfigto("hwconfig.cfg", "vantorel-setup");
+      });
+      ASSERT_NE(r.status, cannotswitchuser);
+      if (c.refusedlink) {
+        EXPECT_EQ(r.status, 0) << "the save went through";
+        EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
+                             " belongs to " + ownername(c.owner) + ", not to you or root\n");
+        EXPECT_EQ(folderstate(row.path), before);
+        EXPECT_EQ(readwholefile("victim"), victimbytes);
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(readwholefile(c.written), want);
+        EXPECT_TRUE(fs::is_symlink("hwconfig.cfg"));
+      }
+    }
+  }
+  EXPECT_EQ(ownername(stranger), "uid 4242");
+  EXPECT_EQ(ownername(unprivilegeduid), "nobody (uid 65534)");
+}
+
+// The command-line tool run by root on a player's file that is a link to a root-only file (as
+// `sudo vantorel-config set` would): status 1, the root-only file as it was.
+TEST_F(OtherUsers, TheToolRefusesAPlayersLinkForRoot) {
+  rowfolder row(root, "player", asnobody);
+  writewholefile("secret", victimbytes);
+  ASSERT_EQ(chmod("secret", 0600), 0);
+  plantlink(row.file("secret"), "hwconfig.cfg", unprivilegeduid);
+  runresult r = runprocess({builddir() + "/vantorel-config", "set", "sound=0", row.file("hwconfig.cfg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vantorel-config: cannot save " + row.file("hwconfig.cfg") + ": the symbolic link " +
+                       row.file("hwconfig.cfg") + " belongs to nobody (uid 65534), not to you or root\n");
+  EXPECT_EQ(readwholefile("secret"), victimbytes);
+  EXPECT_EQ(dotnames(row.path), std::vector<std::string>{});
+}
+
+//--------------------------------------------------------------------------- the player's folder
+// An installed game in root/install, a player's home in root/home owned by uid 65534, and the
+// player's game folder root/home/.local/share/vantorel.
+struct GameCase {
+  const char* what;
+  saver who;
+  std::function<void(const std::string& home, const std::string& game)> prepare;
+  const char* error;  // the one line after "prog: ", with @HOME and @GAME for the paths; "" ready
+  mode_t mask = 022;  // the umask of the start
+};
+
+class PlayerFolder : public OtherUsers {
+ protected:
+  std::string install, home, game;
+  void SetUp() override {
+    OtherUsers::SetUp();
+    if (IsSkipped()) return;
+    install = root.file("install");
+    home = root.file("home");
+    game = home + "/.local/share/vantorel";
+    ASSERT_EQ(mkdir(install.c_str(), 0755), 0);
+    writewholefile(install + "/font.bmp", "font");
+    ASSERT_EQ(chmod(install.c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    own(home, unprivilegeduid);
+  }
+  void TearDown() override {
+    chmod(install.c_str(), 0755);
+    OtherUsers::TearDown();
+  }
+  // Makes the player's folders down to path, all the player's, mode 0700.
+  void makeasplayer(const std::string& path) {
+    fs::create_directories(path);
+    for (std::string at = path; at != home; at = fs::path(at).parent_path().string()) {
+      own(at, unprivilegeduid);
+      chmod(at.c_str(), 0700);
+    }
+  }
+  std::string expand(std::string text) const {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"@GAME", game}, {"@HOME", home}})
+      for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    return text;
+  }
+};
+
+mode_t modeof(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
+
+// The game folder is the player's, or it is not used, and no start makes folders in a home it
+// does not own: the player's folder, or a folder above it, of another user or writable by others
+// is refused in one line that says what to do, and nothing is made or changed.
+TEST_F(PlayerFolder, OnlyAFolderOfThePlayersOwnIsUsedOrMade) {
+  const GameCase cases[] = {
+      {"a fresh home", asnobody, [](const std::string&, const std::string&) {}, ""},
+      {"a fresh home and a umask of 0777", asnobody, [](const std::string&, const std::string&) {}, "", 0777},
+      {"root with the player's home and no folder yet", asroot, [](const std::string&, const std::string&) {},
+       "cannot make the game folder @GAME: the folder @HOME above it belongs to nobody (uid 65534), not to you; run "
+       "the "
+       "program as that user, or set XDG_DATA_HOME to a folder of yours"},
+      {"root with the player's home and folder", asroot,
+       [this](const std::string&, const std::string& folder) { makeasplayer(folder); },
+       "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0700; it must be yours and "
+       "writable by no one else: move it away, and a new one is made on the next start"},
+      {"another user's folder open to all", asnobody,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         own(folder, stranger);
+         chmod(folder.c_str(), 0777);
+       },
+       "cannot use the game folder @GAME: it belongs to uid 4242 with mode 0777; it must be yours and writable by no "
+       "one else: move it away, and a new one is made on the next start"},
+      {"the player's folder, writable by the group", asnobody,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         chmod(folder.c_str(), 0770);
+       },
+       "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0770; it must be yours and "
+       "writable by no one else: make it yours alone with chmod go-w @GAME"},
+      {"a link to another user's folder", asnobody,
+       [this](const std::string& player, const std::string& folder) {
+         makeasplayer(fs::path(folder).parent_path().string());
+         const std::string theirs = player + "/../theirs";
+         mkdir(theirs.c_str(), 0755);
+         own(theirs, stranger);
+         plantlink(theirs, folder, unprivilegeduid);
+       },
+       "cannot use the game folder @GAME: it belongs to uid 4242 with mode 0755; it must be yours and writable by no "
+       "one else: move it away, and a new one is made on the next start"},
+      {"a link to a folder of the player's elsewhere", asnobody,
+       [this](const std::string& player, const std::string& folder) {
+         makeasplayer(fs::path(folder).parent_path().string());
+         makeasplayer(player + "/elsewhere");
+         plantlink(player + "/elsewhere", folder, unprivilegeduid);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", started by " + savername(c.who));
+    fs::remove_all(home);
+    fs::remove_all(root.file("theirs"));
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    own(home, unprivilegeduid);
+    c.prepare(home, game);
+    const std::string before = folderstate(root.path);
+    runresult r = runas(c.who, [&] {
+      umask(c.mask);
+      return preparegamefolder(game.c_str(), install.c_str(), "prog");
+    });
+    ASSERT_NE(r.status, cannotswitchuser);
+    if (*c.error) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "prog: " + expand(c.error) + "\n");
+      EXPECT_EQ(folderstate(root.path), before) << "something was made or changed";
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readwholefile(game + "/font.bmp"), "font");
+    for (const std::string& made : {home + "/.local", home + "/.local/share", game}) {
+      struct stat info;
+      ASSERT_EQ(stat(made.c_str(), &info), 0) << made;
+      EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+      EXPECT_EQ(info.st_uid, unprivilegeduid) << made;
+    }
+  }
+}
+
+// The program and the tool both refuse such a folder and end with status 1, also for show.
+TEST_F(PlayerFolder, TheToolRefusesAFolderOpenToOthers) {
+  makeasplayer(game);
+  ASSERT_EQ(chmod(game.c_str(), 0777), 0);
+  const std::string before = folderstate(root.path);
+  for (const char* command : {"show", "reset"}) {
+    SCOPED_TRACE(command);
+    runresult r = asuser([&] {
+      setenv("HOME", home.c_str(), 1);
+      unsetenv("XDG_DATA_HOME");
+      const std::string tool = builddir() + "/vantorel-config";
+      execl(tool.c_str(), "vantorel-config", command, static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("cannot use the game folder " + game + ": it belongs to nobody (uid 65534) with mode 0777"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(folderstate(root.path), before);
+  }
+}
+
+// A start that cannot make every folder removes those it made: here the file system runs out of
+// inodes after the first.
+TEST_F(PlayerFolder, AFailedStartLeavesNoFolderBehind) {
+  const std::string small = root.file("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+  own(small, unprivilegeduid);
+  const std::string folder = small + "/data/vantorel";
+  runresult r = asuser([&] {
+    umask(0777);
+    return preparegamefolder(folder.c_str(), install.c_str(), "prog");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "prog: cannot make the game folder " + folder + ": No space left on device\n");
+  EXPECT_TRUE(fs::is_empty(small)) << "a folder of the failed start was left";
+  umount2(small.c_str(), MNT_DETACH);
+}
+
+//--------------------------------------------------------------------------- who may read the file
+// The file's access list, got the way getfacl shows it.
+std::string accesslist(const std::string& path) {
+  runresult r = runprocess({"getfacl", "-cp", path});
+  return r.status == 0 ? r.out : "getfacl failed: " + r.err;
+}
+
+// A save keeps the file's access list, so that it never widens who may read it: a 0600 file with
+// an entry for another user shows 0640 (the list's mask), which as a plain mode would let the
+// group read it.
+TEST_F(OtherUsers, SavingKeepsTheAccessListAndWidensNothing) {
+  rowfolder probe(root, "probe", asroot);
+  writewholefile("probe", "x");
+  runresult tried = runprocess({"setfacl", "-m", "u:4242:r", "probe"});
+  if (tried.status != 0) GTEST_SKIP() << "the test folder's file system takes no access lists: " << tried.err;
+  int rows = 0;
+  for (saver who : {asroot, asnobody}) {
+    SCOPED_TRACE(std::string("saved by ") + savername(who));
+    rowfolder row(root, "row" + std::to_string(++rows), who);
+    writewholefile("hwconfig.cfg", victimbytes);
+    own("hwconfig.cfg", saveruid(who));
+    ASSERT_EQ(chmod("hwconfig.cfg", 0600), 0);
+    ASSERT_EQ(runprocess({"setfacl", "-m", "u:4242:r", "hwconfig.cfg"}).status, 0);
+    const std::string before = accesslist("hwconfig.cfg");
+    ASSERT_NE(before.find("user:4242:r--"), std::string::npos) << before;
+    const mode_t mode = modeof("hwconfig.cfg");
+    runresult r = runas(who, [] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); });
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(readwholefile("hwconfig.cfg").size(), 444u);
+    EXPECT_EQ(accesslist("hwconfig.cfg"), before);
+    EXPECT_EQ(modeof("hwconfig.cfg"), mode);
+    // A user of the file's group, named in no entry, may not read it.
+    runresult group = runchild([who] {
+      return setgroups(0, nullptr) == 0 && setgid(saveruid(who)) == 0 && setuid(1234) == 0 &&
+                     open("hwconfig.cfg", O_RDONLY) < 0
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(group.status, 0) << "the file's group may read it";
+  }
+}
+
+// A file of two names: the save gives this name a new file and says that the other keeps the old
+// settings.
+TEST_F(OtherUsers, AFileOfTwoNamesSaysTheOtherKeepsTheOldSettings) {
+  int rows = 0;
+  for (saver who : {asroot, asnobody}) {
+    SCOPED_TRACE(std::string("saved by ") + savername(who));
+    rowfolder row(root, "row" + std::to_string(++rows), who);
+    writewholefile("hwconfig.cfg", victimbytes);
+    own("hwconfig.cfg", saveruid(who));
+    ASSERT_EQ(::link("hwconfig.cfg", "other.cfg"), 0);
+    runresult r = runas(who, [] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "vantorel-setup: saved hwconfig.cfg as a new file; its 1 other name (hard link) keeps the old settings\n");
+    EXPECT_EQ(readwholefile("hwconfig.cfg").size(), 444u);
+    EXPECT_EQ(readwholefile("other.cfg"), victimbytes);
+  }
+}
+
+//--------------------------------------------------------------------------- what killed saves leave
+// The number of the file call at which a save renames its temporary file.
+int renamecall() {
+  armfaults({});
+  saveconfigto("count.cfg", "test");
+  const int calls = faultcalls();
+  disarmfaults();
+  unlink("count.cfg");
+  for (int call = 1; call <= calls; call++)
+    if (std::string(faultcallname(call)) == "rename") return call;
+  return 0;
+}
+
+// A save killed just before its rename, which leaves its temporary file complete.
+void killedsave(saver who, const char* name, int call) {
+  runresult r = runas(who, [&] {
+    armfaults({faultaction::kill, call});
+    return saveconfigto(name, "test");
+  });
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
+}
+
+// Fifty saves killed before their rename, then one good save: only the temporaries of saves that
+// still run stay, and nothing that is not a save's own by name and owner is touched.
+TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
+  int rows = 0;
+  for (saver who : {asroot, asnobody}) {
+    SCOPED_TRACE(std::string("saved by ") + savername(who));
+    rowfolder row(root, "row" + std::to_string(++rows), who);
+    const int call = renamecall();
+    ASSERT_GT(call, 0);
+    writewholefile("hwconfig.cfg", victimbytes);
+    own("hwconfig.cfg", saveruid(who));
+    for (int kill = 0; kill < 50; kill++) killedsave(who, "hwconfig.cfg", call);
+    ASSERT_EQ(dotnames(row.path).size(), 50u);
+    // What stays: a save still writing (it holds its file's lock), another user's file of the same
+    // pattern, the saver's files of other names, and the temporary of another file's save.
+    const std::vector<std::string> kept = {".hwconfig.Runnin", ".hwconfig.Strang", ".hwconfig.cfg.tmp",
+                                           ".hwconfig.short",  ".other.cf.Abcdef", "hwconfig.Abcdef"};
+    for (const auto& name : kept) {
+      writewholefile(name, name);
+      own(name, name == ".hwconfig.Strang" ? stranger : saveruid(who));
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+      int fd = open(".hwconfig.Runnin", O_RDONLY);
+      flock(fd, LOCK_EX);
+      if (write(ready[1], "x", 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::vector<std::string> before;
+    for (const auto& name : kept) before.push_back(entrystate(name));
+    runresult r = runas(who, [] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); });
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::vector<std::string> after;
+    for (const auto& name : kept) after.push_back(entrystate(name));
+    EXPECT_EQ(after, before);
+    std::vector<std::string> dots;
+    for (const auto& name : kept)
+      if (name[0] == '.') dots.push_back(name);
+    std::sort(dots.begin(), dots.end());
+    EXPECT_EQ(dotnames(row.path), dots);
+  }
+}
+
+// The temporary file's name starts with the first 8 bytes of the file's name, cut back to the
+// start of a UTF-8 character that would not fit whole.
+TEST_F(OtherUsers, TheTemporaryNameNeverCutsACharacter) {
+  struct NameCase {
+    const char* name;
+    const char* stem;  // the temporary name without its 6 letters
+  };
+  constexpr NameCase cases[] = {
+      {"hwconfig.cfg", ".hwconfig."},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9."},  // 8 bytes exactly
+      {"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".a\xc3\xa9\xc3\xa9\xc3\xa9."},                // the 8th byte cuts one
+      {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.cfg", ".\xe2\x82\xac\xe2\x82\xac."},              // three 3-byte ones
+      {"ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80", ".ab\xf0\x9f\x98\x80."},                          // 4-byte ones
+      {"short", ".short."},
+  };
+  rowfolder row(root, "names", asroot);
+  const int call = renamecall();
+  ASSERT_GT(call, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printablename(c.name));
+    killedsave(asroot, c.name, call);
+    const std::vector<std::string> left = dotnames(row.path);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, left[0].size() - 6), c.stem) << printablename(left[0]);
+    EXPECT_EQ(printablename(left[0]), left[0]) << "not valid UTF-8";
+    fs::remove(left[0]);
+  }
+}
+
+//--------------------------------------------------------------------------- first starts
+// Two programs that make the player's folder at the same moment both succeed without a word, and
+// every data file is linked once.
+TEST_F(PlayerFolder, TwoFirstStartsAtOnceBothSucceedSilently) {
+  ASSERT_EQ(chmod(install.c_str(), 0755), 0);
+  for (const char* name : {"vtl.bmp", "a.dat", "b.dat", "c.dat", "d.dat"}) writewholefile(install + "/" + name, name);
+  for (const char* name : {"texture", "texturelow"}) fs::create_directory(install + "/" + name);
+  ASSERT_EQ(chmod(install.c_str(), 0555), 0);
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(home + "/.local");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    runresult results[2];
+    pid_t starters[2];
+    int outputs[2][2];
+    for (int who = 0; who < 2; who++) {
+      ASSERT_EQ(pipe(outputs[who]), 0);
+      starters[who] = fork();
+      ASSERT_GE(starters[who], 0);
+      if (starters[who] == 0) {
+        close(go[1]);
+        dup2(outputs[who][1], 2);
+        if (setgroups(0, nullptr) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0)
+          _exit(cannotswitchuser);
+        char byte;
+        if (read(go[0], &byte, 1) != 0) _exit(100);  // both start when the pipe closes
+        _exit(preparegamefolder(game.c_str(), install.c_str(), "prog"));
+      }
+      close(outputs[who][1]);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (int who = 0; who < 2; who++) {
+      int status = 0;
+      ASSERT_EQ(waitpid(starters[who], &status, 0), starters[who]);
+      char text[512];
+      ssize_t got = read(outputs[who][0], text, sizeof text);
+      close(outputs[who][0]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "start " << who;
+      EXPECT_LE(got, 0) << std::string(text, got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    for (const char* name : {"font.bmp", "vtl.bmp", "a.dat", "b.dat", "c.dat", "d.dat", "texture", "texturelow"})
+      EXPECT_EQ(fs::read_symlink(game + "/" + name).string(), install + "/" + name) << name;
+  }
+}
+
+// Links into the installed folder for data an update took away are removed on start; the player's
+// other links and files, dangling or not, stay.
+TEST_F(PlayerFolder, LinksToInstalledDataThatIsGoneAreRemoved) {
+  makeasplayer(game);
+  plantlink(install + "/old.tga", game + "/old.tga", unprivilegeduid);          // installed data, gone
+  plantlink(install + "/texturehigh", game + "/texturehigh", unprivilegeduid);  // an installed folder, gone
+  plantlink("/nowhere/mine.tga", game + "/mine.tga", unprivilegeduid);          // the player's, dangling
+  plantlink(install + "/gone.tga", game + "/renamed.tga", unprivilegeduid);     // another name: the player's
+  plantlink(install + "/font.bmp", game + "/font.bmp", unprivilegeduid);        // in place
+  writewholefile(game + "/notes.txt", "notes");
+  own(game + "/notes.txt", unprivilegeduid);
+  std::vector<std::string> before;
+  for (const char* name : {"mine.tga", "renamed.tga", "font.bmp", "notes.txt"})
+    before.push_back(entrystate(game + "/" + name));
+  runresult r = asuser([&] { return preparegamefolder(game.c_str(), install.c_str(), "prog"); });
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game + "/old.tga")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game + "/texturehigh")));
+  std::vector<std::string> after;
+  for (const char* name : {"mine.tga", "renamed.tga", "font.bmp", "notes.txt"})
+    after.push_back(entrystate(game + "/" + name));
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
