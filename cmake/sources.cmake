@@ -3,6 +3,13 @@
 # holds absolute paths.
 get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
+# The platform under the framework: Windows' own in a Windows build, else POSIX.
+if(WIN32)
+  set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp)
+else()
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp)
+endif()
+
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
 # screenshots, listings, the texture table, the font and formatted text. It needs SDL and
 # OpenGL headers but neither library, and draws nothing by itself.
@@ -10,9 +17,7 @@ set(VANTOREL_FILE_SOURCES
     core/config.cpp
     core/files.cpp
     core/folder.cpp
-    platform/posix/files.cpp
-    platform/posix/folders.cpp
-    platform/posix/process.cpp
+    ${VANTOREL_PLATFORM_SOURCES}
     files/tga.cpp
     files/tgashuffles.cpp
     files/bmp.cpp

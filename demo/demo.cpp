@@ -7,19 +7,13 @@
 // box; with no box open it quits, as does closing the window. On leaving, the program prints the
 // three values and the names of the textures it found on stdout.
 #include <SDL.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <string>
-
-#include "platform/windows/winplatform.h"
-#endif
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {
@@ -48,32 +42,22 @@ int keywentdown(int key) {
 
 // Counts the entries of a folder, so that the listing table has room for every name.
 int countfolderentries(const char* folder) {
-  DIR* dir = opendir(folder);
-  if (!dir) return 0;
+  folderreader reader;
+  if (!openfolderreader(reader, folder)) return 0;
   int count = 0;
-  while (readdir(dir)) count++;
-  closedir(dir);
+  while (nextfolderentry(reader)) count++;
+  closefolderreader(reader);
   return count;
 }
 
 // Lists texture/*.tga and loads the first files into slots 0 onward, with mip levels.
 void loaddemotextures() {
   tgafiles.reset(new char[static_cast<size_t>(countfolderentries("texture")) + 1][32]());
-#ifdef _WIN32
-  const std::string here = windowsworkingfolder();  // Windows opens no folder as a descriptor
-  if (!here.empty() && windowschangefolder("texture")) {
+  const std::string here = absolutepath(".");
+  if (!here.empty() && changefolder("texture") == 0) {
     listfiles("*.tga", tgafiles.get(), 0);
-    if (!windowschangefolder(here.c_str()))
-      std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+    if (changefolder(here.c_str()) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
   }
-#else
-  const int here = open(".", O_RDONLY | O_DIRECTORY);
-  if (here >= 0 && chdir("texture") == 0) {
-    listfiles("*.tga", tgafiles.get(), 0);
-    if (fchdir(here) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
-  }
-  if (here >= 0) close(here);
-#endif
   numoftgafiles = 0;
   while (tgafiles[numoftgafiles][0]) numoftgafiles++;
   for (int i = 0; i < numoftgafiles && i < maxdemotextures; i++) loadtexturetga(i, tgafiles[i], 1, 0);

@@ -6,14 +6,13 @@
 // Rows are padded with zero bytes to a multiple of 4, as BMP readers expect; for the screen
 // widths 640, 800, 1024 and 1280 there is no padding. A window of more pixels than
 // screenshotbuffer holds is not saved. A file that cannot be written completely is removed.
-#include <GL/gl.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/core.h"
+#include "display/display.h"
 #include "files/files.h"
 #include "platform/platform.h"
 

@@ -26,8 +26,6 @@
 // slot's buffer as the rows of file bytes an uncompressed file holds (at 24 bits in the last three
 // quarters of level 0), then converted in place from the front, so both image types give the
 // same pixels.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>

@@ -37,3 +37,6 @@ bash "$root/scripts/bigendian.sh"
 
 echo "== benchmarks, short run: keeps the suite building and running; no timing is asserted"
 bash "$root/scripts/bench.sh" --short
+
+echo "== Windows: the cross-built programs, their packages and their tests under wine"
+bash "$root/scripts/windows.sh" --test

@@ -117,8 +117,10 @@ xvfb=""
 # The prefix is this run's own: only its wine server is ended, by the prefix, never another's.
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 cleanup() {
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  set +e
+  [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -137,6 +139,11 @@ rm -rf "$WINEPREFIX"
 prefixbegan=$SECONDS
 wineboot -i >/dev/null 2>&1 && wineserver -w
 echo "wine prefix made in $((SECONDS - prefixbegan)) s (user $USER)"
+# The server and wine's own services are kept running for the whole run, so that each program
+# starts in a fraction of a second; they are started here, apart from the tests' output pipes,
+# which they would otherwise hold open.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 (cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300)
 # Debian's own python3, which has python3-pil

@@ -167,7 +167,8 @@ std::string findgamefile(int forwriting) {
   std::string folder = runningprogrampath();
   if (folder.empty()) return "";
   folder.erase(folder.rfind('/'));
-  for (std::string candidate : {folder + "/vantorel-setup", folder + "/" VANTOREL_GAME_FOLDER "/vantorel-setup"}) {
+  for (std::string candidate : {folder + "/vantorel-setup" VANTOREL_PROGRAM_SUFFIX,
+                                folder + "/" VANTOREL_GAME_FOLDER "/vantorel-setup" VANTOREL_PROGRAM_SUFFIX}) {
     std::string installed = absolutepath(candidate.c_str());
     fileinfo info;
     if (installed.empty() || lookupfile(installed.c_str(), info) != 0 || info.kind != kindregular) continue;

@@ -1,100 +1,62 @@
-// files.cpp: names, opening, reading and the atomic save on Windows.
-#define _CRT_RAND_S  // rand_s: the system's random numbers
+// files.cpp: what a name is, opening only regular files, and the steps of a safe save, on
+// Windows. Paths are UTF-8 with '/' or '\' inside the framework and UTF-16 at the system's calls.
+#define _CRT_RAND_S  // rand_s: the system's random numbers, declared before anything includes stdlib.h
 #include <fcntl.h>
 #include <io.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "platform/windows/windowsapi.h"
-#include "platform/windows/winplatform.h"
+
+// The lookup folders are kept here, by number: opening one allocates nothing, so that a texture
+// load allocates only its pixels. Value 0 is the working directory.
+const lookupfolder lookupworkingfolder = {0};
+
+namespace {
+
+constexpr int longestpath = 4096;  // UTF-16 units of the longest path taken
+constexpr int numoflookupfolders = 4;
+char lookupfolders[numoflookupfolders][longestpath];
 
 //--------------------------------------------------------------------------- names
-std::wstring widepath(const char* path) {
-  if (!path || !*path) return {};
-  int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), length);
-  wide.resize(static_cast<size_t>(length - 1));
-  for (auto& c : wide)
-    if (c == L'/') c = L'\\';
-  return wide;
-}
-
-// path in UTF-16 into a buffer of room characters, '/' made '\', without allocating (a texture
-// load allocates only its pixels); false when it does not fit or is no UTF-8.
-static bool widen(const char* path, wchar_t* wide, int room) {
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room);
-  if (n <= 0) return false;
-  for (wchar_t* at = wide; *at; ++at)
-    if (*at == L'/') *at = L'\\';
-  return true;
-}
-
-std::string utf8name(const wchar_t* name) {
-  if (!name || !*name) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, name, -1, text.data(), length, nullptr, nullptr);
-  text.resize(static_cast<size_t>(length - 1));
-  return text;
-}
-
-std::string windowsexecutablepath() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      break;
-    }
-    if (buffer.size() >= 32768) return {};  // longer than any path Windows takes
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string path = utf8name(buffer.c_str());
-  for (auto& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
-// The names Windows keeps for its devices in every folder, with any extension ("nul.txt" too).
-int windowsdevicename(const char* path) {
-  if (!path) return 0;
+// The names Windows keeps for its devices in every folder, with any extension ("nul.txt" too):
+// opening one acts on the device (CON is the console, COM1 a serial port).
+bool isdevicename(const char* path) {
   const char* name = path;
   for (const char* at = path; *at; ++at)
     if (*at == '/' || *at == '\\' || *at == ':') name = at + 1;
   size_t length = 0;
   while (name[length] && name[length] != '.' && name[length] != ' ') ++length;
+  if (length < 3 || length > 7) return false;
   char base[8] = {};
-  if (length < 3 || length > 6) return 0;
   for (size_t i = 0; i < length; ++i) base[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
-  static constexpr const char* plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* device : plain)
-    if (strcmp(base, device) == 0) return 1;
-  if (length == 4 && (strncmp(base, "COM", 3) == 0 || strncmp(base, "LPT", 3) == 0) && base[3] >= '1' && base[3] <= '9')
-    return 1;
-  return 0;
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (strcmp(base, device) == 0) return true;
+  return length == 4 && (strncmp(base, "COM", 3) == 0 || strncmp(base, "LPT", 3) == 0) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
-// The errors a save or an open meets most, in the words the C library uses for them on every
-// system, so that a message reads the same on Windows and Linux; others in the system's words.
-static int errnoof(DWORD code) {
+// The errors a save or an open meets most, as the C library's numbers, so that a message reads
+// the same words on Windows as on Linux.
+int errnoof(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
       return EACCES;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
@@ -106,79 +68,245 @@ static int errnoof(DWORD code) {
       return ENAMETOOLONG;
     case ERROR_DIRECTORY:
       return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
     default:
-      return 0;
+      return EIO;
   }
 }
 
-std::string windowserror(unsigned long code) {
-  if (int error = errnoof(code)) return strerror(error);
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
-                           nullptr);
-  std::string words = n && text ? std::string(text, n) : "Windows error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
-    words.pop_back();
-  return words;
+int lasterror() {
+  return errnoof(GetLastError());
 }
 
-int setenvironment(const char* name, const char* value) {
-  return _putenv_s(name, value) == 0;
+// Paths whose kind bits say what a name is, in the C library's bits, with the permission bits the
+// read-only attribute leaves; programs get the execute bits, as on POSIX.
+bool endswith(const char* text, const char* end) {
+  size_t n = strlen(text), m = strlen(end);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i)
+    if (tolower(static_cast<unsigned char>(text[n - m + i])) != end[i]) return false;
+  return true;
 }
 
-//--------------------------------------------------------------------------- files
-const char* windowsfilekind(const char* path) {
-  if (!path || !*path) return nullptr;
-  if (windowsdevicename(path)) return "a character device";
-  wchar_t wide[4096];
-  if (!widen(path, wide, 4096)) return nullptr;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
-  return attributes & FILE_ATTRIBUTE_DIRECTORY ? "a folder" : "a regular file";
-}
-
-// A device is never opened (opening COM1 or CON acts on it), a folder is refused by its
-// attributes, and what is opened is checked again to be a file on a disk.
-FILE* windowsopenregularfile(const char* path) {
-  if (!path || !*path) return errno = ENOENT, nullptr;
-  if (windowsdevicename(path)) return errno = EINVAL, nullptr;
-  wchar_t wide[4096];
-  if (!widen(path, wide, 4096)) return errno = ENAMETOOLONG, nullptr;
-  DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    int error = errnoof(GetLastError());
-    return errno = error ? error : ENOENT, nullptr;
+int describe(const char* path, bool follow, fileinfo& info) {
+  info = {};
+  info.names = 1;
+  if (isdevicename(path)) {
+    info.kind = kindother;
+    info.mode = _S_IFCHR | 0666;
+    return 0;
   }
+  wchar_t wide[longestpath];
+  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD attributes = GetFileAttributesW(wide);  // a name that cannot be opened may still be there
+    if (attributes == INVALID_FILE_ATTRIBUTES) return lasterror();
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+    info.mode = (info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666) &
+                (attributes & FILE_ATTRIBUTE_READONLY ? ~0222u : ~0u);
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION about;
+  const bool known = GetFileInformationByHandle(file, &about);
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (!known || type != FILE_TYPE_DISK) {
+    info.kind = kindother;
+    info.mode = _S_IFCHR | 0666;
+    return 0;
+  }
+  const DWORD attributes = about.dwFileAttributes;
+  info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+  info.mode = info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666;
+  if (attributes & FILE_ATTRIBUTE_READONLY) info.mode &= ~0222u;
+  if (info.kind == kindregular && (endswith(path, ".exe") || endswith(path, ".dll") || endswith(path, ".com") ||
+                                   endswith(path, ".bat") || endswith(path, ".cmd")))
+    info.mode |= 0111;
+  info.size = static_cast<long long>(static_cast<unsigned long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
+  info.identity[0] = about.dwVolumeSerialNumber;
+  info.identity[1] = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
+  info.names = about.nNumberOfLinks;
+  return 0;
+}
+
+// A path with a folder in front, in a buffer of the caller's; false when it does not fit.
+bool joined(const char* folder, const char* name, char* out, size_t room) {
+  if (!folder || !*folder) return snprintf(out, room, "%s", name) < static_cast<int>(room);
+  return snprintf(out, room, "%s/%s", folder, name) < static_cast<int>(room);
+}
+
+// A stream on a handle, or null with errno and the handle closed.
+FILE* streamon(HANDLE file, int flags, const char* mode) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    return errno = EMFILE, nullptr;
+  }
+  FILE* stream = _fdopen(fd, mode);
+  if (!stream) {
+    _close(fd);
+    errno = ENOMEM;
+  }
+  return stream;
+}
+
+}  // namespace
+
+bool windowspath(const char* path, wchar_t* wide, int room) {
+  if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
+  for (wchar_t* at = wide; *at; ++at)
+    if (*at == L'/') *at = L'\\';
+  return true;
+}
+
+std::string utf8path(const wchar_t* path) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string text(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path, -1, text.data(), length, nullptr, nullptr);
+  text.resize(static_cast<size_t>(length - 1));
+  for (auto& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+//--------------------------------------------------------------------------- what a name is
+int lookupfile(const char* path, fileinfo& info) {
+  if (!path || !*path) return info = {}, ENOENT;
+  return describe(path, true, info);
+}
+
+// Windows' links (junctions and symbolic links) are made by administrators and developers, not
+// by this program or a player: a name counts as what it leads to.
+int lookupname(const char* path, fileinfo& info) {
+  return lookupfile(path, info);
+}
+
+int readlinktarget(const char*, std::string&) {
+  return EINVAL;  // no name is taken for a link (see lookupname)
+}
+
+const char* filekindwords(unsigned mode) {
+  switch (mode & _S_IFMT) {
+    case _S_IFREG:
+      return "a regular file";
+    case _S_IFDIR:
+      return "a folder";
+    case _S_IFCHR:
+      return "a character device";
+    default:
+      return "not a file";
+  }
+}
+
+int ispathseparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// "C:/...", "C:\...", "\\server\share\..." and a path from the root of the working directory's drive.
+int isabsolutepath(const char* path) {
+  if (!path || !*path) return 0;
+  if (path[0] == '/' || path[0] == '\\') return 1;
+  return isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+std::string absolutepath(const char* path) {
+  wchar_t wide[longestpath], full[longestpath];
+  if (!path || !windowspath(path, wide, longestpath)) return {};
+  DWORD n = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (n == 0 || n >= static_cast<DWORD>(longestpath) || GetFileAttributesW(full) == INVALID_FILE_ATTRIBUTES) return {};
+  return utf8path(full);
+}
+
+int isprogramfile(const fileinfo& info) {
+  return info.kind == kindregular && (info.mode & 0111) != 0;
+}
+
+//--------------------------------------------------------------------------- users
+// A player's files and folders are the player's by their access lists, which the profile keeps
+// private: there are no owners to compare.
+int isthisuser(unsigned) {
+  return 1;
+}
+
+int mayfollowlinkof(unsigned) {
+  return 1;
+}
+
+int isprivatefolder(const fileinfo& info) {
+  return info.kind == kindfolder;
+}
+
+std::string ownername(unsigned) {
+  return "you";
+}
+
+std::string permissionwords(unsigned mode) {
+  char text[8];
+  snprintf(text, sizeof text, "%04o", mode & 07777);
+  return text;
+}
+
+//--------------------------------------------------------------------------- opening
+// Windows opens no folder for lookups: its path is kept, and names are looked up below it.
+lookupfolder openlookupfolder(const char* path) {
+  fileinfo info;
+  if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
+  for (int slot = 0; slot < numoflookupfolders; slot++) {
+    if (lookupfolders[slot][0]) continue;
+    if (snprintf(lookupfolders[slot], longestpath, "%s", path) >= longestpath) break;
+    return lookupfolder{slot + 1};
+  }
+  lookupfolders[0][0] = '\0';
+  return lookupworkingfolder;
+}
+
+void closelookupfolder(lookupfolder folder) {
+  if (folder.value > 0 && folder.value <= numoflookupfolders) lookupfolders[folder.value - 1][0] = '\0';
+}
+
+// A device is never opened, a folder is refused by its attributes, and what is opened is
+// checked again to be a file on a disk.
+FILE* openregularstream(lookupfolder folder, const char* name) {
+  if (!name || !*name) return errno = ENOENT, nullptr;
+  char path[longestpath];
+  const char* in = folder.value > 0 && folder.value <= numoflookupfolders ? lookupfolders[folder.value - 1] : "";
+  if (!joined(in, name, path, sizeof path)) return errno = ENAMETOOLONG, nullptr;
+  if (isdevicename(path)) return errno = EINVAL, nullptr;
+  wchar_t wide[longestpath];
+  if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return errno = lasterror(), nullptr;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return errno = EISDIR, nullptr;
   HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    int error = errnoof(GetLastError());
-    return errno = error ? error : EIO, nullptr;
-  }
+  if (file == INVALID_HANDLE_VALUE) return errno = lasterror(), nullptr;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return errno = EINVAL, nullptr;
   }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(file);
-    return errno = EIO, nullptr;
-  }
-  FILE* stream = _fdopen(fd, "rb");
-  if (!stream) _close(fd);
-  return stream;
+  return streamon(file, _O_RDONLY, "rb");
 }
 
-size_t windowsreadat(int fd, uint64_t offset, unsigned char* out, size_t count) {
-  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+long long streamsize(FILE* stream) {
+  return stream ? _filelengthi64(_fileno(stream)) : -1;
+}
+
+int seekstream(FILE* stream, uint64_t offset) {
+  return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0 ? 0 : -1;
+}
+
+size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count) {
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   if (file == INVALID_HANDLE_VALUE) return 0;
   size_t got = 0;
   while (got < count) {
     OVERLAPPED at = {};
-    uint64_t position = offset + got;
+    const uint64_t position = offset + got;
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD want = static_cast<DWORD>(count - got > 0x40000000 ? 0x40000000 : count - got), n = 0;
@@ -189,133 +317,124 @@ size_t windowsreadat(int fd, uint64_t offset, unsigned char* out, size_t count) 
 }
 
 //--------------------------------------------------------------------------- saving
-// The replacing calls take whole paths: a name in the working directory is made one.
-static std::wstring fullpath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
-}
-
-static int savefailed(const char* path, const char* program, const std::string& why) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", path, why.c_str());
-  return 0;
-}
-
-// A name beside target that no one holds: "." and target's name, then six letters from the
-// system's random numbers, made with CREATE_NEW so that nothing already there is opened.
-static HANDLE createtemporary(const std::wstring& target, std::wstring& temporary) {
-  static constexpr wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  size_t slash = target.rfind(L'\\');
-  std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-  std::wstring name = L"." + target.substr(folder.size(), 8) + L".";
-  for (int attempt = 0; attempt < 100; attempt++) {
-    unsigned int noise[6];
-    for (auto& n : noise) rand_s(&n);
-    temporary = folder + name;
-    for (unsigned int n : noise) temporary += alphabet[n % (sizeof alphabet / sizeof alphabet[0] - 1)];
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+// Made with CREATE_NEW, so that nothing already there is opened. The old file's own attributes
+// (hidden, system, archive, not indexed) go to the new one before it takes the old one's place:
+// ReplaceFileW carries them on Windows, not on every system that runs Windows programs; its
+// access list the new file gets from the folder, as every file made there does.
+FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
+  wchar_t wide[longestpath];
+  if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
+  HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return errno = lasterror(), nullptr;
+  constexpr DWORD kept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  wchar_t old[longestpath];
+  DWORD attributes = likepath && windowspath(likepath, old, longestpath) ? GetFileAttributesW(old) : 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept)) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes & kept;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
   }
-  SetLastError(ERROR_FILE_EXISTS);
-  return INVALID_HANDLE_VALUE;
+  FILE* stream = streamon(file, _O_WRONLY, "wb");
+  if (!stream) {
+    int error = errno;
+    DeleteFileW(wide);
+    errno = error;
+  }
+  return stream;
 }
 
-// Writes the settings through fp into the open file and flushes them to the disk; 0 or the
-// Windows error met. The handle is closed.
-static DWORD writetemporary(HANDLE file, void (*write)()) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
+// The stream's handle shares no writing, and a file open in another program cannot be removed:
+// no hold is needed beyond it (-1), and abandoned files are told by their age.
+int holdnewfile(const char*, FILE*) {
+  return -1;
+}
+
+void releasefile(int) {}
+
+void removeabandonedfiles(const char* folder, int (*istemporary)(const char* name, const char* stem),
+                          const char* stem) {
+  folderreader reader;
+  if (!openfolderreader(reader, folder && *folder ? folder : ".")) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const unsigned long long tenminutes = 10ull * 60 * 10000000;
+  const unsigned long long current = static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  while (const char* name = nextfolderentry(reader)) {
+    if (!istemporary(name, stem)) continue;
+    char path[longestpath];
+    wchar_t wide[longestpath];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!joined(folder, name, path, sizeof path) || !windowspath(path, wide, longestpath) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      continue;
+    const unsigned long long written =
+        static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    if (current > written && current - written > tenminutes) DeleteFileW(wide);
+  }
+  closefolderreader(reader);
+}
+
+int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
+  stream = nullptr;
+  wchar_t wide[longestpath];
+  if (isdevicename(path) || !windowspath(path, wide, longestpath)) return -1;
+  HANDLE file =
+      CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION about;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &about) ||
+      about.dwVolumeSerialNumber != looked.identity[0] ||
+      (static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow) != looked.identity[1]) {
     CloseHandle(file);
-    return ERROR_INVALID_HANDLE;
+    return -1;  // replaced since it was looked at: not the file to write over
   }
-  fp = _fdopen(fd, "wb");
-  if (!fp) {
-    _close(fd);
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  write();
-  DWORD error = 0;
-  if (ferror(fp) || fflush(fp) != 0) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  if (!error && !FlushFileBuffers(file)) error = GetLastError();
-  if (fclose(fp) != 0 && !error) error = ERROR_WRITE_FAULT;
-  fp = nullptr;
+  stream = streamon(file, _O_WRONLY, "wb");
+  return stream ? 0 : errno;
+}
+
+int finishfile(FILE* stream, long long length) {
+  int error = 0;
+  if (ferror(stream)) error = errno ? errno : EIO;
+  if (!error && fflush(stream) != 0) error = errno ? errno : EIO;
+  if (!error && length >= 0 && _chsize_s(_fileno(stream), length) != 0) error = errno ? errno : EIO;
+  if (!error && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))))) error = lasterror();
+  if (fclose(stream) != 0 && !error) error = errno ? errno : EIO;
   return error;
 }
 
-// The old file stays whole until the new one is on the disk. ReplaceFileW puts the new file in
-// the old one's place keeping the old one's attributes and security; with no old file yet, or
-// where the file system cannot replace, the new one is moved over in one step, written through.
-int windowssave(const char* path, const char* program, void (*write)()) {
-  if (!path || !*path) return savefailed("", program, strerror(ENOENT));
-  if (windowsdevicename(path)) return savefailed(path, program, "it is a character device, not a regular file");
-  std::wstring target = fullpath(widepath(path));
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return savefailed(path, program, windowserror(GetLastError()));
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return savefailed(path, program, "it is a folder, not a regular file");
-  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return savefailed(path, program, strerror(EACCES));
-  std::wstring temporary;
-  HANDLE file = createtemporary(target, temporary);
-  if (file == INVALID_HANDLE_VALUE) return savefailed(path, program, windowserror(GetLastError()));
-  DWORD error = writetemporary(file, write);
-  // The old file's own attributes (hidden, system, archive, not indexed) go to the new one before
-  // it takes the old one's place: ReplaceFileW keeps them on Windows, not on every system that runs it.
-  constexpr DWORD kept =
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  if (!error && exists && (attributes & kept) && !SetFileAttributesW(temporary.c_str(), attributes & kept))
-    error = GetLastError();
-  if (!error && exists &&
-      !ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      return savefailed(path, program, windowserror(error));  // the old file is already in place as it was
-    }
-  } else if (!error && !exists) {
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      error = GetLastError();
+// The new file takes the old one's place in one step: ReplaceFileW where there is an old file
+// (it keeps the old file's attributes and security), else a move written through to the disk.
+// A read-only file is not replaced, as Windows' own programs leave it.
+int replacefile(const char* from, const char* to) {
+  wchar_t source[longestpath], target[longestpath], fullsource[longestpath], fulltarget[longestpath];
+  if (!windowspath(from, source, longestpath) || !windowspath(to, target, longestpath)) return ENAMETOOLONG;
+  // The replacing calls take whole paths.
+  if (!GetFullPathNameW(source, longestpath, fullsource, nullptr) ||
+      !GetFullPathNameW(target, longestpath, fulltarget, nullptr))
+    return lasterror();
+  DWORD attributes = GetFileAttributesW(fulltarget);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    if (ReplaceFileW(fulltarget, fullsource, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return 0;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return lasterror();
   }
-  if (error) {
-    DeleteFileW(temporary.c_str());
-    return savefailed(path, program, windowserror(error));
+  if (MoveFileExW(fullsource, fulltarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  return lasterror();
+}
+
+void syncfolderof(const char*) {}  // the move was written through
+
+void removefile(const char* path) {
+  wchar_t wide[longestpath];
+  if (windowspath(path, wide, longestpath)) DeleteFileW(wide);
+}
+
+void randomnoise(unsigned char* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    unsigned int noise = 0;
+    rand_s(&noise);
+    bytes[i] = static_cast<unsigned char>(noise);
   }
-  return 1;
-}
-
-//--------------------------------------------------------------------------- folders
-void windowsreadfolder(void (*found)(const char* name, int isfolder, void* context), void* context) {
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = utf8name(entry.cFileName);
-    if (name.empty()) continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {  // a link: only one that leads somewhere
-      HANDLE target = CreateFileW(entry.cFileName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (target == INVALID_HANDLE_VALUE) continue;
-      CloseHandle(target);
-    }
-    found(name.c_str(), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, context);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-}
-
-int windowschangefolder(const char* path) {
-  return SetCurrentDirectoryW(widepath(path).c_str()) != 0;
-}
-
-std::string windowsworkingfolder() {
-  DWORD n = GetCurrentDirectoryW(0, nullptr);
-  if (n == 0) return {};
-  std::wstring buffer(n, L'\0');
-  n = GetCurrentDirectoryW(n, buffer.data());
-  buffer.resize(n);
-  std::string path = utf8name(buffer.c_str());
-  for (auto& c : path)
-    if (c == '\\') c = '/';
-  return path;
 }

@@ -1,5 +1,6 @@
 // windowsapi.h: the system's headers for the sources of this folder, and only for them. Their
-// macros interface, near and far would rewrite the framework's names, so they go here.
+// macros interface, near and far would rewrite the framework's names, so they go here; and the
+// two conversions every call of this folder needs.
 #pragma once
 #include <windows.h>
 // built on windows.h
@@ -8,3 +9,10 @@
 #undef interface
 #undef near
 #undef far
+
+#include <string>
+
+// A UTF-8 path as Windows takes it, '/' made '\', in a buffer of room units of the caller's (no
+// allocation); false when it does not fit or is no UTF-8.
+bool windowspath(const char* path, wchar_t* wide, int room);
+std::string utf8path(const wchar_t* path);  // a path of Windows' as UTF-8 with '/'

@@ -36,6 +36,12 @@ def check(condition, what):
     return condition
 
 
+def passed(since, what):
+    """Says ok when no check failed since the count since."""
+    if len(failures) == since:
+        print("ok: " + what, flush=True)
+
+
 #--------------------------------------------------------------------------- X input
 def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=False, capture_output=True, timeout=30)
@@ -219,6 +225,7 @@ runs = [
 
 def testsetupruns(work):
     for what, actions, leave, fields in runs:
+        mark = len(failures)
         files = {}
         for system in ("windows", "linux"):
             folder = portablecopy(system, os.path.join(work, f"{system}-{len(files)}-{what[:9].replace(' ', '')}"))
@@ -233,12 +240,13 @@ def testsetupruns(work):
             check(abs(got - value) < 0.01 if kind == "<f" else got == value,
                   f"{what}: byte {offset} holds {got}, not {value}")
         check(windows == linux, f"{what}: the Windows file differs from the Linux build's")
-        print(f"ok: {what}", flush=True)
+        passed(mark, f"{what}")
 
 
 def testscreens(work):
     """The setup screen at start, the colour editor open: Windows and Linux within 1 per channel."""
     shots = {}
+    mark = len(failures)
     for system in ("windows", "linux"):
         folder = portablecopy(system, os.path.join(work, f"{system}-screen"))
         process = startsetup(system, folder)
@@ -258,6 +266,7 @@ def testscreens(work):
         ended(process)
         shots[system] = (start, editor)
     for index, what in enumerate(("the setup screen", "the colour editor")):
+        mark = len(failures)
         a, b = shots["windows"][index], shots["linux"][index]
         if not check(a.size == b.size == (640, 480), f"{what}: window sizes {a.size} and {b.size}"):
             continue
@@ -265,7 +274,7 @@ def testscreens(work):
         check(worst <= 1, f"{what}: pixels differ by up to {worst} between the Windows and Linux builds")
         lit = sum(1 for p in a.getdata() if max(p) > 128)
         check(lit > 2000, f"{what}: only {lit} bright pixels: nothing drawn?")
-        print(f"ok: {what} matches the Linux build's, largest difference {worst}", flush=True)
+        passed(mark, f"{what} matches the Linux build's, largest difference {worst}")
 
 
 #--------------------------------------------------------------------------- vantorel-config
@@ -302,6 +311,7 @@ def runconfig(system, folder, arguments):
 
 
 def testconfigtool(work):
+    mark = len(failures)
     folders = {system: portablecopy(system, os.path.join(work, f"{system}-config")) for system in ("windows", "linux")}
     for arguments, fixture in configcases:
         results = {}
@@ -322,6 +332,10 @@ def testconfigtool(work):
         check(results["windows"][2] == results["linux"][2],
               f"{what}: standard error {results['windows'][2]!r} on Windows, {results['linux'][2]!r} on Linux")
         check(results["windows"][3] == results["linux"][3], f"{what}: the files differ")
+    # Without FILE: the settings beside vantorel-setup.exe in the unpacked zip, which the player may write.
+    status, out, err = runconfig("windows", folders["windows"], ["show"])
+    first = out.split(b"\n")[0].decode("utf-8", errors="replace")
+    check(status == 0 and first.endswith("windows-config/hwconfig.cfg"), f"show without FILE: {status} {first!r} {err!r}")
     # Device names are refused without being opened, as a device node is on Linux.
     for device in ("NUL", "CON", "COM1", "aux.cfg"):
         status, out, err = runconfig("windows", folders["windows"], ["reset", device])
@@ -336,7 +350,7 @@ def testconfigtool(work):
     check(status == 1 and err == b"vantorel-config: cannot save readonly.cfg: Permission denied\n",
           f"set on a read-only file: status {status}, stderr {err!r}")
     check(open(readonly, "rb").read() == before, "a read-only file was changed")
-    print("ok: vantorel-config.exe gives the Linux build's status, output and files", flush=True)
+    passed(mark, "vantorel-config.exe gives the Linux build's status, output and files")
 
 
 #--------------------------------------------------------------------------- the installer
@@ -367,8 +381,8 @@ def testinstaller(work):
     if not check(len(installers) == 1, f"one installer in the build, found {installers}"):
         return
     start = time.monotonic()
-    wine(os.path.join(windowsbuild, installers[0]), "/S", capture_output=True)
-    subprocess.run(["wineserver", "-w"])
+    mark = len(failures)
+    wine(os.path.join(windowsbuild, installers[0]), "/S", capture_output=True, timeout=120)  # done when it ends
     installed = drive("Program Files/Vantorel")
     for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "vtl.bmp", "Uninstall.exe",
                  "demo/vantorel-demo.exe", "demo/texture/brick.tga"):
@@ -376,11 +390,21 @@ def testinstaller(work):
     menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup/Vantorel Setup.lnk")
     if check(os.path.isfile(menu), "no Start-menu entry"):
         check(b"vantorel-setup.exe" in open(menu, "rb").read(), "the Start-menu entry does not start vantorel-setup.exe")
-    print(f"ok: silent install in {time.monotonic() - start:.1f} s", flush=True)
+    # The entry shows the program's own icon: the picture of vantorel-setup.ico is in the program.
+    icon = open(os.path.join(windowsbuild, "vantorel-setup.ico"), "rb").read()
+    size, offset = struct.unpack_from("<II", icon, 6 + 8)
+    program = open(os.path.join(installed, "vantorel-setup.exe"), "rb").read()
+    check(len(icon) >= offset + size > offset and icon[offset:offset + size] in program,
+          "vantorel-setup.exe holds no icon")
+    passed(mark, f"silent install in {time.monotonic() - start:.1f} s")
 
-    # The player may not write Program Files: the settings go to the player's AppData folder.
+    # The player may not write Program Files: the settings go to the player's AppData folder. Wine's
+    # server opens the files for its programs, so this run's own server is ended and the next one
+    # starts from the player's program, without root's power over the folders' modes.
     before = treestate(installed)
+    mark = len(failures)
     subprocess.run(["chmod", "-R", "a-w", installed], check=True)
+    subprocess.run(["wineserver", "-k"])
     user = os.environ.get("USER", "")
     appdata = drive(f"users/{user}/AppData/Roaming/Vantorel")
     process = subprocess.Popen([*dropped, "wine", os.path.join(installed, "vantorel-setup.exe")],
@@ -404,20 +428,21 @@ def testinstaller(work):
     first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
     check(shown.returncode == 0 and "AppData/Roaming/Vantorel/hwconfig.cfg" in first and user in first,
           f"vantorel-config show names {first!r}")
-    print(f"ok: the installed program saves in {appdata}, Program Files unchanged", flush=True)
+    passed(mark, f"the installed program saves in {appdata}, Program Files unchanged")
 
     # The uninstaller removes what was installed and leaves the player's folder.
+    mark = len(failures)
     subprocess.run(["chmod", "-R", "u+w", installed], check=True)
-    wine(os.path.join(installed, "Uninstall.exe"), "/S", capture_output=True)
-    subprocess.run(["wineserver", "-w"])
-    for _ in range(100):  # it runs from a copy of itself that may still be finishing
+    subprocess.run(["wineserver", "-k"])  # the player's server ends; an administrator's starts
+    wine(os.path.join(installed, "Uninstall.exe"), "/S", capture_output=True, timeout=120)
+    for _ in range(300):  # it goes on in a copy of itself, which is done when the folder is gone
         if not os.path.exists(installed):
             break
         time.sleep(0.1)
     check(not os.path.exists(installed), f"the uninstaller left {treestate(installed) if os.path.exists(installed) else ''}")
     check(not os.path.exists(os.path.dirname(menu)), "the uninstaller left the Start-menu folder")
     check(os.path.isfile(settings), "the uninstaller removed the player's settings")
-    print("ok: the uninstaller leaves only the player's folder", flush=True)
+    passed(mark, "the uninstaller leaves only the player's folder")
 
 
 def main():
