@@ -8,6 +8,7 @@ void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail);
 // The widest byte shuffles loadtexturetga may use where the processor has them: 2 AVX2, 1 SSSE3,
 // 0 none (plain byte loops). Every setting gives the same pixels; tests go through each.
 extern int tgashufflelimit;
+extern int tgashuffleused;  // the shuffles the last conversion of pixels ran, as above; -1 before any
 extern unsigned char screenshotbuffer[1280 * 960 * 4];  // front-buffer pixels, red, green, blue, alpha
 void screenshot();                                      // next free scsht000.bmp .. scsht999.bmp
 // screenshotbuffer (bottom row first) to the next free name; 1 written, 0 not.
