@@ -57,16 +57,21 @@ void videofailed(const char* program) {
     sdlfailed(program, "cannot initialise SDL video");
 }
 
-// SDL tries its text-mode drivers (which write terminal codes) when X is not there. Unless the
-// player picked a driver, X is asked for by name where there is a display, and with no display
-// at all the program stops before SDL writes anything.
+// SDL tries its other drivers when the one it wants is not there: SDL 1.2 a text-mode one that
+// writes terminal codes, SDL 2 under sdl12-compat one that draws off screen, where the program
+// would wait for ever for a key no one can give. Unless the player picked a driver, X is asked
+// for by name where there is a display, Wayland where there is only a compositor (SDL 1.2 has
+// none, and says so), and with no display at all the program stops before SDL writes anything.
 bool choosevideodriver(const char* program) {
   if (environmentset("SDL_VIDEODRIVER")) return true;
   if (environmentset("DISPLAY")) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     return true;
   }
-  if (environmentset("WAYLAND_DISPLAY")) return true;
+  if (environmentset("WAYLAND_DISPLAY")) {
+    setenv("SDL_VIDEODRIVER", "wayland", 1);
+    return true;
+  }
   fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
   return false;
 }

@@ -444,24 +444,28 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
 }
 
 // The program on a terminal of its own, as a player starts it from a shell: what the terminal shows
-// and how it ended. DISPLAY as given (empty: unset), no WAYLAND_DISPLAY, no SDL_VIDEODRIVER.
+// and how it ended. DISPLAY and WAYLAND_DISPLAY as given (null: unset), no SDL_VIDEODRIVER.
 struct terminalrun {
   int status = -1;
   std::string shown;
 };
 
-terminalrun runonterminal(const std::string& program, const std::string& display) {
+void setorunset(const char* name, const char* value) {
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+terminalrun runonterminal(const std::string& program, const char* display, const char* wayland) {
   terminalrun run;
   int terminal = -1;
   pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child < 0) return run;
   if (child == 0) {
-    if (display.empty()) {
-      unsetenv("DISPLAY");
-    } else {
-      setenv("DISPLAY", display.c_str(), 1);
-    }
-    unsetenv("WAYLAND_DISPLAY");
+    setorunset("DISPLAY", display);
+    setorunset("WAYLAND_DISPLAY", wayland);
     unsetenv("SDL_VIDEODRIVER");
     setenv("TERM", "xterm", 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -490,13 +494,20 @@ terminalrun runonterminal(const std::string& program, const std::string& display
 TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
   struct nowindow {
     const char* name;
-    const char* display;  // relative to the program's folder when it holds '/'; "" unsets DISPLAY
+    const char* display;  // null: unset; relative to the program's folder when it starts with '/'
+    const char* wayland;  // WAYLAND_DISPLAY, the same way
     const char* start;    // of the one line
   };
+  const char* nodisplay =
+      "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n";
   const nowindow cases[] = {
-      {"no display", "",
-       "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n"},
-      {"a display without a server", "/no-server:0", "vantorel-setup: cannot initialise SDL video: "},
+      {"no display", nullptr, nullptr, nodisplay},
+      {"DISPLAY set but empty", "", nullptr, nodisplay},
+      {"DISPLAY and WAYLAND_DISPLAY set but empty", "", "", nodisplay},
+      {"a display without a server", "/no-server:0", nullptr, "vantorel-setup: cannot initialise SDL video: "},
+      // SDL is asked for its Wayland driver, never a fallback on the terminal or off screen.
+      {"WAYLAND_DISPLAY alone, without a compositor", nullptr, "/no-compositor",
+       "vantorel-setup: cannot initialise SDL video: "},
   };
   for (const nowindow& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,8 +515,10 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
     ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
     const std::string old = "\x04\x00\x00\x00 not a whole file";
     writewholefile(stagedfile(s, "hwconfig.cfg"), old);
-    const std::string display = *c.display ? s.folder + c.display : "";
-    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), display);
+    const std::string display = c.display && *c.display == '/' ? s.folder + c.display : c.display ? c.display : "";
+    const std::string wayland = c.wayland && *c.wayland == '/' ? s.folder + c.wayland : c.wayland ? c.wayland : "";
+    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), c.display ? display.c_str() : nullptr,
+                                    c.wayland ? wayland.c_str() : nullptr);
     EXPECT_EQ(run.status, 1) << run.shown;
     EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "escape codes on the terminal: " << run.shown;
     EXPECT_EQ(run.shown.rfind(c.start, 0), 0u) << run.shown;
