@@ -58,6 +58,9 @@ int loadconfigfrom(const char* path);  // the same from any file; the version re
 // Written over in place only where the folder takes no new file but the file may be written.
 int saveconfig();
 int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
+// Fills the bytes that pick the six letters of a save's temporary name: the system's random source.
+// A test sets its own sequence, to know the name a save will try first.
+extern void (*savenoise)(unsigned char* noise, size_t count);
 
 //--------------------------------------------------------------------------- program
 // The game folder, the working directory of every program: the folder that holds the executable

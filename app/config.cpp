@@ -281,18 +281,23 @@ static int savenotregular(const char* path, const char* program, unsigned mode) 
   return 0;
 }
 
+// The system's random bytes, or while it has none to give, the clock, the process and a count.
+static void systemnoise(unsigned char* noise, size_t count) {
+  static unsigned counter = 0;
+  if (getrandom(noise, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
+  for (size_t i = 0; i < count; i++) noise[i] = static_cast<unsigned char>(mix >>= 5);
+}
+
+void (*savenoise)(unsigned char* noise, size_t count) = systemnoise;
+
 // Six letters that no other save, in this process or another, is likely to pick at the same time.
 static void uniqueletters(char* letters) {
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static unsigned counter = 0;
   unsigned char noise[6] = {};
-  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
-    struct timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t mix =
-        static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
-    for (auto& byte : noise) byte = static_cast<unsigned char>(mix >>= 5);
-  }
+  savenoise(noise, sizeof noise);
   for (int i = 0; i < 6; i++) letters[i] = alphabet[noise[i] % (sizeof alphabet - 1)];
 }
 

@@ -488,11 +488,39 @@ struct AllowedCase {
   unsigned mode = 0;              // of the written file, when it matters
 };
 
+// The temporary names of saves from a fixed sequence: a save of hwconfig.cfg tries
+// ".hwconfig.aaaaaa" first, then ".hwconfig.bbbbbb", and so on.
+int noisecalls = 0;
+void fixednoise(unsigned char* noise, size_t count) {
+  std::memset(noise, noisecalls++, count);
+}
+bool fixtemporarynames() {
+  noisecalls = 0;
+  savenoise = fixednoise;
+  return true;
+}
+
 // Stale and hostile temporary names are never followed, written or waited on; links are saved
 // through, to a file not made yet too, and stay links.
 TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
   const std::string longname = std::string(251, 'h') + ".cfg";  // the longest name a folder takes
   const AllowedCase cases[] = {
+      {"someone's file under the name the save tries first",
+       [] {
+         writewholefile(".hwconfig.aaaaaa", "someone's file");
+         return fixtemporarynames();
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {".hwconfig.aaaaaa"}},
+      {"a link under the name the save tries first",
+       [] {
+         writewholefile("victim", "not the settings");
+         return fixtemporarynames() && symlinkto("victim", ".hwconfig.aaaaaa");
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"victim", ".hwconfig.aaaaaa"}},
       {"a stale temporary file linked to another file",
        [] {
          writewholefile("other", "someone else's file");
@@ -545,9 +573,11 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
        {"hwconfig.cfg", "sub/hop"}},
       {"a name of 255 bytes", [] { return true; }, longname.c_str(), longname.c_str(), {"hwconfig.cfg"}},
   };
+  void (*const systemnoise)(unsigned char*, size_t) = savenoise;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string row = freshrow();
+    savenoise = systemnoise;
     EXPECT_TRUE(c.prepare()) << strerror(errno);
     std::vector<std::string> before;
     for (const char* name : c.kept) before.push_back(entrystate(name));
@@ -565,6 +595,7 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
   }
+  savenoise = systemnoise;
 }
 
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {

@@ -150,6 +150,8 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
       for (const auto& entry : temporaries())
         if (std::find(before.begin(), before.end(), entry) == before.end()) left.push_back(entry);
       EXPECT_LE(left.size(), 1u);
+      for (const auto& entry : left)
+        EXPECT_EQ(entry[0], '.') << entry << ": a killed save left a name that is not hidden";
       if (name == "fputc") {
         ++writes;
         ASSERT_EQ(left.size(), 1u) << "a save killed while writing leaves its temporary file";
