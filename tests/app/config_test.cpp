@@ -612,21 +612,48 @@ TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
   }
 }
 
-// Root saving a player's file leaves it the player's: owner, group and mode as before.
-TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfAnotherUsersFile) {
+// A save leaves the file's owner, group and mode as they were: root's save of a player's file
+// gives it back to the player, and a member of a shared file's group keeps the group, the owner
+// becoming the saver (only root may give a file away). The set-group-ID bit stays too, which the
+// kernel takes away from a file of another group, and from a group-executable file whose group
+// changes after its mode.
+std::string octal(mode_t mode) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "0%o", static_cast<unsigned>(mode));
+  return digits;
+}
+
+TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfTheOldFile) {
   if (!canswitchuser()) GTEST_SKIP() << "needs root to own files as another user";
-  std::string row = freshrow();
-  ASSERT_EQ(chmod(row.c_str(), 0777), 0);
-  ASSERT_EQ(chown("hwconfig.cfg", unprivilegeduid, unprivilegedgid), 0);
-  ASSERT_EQ(chmod("hwconfig.cfg", 0640), 0);
-  ASSERT_EQ(saveconfig(), 1);
-  struct stat info;
-  ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
-  EXPECT_EQ(info.st_uid, unprivilegeduid);
-  EXPECT_EQ(info.st_gid, unprivilegedgid);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  runresult r = asuser([&] { return readwholefile("hwconfig.cfg") == newfile ? 0 : 1; });
-  EXPECT_EQ(r.status, 0) << "its owner cannot read it any more";
+  struct ownercase {
+    const char* who;
+    uid_t owner;  // of the old file, whose group is sharedgid; the new one is unprivilegeduid's
+    bool member;  // the save runs as unprivilegeduid with sharedgid among its groups, else as root
+    mode_t mode;
+  };
+  constexpr ownercase cases[] = {
+      {"root", unprivilegeduid, false, 0640},           {"root", unprivilegeduid, false, 0604},
+      {"root", unprivilegeduid, false, 02664},          {"root", unprivilegeduid, false, 02770},
+      {"a member of the file's group", 0, true, 0640},  {"a member of the file's group", 0, true, 0664},
+      {"a member of the file's group", 0, true, 02664},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.who << ", mode " << std::oct << c.mode);
+    std::string row = freshrow();
+    ASSERT_EQ(chmod(row.c_str(), 0777), 0);
+    ASSERT_EQ(chown("hwconfig.cfg", c.owner, sharedgid), 0);
+    ASSERT_EQ(chmod("hwconfig.cfg", c.mode), 0);
+    runresult r = c.member ? asmember(sharedgid, [] { return saveconfig(); }) : runchild([] { return saveconfig(); });
+    ASSERT_EQ(r.status, 1) << r.err;
+    struct stat info;
+    ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
+    EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
+    EXPECT_EQ(info.st_uid, unprivilegeduid);
+    EXPECT_EQ(info.st_gid, sharedgid);
+    EXPECT_EQ(octal(info.st_mode & 07777), octal(c.mode));
+    r = asuser([&] { return readwholefile("hwconfig.cfg") == newfile ? 0 : 1; });
+    EXPECT_EQ(r.status, 0) << "its owner cannot read it any more";
+  }
 }
 
 // An administrator's shared settings: a read-only game folder, a group-writable file in it, longer

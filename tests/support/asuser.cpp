@@ -8,10 +8,23 @@ bool canswitchuser() {
   return geteuid() == 0;
 }
 
-runresult asuser(const std::function<int()>& body) {
+namespace {
+
+runresult asuserin(const gid_t* groups, size_t count, const std::function<int()>& body) {
   return runchild([&] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(count, groups) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0))
       return cannotswitchuser;
     return body();
   });
+}
+
+}  // namespace
+
+runresult asuser(const std::function<int()>& body) {
+  return asuserin(nullptr, 0, body);
+}
+
+runresult asmember(gid_t group, const std::function<int()>& body) {
+  return asuserin(&group, 1, body);
 }

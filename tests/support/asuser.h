@@ -15,3 +15,6 @@ bool canswitchuser();  // this process runs as root, so a child may drop to 6553
 // (when it runs as root; otherwise as itself); it exits with body's result, or with
 // cannotswitchuser. stdout and stderr are caught.
 runresult asuser(const std::function<int()>& body);
+// The same with group as the one supplementary group of 65534, whose own group stays 65534.
+runresult asmember(gid_t group, const std::function<int()>& body);
+constexpr gid_t sharedgid = 65533;  // the group of a shared file, a group 65534 is not in unless asmember
