@@ -21,6 +21,7 @@
 #include "configbytes.h"
 #include "display/display.h"
 #include "filenodes.h"
+#include "lookshim.h"
 #include "process.h"
 #include "tempfolder.h"
 
@@ -313,8 +314,9 @@ bool symlinkto(const char* target, const char* name) {
 
 //--------------------------------------------------------------------------- reading never waits
 // The readers meet a FIFO without a writer (which an ordinary open waits on for ever), a device
-// that never ends and a folder (the window icon has its own test, with SDL). Each reads it as a
-// missing file; a child killed after 10 seconds shows a reader that waits.
+// that never ends and a folder (the window icon has its own test, with SDL), and a file that
+// becomes a FIFO between the reader's look at it and its open. Each reads it as a missing file; a
+// child killed after 10 seconds shows a reader that waits.
 struct ReaderCase {
   const char* what;
   const char* name;           // the file the reader opens
@@ -336,22 +338,29 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
          return pixels && pixels[3] == 0 && pixels[4 * 256 * 127 + 3] == 0 ? 0 : 1;  // as with no file at all
        }},
   };
-  for (const char* kind : {"fifo", "random device", "folder"}) {
+  for (const std::string kind : {"fifo", "random device", "folder", "fifo after the look"}) {
     for (const auto& reader : readers) {
       SCOPED_TRACE(std::string(reader.what) + " from a " + kind);
       fs::remove_all(reader.name);
-      if (!makenode(kind, reader.name)) {
+      if (kind == "fifo after the look") {
+        writewholefile(reader.name, firstfields(1, 800));  // one the reader would take
+        swapafterlook(reader.name, [&] {
+          fs::remove(reader.name);
+          makenode("fifo", reader.name);
+        });
+      } else if (!makenode(kind, reader.name)) {
         ASSERT_FALSE(canswitchuser()) << strerror(errno);
         continue;  // devices only for root
       }
       runresult r = runchild(reader.read, 10);
+      disarmswap();
       EXPECT_NE(r.status, 128 + SIGKILL) << "the reader waited";
       EXPECT_EQ(r.status, 0) << r.err;
       struct stat info;
       ASSERT_EQ(lstat(reader.name, &info), 0);
-      EXPECT_STREQ(filekind(info.st_mode), std::string(kind) == "fifo"     ? "a FIFO"
-                                           : std::string(kind) == "folder" ? "a folder"
-                                                                           : "a character device");
+      EXPECT_STREQ(filekind(info.st_mode), kind == "folder"          ? "a folder"
+                                           : kind == "random device" ? "a character device"
+                                                                     : "a FIFO");
     }
   }
 }
@@ -677,6 +686,52 @@ TEST_F(ConfigSave, WritesASharedFileInPlaceWhenTheFolderTakesNoNewFile) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_uid, 0u);
   EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+// What entrystate says of path, without the path.
+std::string stateof(const std::string& path) {
+  return entrystate(path).substr(path.size());
+}
+
+// The save in place writes only the file it looked at. A player who may not write the game folder
+// may still rename it in a folder of their own, and put another in its place, holding a FIFO or
+// someone else's file under the settings' name, between the save's look at the file and its open:
+// the FIFO is not waited on, the file not written, and the save fails for the reason it had.
+TEST_F(ConfigSave, InPlaceSaveWritesOnlyTheFileItLookedAt) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to make a folder the player may not write";
+  for (const std::string kind : {"fifo", "regular file"}) {
+    SCOPED_TRACE("a " + kind + " put in the file's place after the look");
+    std::string row = freshrow();
+    ASSERT_EQ(chown(row.c_str(), unprivilegeduid, unprivilegedgid), 0);
+    for (const char* game : {"game", "other"}) ASSERT_EQ(mkdir(game, 0755), 0);
+    ASSERT_EQ(rename("hwconfig.cfg", "game/hwconfig.cfg"), 0);
+    if (kind == "fifo") {
+      ASSERT_TRUE(makenode("fifo", "other/hwconfig.cfg"));
+    } else {
+      writewholefile("other/hwconfig.cfg", "someone else's settings");
+    }
+    for (const char* file : {"game/hwconfig.cfg", "other/hwconfig.cfg"}) {
+      ASSERT_EQ(chown(file, 0, unprivilegedgid), 0);
+      ASSERT_EQ(chmod(file, 0664), 0);
+    }
+    for (const char* game : {"game", "other"}) ASSERT_EQ(chmod(game, 0555), 0);
+    const std::string oldstate = stateof("game/hwconfig.cfg"), otherstate = stateof("other/hwconfig.cfg");
+    runresult r = asuser(
+        [] {
+          swapafterlook("game/hwconfig.cfg", [] {
+            if (rename("game", "game.old") != 0 || rename("other", "game") != 0) _exit(99);
+          });
+          int saved = saveconfigto("game/hwconfig.cfg", "vantorel-setup");
+          return swapdone() ? saved : 98;
+        },
+        10);
+    ASSERT_NE(r.status, cannotswitchuser);
+    EXPECT_NE(r.status, 128 + SIGKILL) << "the save waited on the FIFO";
+    EXPECT_EQ(r.status, 0) << "1: the save wrote the file put in place; 98: no look at the file; 99: no swap";
+    EXPECT_EQ(r.err, "vantorel-setup: cannot save game/hwconfig.cfg: Permission denied\n");
+    EXPECT_EQ(stateof("game/hwconfig.cfg"), otherstate) << "the file put in place was touched";
+    EXPECT_EQ(stateof("game.old/hwconfig.cfg"), oldstate);
+  }
 }
 
 // Two programs saving at the same moment both succeed, and the file is always one of the two.
