@@ -1,7 +1,7 @@
 # install.cmake: what `cmake --install` lays out under the prefix.
 #
 #   lib/libvantorel.a                     the framework
-#   include/vantorel/vantorel.h           umbrella header, beside app/app.h, input/input.h, ...
+#   include/vantorel/vantorel.h           umbrella header, beside core/core.h, app/app.h, input/input.h, ...
 #   lib/pkgconfig/vantorel.pc             for pkg-config builds
 #   lib/cmake/vantorel/                   for find_package(vantorel), target vantorel::vantorel
 #   lib/vantorel/                         the game folder: vantorel-setup, font.bmp, vtl.bmp
@@ -13,7 +13,7 @@
 #
 # The programs find their data through the folder of their executable, so the links in bin
 # may be started from anywhere; a player who may not write that folder gets a game folder of
-# their own (see app/folder.cpp). Two components: "dev" (library, headers, CMake and pkg-config
+# their own (see core/folder.cpp). Two components: "dev" (library, headers, CMake and pkg-config
 # files) and the default one, the programs and their data; cmake/package.cmake makes a Debian
 # package of each.
 include(CMakePackageConfigHelpers)
@@ -29,7 +29,7 @@ target_compile_features(vantorel INTERFACE cxx_std_17)
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
-foreach(subsystem app input menu display files)
+foreach(subsystem core app input menu display files)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "input/input.h"
 

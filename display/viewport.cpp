@@ -1,6 +1,6 @@
 // viewport.cpp: perspective and orthographic views in a rectangle of the 640x480 interface space, and the
 // camera and object transforms on the model-view matrix.
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 
 namespace {

@@ -5,54 +5,41 @@
 //     file or none;
 //   - entries whose type cannot be read, such as a symbolic link to nothing: they are neither
 //     a file nor a folder that the caller could open.
-// The type comes from readdir where it is known; only links and entries of unknown type are
-// looked up with stat, so a link counts as what it points to.
-#include <dirent.h>
-#include <sys/stat.h>
-
+// An entry's type is asked only for names that pass the cheap tests; a link counts as what it
+// points to.
 #include <cstdlib>
 #include <cstring>
 
 #include "files/files.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr size_t entrysize = 32;
 
-enum class entrykind { file, directory, unreadable };
-
-entrykind kindofentry(const dirent* entry) {
-#ifdef _DIRENT_HAVE_D_TYPE
-  if (entry->d_type == DT_DIR) return entrykind::directory;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return entrykind::file;
-#endif
-  struct stat status;
-  if (stat(entry->d_name, &status) != 0) return entrykind::unreadable;
-  return S_ISDIR(status.st_mode) ? entrykind::directory : entrykind::file;
-}
-
 // The cheap tests on the name come first; the type is looked up only for names that pass them.
-bool keepentry(const char* pattern, const dirent* entry, int directories) {
-  const char* name = entry->d_name;
+bool keepentry(const char* pattern, folderreader& folder, int directories) {
+  const char* name = folder.name;
   if (name[0] == '<' || (directories && name[0] == '.')) return false;
   if (std::strlen(name) >= entrysize) return false;
   if (!checkfilespec(pattern, name)) return false;
-  entrykind kind = kindofentry(entry);
-  if (kind == entrykind::unreadable) return false;
-  return (kind == entrykind::directory) == (directories != 0);
+  const int isfolder = entryisfolder(folder);
+  if (isfolder < 0) return false;
+  return (isfolder == 1) == (directories != 0);
 }
 
 }  // namespace
 
 void listfiles(const char* pattern, char (*table)[32], int directories) {
   size_t count = 0;
-  if (DIR* folder = opendir(".")) {
-    while (const dirent* entry = readdir(folder)) {
-      if (!keepentry(pattern, entry, directories)) continue;
-      std::memcpy(table[count], entry->d_name, std::strlen(entry->d_name) + 1);
+  folderreader folder;
+  if (openfolderreader(folder, ".")) {
+    while (const char* name = nextfolderentry(folder)) {
+      if (!keepentry(pattern, folder, directories)) continue;
+      std::memcpy(table[count], name, std::strlen(name) + 1);
       ++count;
     }
-    closedir(folder);
+    closefolderreader(folder);
   }
   table[count][0] = '\0';
   std::qsort(table, count, entrysize, comparestrings);

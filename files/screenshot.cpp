@@ -7,16 +7,15 @@
 // widths 640, 800, 1024 and 1280 there is no padding. A window of more pixels than
 // screenshotbuffer holds is not saved. A file that cannot be written completely is removed.
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "files/files.h"
+#include "platform/platform.h"
 
 unsigned char screenshotbuffer[1280 * 960 * 4];
 
@@ -64,17 +63,16 @@ void buildbmpheader(unsigned char* header, int width, int height) {
   putlong(header + 34, imagebytes);
 }
 
-// Creates the first free name of the series in name; -1 when none is free or creating fails.
-int createscreenshotfile(char* name) {
+// Creates the first free name of the series in name; null when none is free or creating fails.
+FILE* createscreenshotfile(char* name) {
   for (int number = 0; number < 1000; ++number) {
     name[5] = static_cast<char>('0' + number / 100);
     name[6] = static_cast<char>('0' + number / 10 % 10);
     name[7] = static_cast<char>('0' + number % 10);
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    FILE* stream = createnewfile(name, nullptr);
+    if (stream || errno != EEXIST) return stream;
   }
-  return -1;
+  return nullptr;
 }
 
 bool flushbmpchunk(FILE* stream) {
@@ -133,18 +131,12 @@ bool writebmp(FILE* stream, int width, int height) {
 int writescreenshot(int width, int height) {
   if (!fitsscreenshotbuffer(width, height)) return 0;
   char name[13] = "scsht000.bmp";
-  int fd = createscreenshotfile(name);
-  if (fd < 0) return 0;
-  fp = fdopen(fd, "wb");
-  if (!fp) {
-    close(fd);
-    unlink(name);
-    return 0;
-  }
+  fp = createscreenshotfile(name);
+  if (!fp) return 0;
   bool written = writebmp(fp, width, height);
   if (fclose(fp) != 0) written = false;
   fp = nullptr;
-  if (!written) unlink(name);
+  if (!written) removefile(name);
   return written ? 1 : 0;
 }
 

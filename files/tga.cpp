@@ -1,7 +1,7 @@
 // tga.cpp: true-colour TGA files, uncompressed (image type 2) or run-length encoded (image
 // type 10), into texture slots.
 //
-// The file is opened relative to the texture folder through a directory descriptor, so the
+// The file is looked up inside the texture folder, which is opened once for the lookup, so the
 // process's working directory is never changed, even when the folder is a symbolic link. The
 // folder is opened for path lookups only, which needs search permission and no read permission.
 //
@@ -27,9 +27,6 @@
 // quarters of level 0), then converted in place from the front, so both image types give the
 // same pixels.
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,9 +42,10 @@
 #define VANTOREL_TGA_SHUFFLES 1
 #endif
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "files/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -129,16 +127,6 @@ bool issmallerthanclaimed(const tgaheader& header, uint64_t filebytes) {
   const uint64_t stride = static_cast<uint64_t>(header.depth / 8);
   if (header.imagetype == tgarunlength) return present < (pixelcount(header) + 127) / 128 * (1 + stride);
   return 2 * present < pixelcount(header) * stride;
-}
-
-// Opens name inside folder, or inside the working directory when folder cannot be opened.
-// Only a regular file counts: a pipe or device under a texture's name would block the load or
-// never end, so it is treated like a missing file.
-FILE* opentexturefile(const char* folder, const char* name) {
-  int folderfd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  FILE* stream = openregularfileat(folderfd >= 0 ? folderfd : AT_FDCWD, name);
-  if (folderfd >= 0) close(folderfd);
-  return stream;
 }
 
 //--------------------------------------------------------------------------- the raw pixel block
@@ -406,18 +394,6 @@ void readrunlengthpixels(FILE* stream, const tgaheader& header, uint32_t* pixels
   if (header.pixelorder & 1) mirrorrows(pixels, width, 0, height);
 }
 
-// Reads up to count bytes at offset into out and returns how many there were.
-size_t readat(int fd, uint64_t offset, unsigned char* out, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    const ssize_t n = pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
-
 // An uncompressed file is read a piece of whole rows at a time, each row converted straight to
 // its slot row, so that a bottom-up file is turned over as it is converted.
 void readuncompressedpixels(FILE* stream, const tgaheader& header, uint32_t* pixels) {
@@ -428,7 +404,7 @@ void readuncompressedpixels(FILE* stream, const tgaheader& header, uint32_t* pix
   uint64_t offset = pixeldataoffset(header);
   for (size_t first = 0; first < height; first += rowsapiece, offset += rowsapiece * rowbytes) {
     const size_t count = std::min(rowsapiece, height - first);
-    const size_t got = readat(fileno(stream), offset, tgapiece, count * rowbytes);
+    const size_t got = readstreamat(stream, offset, tgapiece, count * rowbytes);
     std::memset(tgapiece + got, 0xFF, count * rowbytes - got);
     for (size_t row = first; row < first + count; ++row) {
       const size_t slotrow = bottomup ? height - 1 - row : row;
@@ -467,9 +443,8 @@ void readtgafile(FILE* stream, int slot, int mipmap) {
   if (std::fread(bytes, 1, tgaheadersize, stream) != tgaheadersize) return;
   const tgaheader header = parsetgaheader(bytes);
   if (!isdecodedtype(header) || !isdecodeddepth(header) || !issizeaccepted(header)) return;
-  struct stat status;
-  if (fstat(fileno(stream), &status) != 0) return;
-  if (issmallerthanclaimed(header, static_cast<uint64_t>(status.st_size))) return;
+  const long long filebytes = streamsize(stream);
+  if (filebytes < 0 || issmallerthanclaimed(header, static_cast<uint64_t>(filebytes))) return;
 
   const size_t count = static_cast<size_t>(pixelcount(header));
   const size_t levelbytes = count * 4;
@@ -509,7 +484,9 @@ int tgashuffleused = -1;
 
 void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
   if (slot < 0 || slot >= numoftextures || !name) return;
-  fp = opentexturefile(lowdetail ? "texturelow" : "texture", name);
+  // Only a regular file counts: a pipe or device under a texture's name would block the load or
+  // never end, so it is treated like a missing file.
+  fp = openregularfileat(lowdetail ? "texturelow" : "texture", name);
   if (fp) {
     readtgafile(fp, slot, mipmap);
     fclose(fp);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 
 unsigned char keyboard[numofkeys];

@@ -14,22 +14,15 @@ cmake --build "$build" -j "$jobs" >/dev/null
 readelf -h "$build/config_test" | grep -q "big endian" || { echo "error: the cross build is not big-endian" >&2; exit 1; }
 
 export QEMU_LD_PREFIX=/usr/s390x-linux-gnu
-# program and the tests of it that draw nothing
-runs=(
-  "config_test *"
-  "faultinject_test *"
-  "listing_test *"
-  "tga_test TgaLoad.*"
-  "screenshot_test Screenshot.*"
-  "equivalence_test *"
-  "font_test Font.FileRows*:Font.ShortFile*:Font.WithoutOpenGL*"
-  "texture_test *:-TextureTable.NonSquareChainIsCompleteForSampling"
-  "display_equivalence_test *"
-)
+# Each test program and the cases of it that draw nothing, named as the build names them.
 failed=0
-for run in "${runs[@]}"; do
-  read -r program filter <<<"$run"
+declare -A seen=()
+while read -r test filter; do
+  case "$test" in ''|'#'*) continue ;; esac
+  program=$(basename "$test")
+  [ -n "${seen[$program]:-}" ] && program="$(dirname "$test")_$program"
+  seen[$(basename "$test")]=1
   echo "== s390x: $program $filter"
-  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1) || failed=1
-done
+  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1 </dev/null) || failed=1
+done <"$root/cmake/bigendian/tests.txt"
 exit $failed

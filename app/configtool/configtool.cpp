@@ -1,15 +1,12 @@
 // configtool.cpp: vantorel-config, the command-line companion of the setup program. It shows, checks, edits and
 // resets "hwconfig.cfg" through the framework's own loadconfigfrom and saveconfigto, so it reads and writes the
 // file exactly as the program does.
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 #ifndef VANTOREL_GAME_FOLDER
 #define VANTOREL_GAME_FOLDER "../lib/vantorel"
@@ -134,12 +132,12 @@ sourcetype materialsource(const filetype& file, int index) {
 
 // Loads the file into the record as the program would; on failure says why and returns 0.
 int loadfile(filetype& file) {
-  struct stat info;
+  fileinfo info;
   file.size = -1;
   file.version = 0;
-  if (stat(file.path.c_str(), &info) != 0) {
-    if (errno != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
+  if (int error = lookupfile(file.path.c_str(), info)) {
+    if (error != ENOENT) {
+      fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(error));
       return 0;
     }
     file.state = statemissing;
@@ -148,19 +146,20 @@ int loadfile(filetype& file) {
   }
   // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
   // contents would say nothing about the settings, so it is named for what it is.
-  if (!S_ISREG(info.st_mode)) {
+  if (info.kind != kindregular) {
     fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, file.path.c_str(),
-            filekind(info.st_mode));
+            filekind(info.mode));
     return 0;
   }
   FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
-  if (!probe || fstat(fileno(probe), &info) != 0) {
+  const long long size = probe ? streamsize(probe) : -1;
+  if (size < 0) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
     if (probe) fclose(probe);
     return 0;
   }
   fclose(probe);
-  file.size = info.st_size;
+  file.size = size;
   file.version = loadconfigfrom(file.path.c_str());
   if (file.version < 1 || file.version > 4)
     file.state = stateunknown;
@@ -495,17 +494,13 @@ void apply(const assignmenttype& a) {
 // game folder of the install) while the user may write there, else the player's own folder. A command
 // that writes the file makes that folder first, as the program does.
 std::string findgamefile(int forwriting) {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = 0;
-  std::string folder(exe);
+  std::string folder = runningprogrampath();
+  if (folder.empty()) return "";
   folder.erase(folder.rfind('/'));
   for (std::string candidate : {folder + "/vantorel-setup", folder + "/" VANTOREL_GAME_FOLDER "/vantorel-setup"}) {
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (!realpath(candidate.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::string installed(resolved);
+    std::string installed = absolutepath(candidate.c_str());
+    fileinfo info;
+    if (installed.empty() || lookupfile(installed.c_str(), info) != 0 || info.kind != kindregular) continue;
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "glcontext.h"
 #include "input/input.h"
 

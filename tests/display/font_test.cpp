@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
 #include "input/input.h"

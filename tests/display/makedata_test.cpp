@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "filebytes.h"
 #include "glcontext.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
 

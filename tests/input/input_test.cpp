@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "input/input.h"
 #include "xserver.h"

@@ -47,7 +47,8 @@ prefix=$work/prefix
 echo "== cmake --install into a temporary prefix"
 logged install "$cmake" --install "$build" --prefix "$prefix"
 
-for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/app/app.h" \
+for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/core/core.h" \
+  "$includedir/vantorel/app/app.h" \
   "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" \
   "$includedir/vantorel/display/display.h" "$includedir/vantorel/files/files.h" \
   "$libdir/pkgconfig/vantorel.pc" "$libdir/cmake/vantorel/vantorelConfig.cmake" \

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
 #include "input/input.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
 #include "asuser.h"
+#include "core/core.h"
 #include "filenodes.h"
 #include "process.h"
 #include "tempfolder.h"

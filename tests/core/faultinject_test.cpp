@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "faultshim.h"
 #include "process.h"
 #include "tempfolder.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "asuser.h"
 #include "configbytes.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "filenodes.h"
 #include "lookshim.h"

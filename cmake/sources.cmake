@@ -1,0 +1,44 @@
+# sources.cmake: the framework's sources, by layer, the one list that every build of it reads
+# (this tree's, the big-endian one in cmake/bigendian/ and the fuzzing one in fuzz/). Each list
+# holds absolute paths.
+get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
+# The file code: the settings file, the game folder, the platform under them, TGA loading,
+# screenshots, listings, the texture table, the font and formatted text. It needs SDL and
+# OpenGL headers but neither library, and draws nothing by itself.
+set(VANTOREL_FILE_SOURCES
+    core/config.cpp
+    core/files.cpp
+    core/folder.cpp
+    platform/posix/files.cpp
+    platform/posix/folders.cpp
+    platform/posix/process.cpp
+    files/tga.cpp
+    files/screenshot.cpp
+    files/listing.cpp
+    display/texture.cpp
+    display/font.cpp
+    display/text.cpp)
+
+# The whole framework library: the file code, the window start-up, input, menu, the rest of the
+# display, and the setup program's screen.
+set(VANTOREL_SOURCES
+    ${VANTOREL_FILE_SOURCES}
+    core/window.cpp
+    input/input.cpp
+    menu/items.cpp
+    menu/check.cpp
+    menu/draw.cpp
+    menu/textbox.cpp
+    menu/editbars.cpp
+    display/glext.cpp
+    display/viewport.cpp
+    app/screen.cpp
+    app/setup.cpp)
+
+# The setup program's entry point, linked only into vantorel-setup (and the tests that run it).
+set(VANTOREL_SETUP_MAIN_SOURCES app/main.cpp app/entry.cpp)
+
+foreach(list VANTOREL_FILE_SOURCES VANTOREL_SOURCES VANTOREL_SETUP_MAIN_SOURCES)
+  list(TRANSFORM ${list} PREPEND ${vantorel_top}/)
+endforeach()

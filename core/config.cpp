@@ -1,0 +1,267 @@
+// config.cpp: the settings record and "hwconfig.cfg".
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+static_assert(sizeof(int) == 4 && sizeof(float) == 4, "the settings file holds 32-bit numbers");
+
+//--------------------------------------------------------------------------- the record
+configtype config = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
+// Two copies of one block of 30, then zeros up to 95.
+float materialcolor[96] = {
+    0.0f,  0.0f,  0.0f,  0.0f,  0.0f,  0.0f,   // 0 to 5
+    0.35f, 0.35f, 0.35f, 0.65f, 0.65f, 0.65f,  // 6 to 11
+    0.5f,  0.5f,  0.5f,  0.25f, 0.25f, 0.25f,  // 12 to 17
+    0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.0f,   // 18 to 23
+    0.99f, 0.99f, 0.0f,  0.0f,  0.0f,  0.0f,   // 24 to 29
+    0.0f,  0.0f,  0.0f,  0.0f,  0.0f,  0.0f,   // 30 to 35
+    0.35f, 0.35f, 0.35f, 0.65f, 0.65f, 0.65f,  // 36 to 41
+    0.5f,  0.5f,  0.5f,  0.25f, 0.25f, 0.25f,  // 42 to 47
+    0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.0f,   // 48 to 53
+    0.99f, 0.99f, 0.0f,  0.0f,  0.0f,  0.0f,   // 54 to 59
+};
+int editormovemode = 0;
+
+// The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode are left as they are.
+static void setconfigdefaults() {
+  config.width = 640;
+  config.height = 480;
+  config.bits = 16;
+  config.fullscreen = 0;
+  config.unshownflag = 1;
+  config.sound = 1;
+  config.usejoystick = 1;
+  config.mouseunlocked = 1;
+  config.interface = 1;
+  config.textred = 1.0f;
+  config.textgreen = 1.0f;
+  config.textblue = 1.0f;
+}
+
+//--------------------------------------------------------------------------- loading
+static void readint(int& value) {
+  fread2(&value, 4, 1, fp);
+}
+static void readfloat(float& value) {
+  fread2(&value, 4, 1, fp);
+}
+
+// The fields every version starts with, right after the version number.
+static void readfirstfields() {
+  readint(config.width);
+  readint(config.height);
+  readint(config.bits);
+  readint(config.fullscreen);
+  readint(config.unshownflag);
+  readint(config.sound);
+  readint(config.usejoystick);
+}
+
+// Version 3 repeats the material colours most significant byte first. An entry the file does not hold
+// whole keeps the value read before, and so do all entries after it.
+static void readbigendianmaterialcolor() {
+  for (int entry = 0; entry < 96; entry++) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; i++) {
+      int c = feof(fp) || ferror(fp) ? EOF : fgetc(fp);
+      if (c == EOF) return;
+      bits = bits << 8 | static_cast<std::uint32_t>(c);
+    }
+    materialcolor[entry] = std::bit_cast<float>(bits);
+  }
+}
+
+static void readversion4() {
+  readfirstfields();
+  readint(config.mouseunlocked);
+  readint(config.interface);
+  readfloat(config.textred);
+  readfloat(config.textgreen);
+  readfloat(config.textblue);
+  readint(config.lowtexturedetail);
+  fread2(materialcolor, 4, 96, fp);
+  readint(editormovemode);
+  materialcolor[24] = 0.9f;  // a current file always gets these two
+  materialcolor[25] = 0.65f;
+}
+
+int loadconfigfrom(const char* path) {
+  setconfigdefaults();
+  fp = openregularfile(path);  // a FIFO, device or folder reads as a missing file
+  if (!fp) return 0;
+  int version = 0;
+  readint(version);
+  if (version == 1) {
+    readfirstfields();
+  } else if (version == 2) {
+    readfirstfields();
+    fread2(materialcolor, 4, 96, fp);
+  } else if (version == 3) {
+    readfirstfields();
+    fread2(materialcolor, 4, 96, fp);
+    readbigendianmaterialcolor();
+    readint(editormovemode);
+  } else if (version == 4) {
+    readversion4();
+  }
+  fclose(fp);
+  fp = nullptr;
+  return version;
+}
+
+void loadconfig() {
+  loadconfigfrom(configfilename);
+}
+
+//--------------------------------------------------------------------------- saving
+static void writeint(int value) {
+  fwrite2(&value, 4, 1, fp);
+}
+static void writefloat(float value) {
+  fwrite2(&value, 4, 1, fp);
+}
+
+static void writeversion4() {
+  writeint(configversion);
+  writeint(config.width);
+  writeint(config.height);
+  writeint(config.bits);
+  writeint(config.fullscreen);
+  writeint(config.unshownflag);
+  writeint(config.sound);
+  writeint(config.usejoystick);
+  writeint(config.mouseunlocked);
+  writeint(config.interface);
+  writefloat(config.textred);
+  writefloat(config.textgreen);
+  writefloat(config.textblue);
+  writeint(config.lowtexturedetail);
+  fwrite2(materialcolor, 4, 96, fp);
+  writeint(editormovemode);
+}
+
+// The folder part of a path, with its last separator; "" for a name in the working directory.
+static std::string folderprefix(const std::string& path) {
+  for (size_t i = path.size(); i > 0; i--)
+    if (ispathseparator(path[i - 1])) return path.substr(0, i);
+  return "";
+}
+
+// Where a save lands: the end of path's chain of symbolic links, so that the links stay and a link
+// to a file not made yet makes that file. info describes the target when exists; 0 or the error.
+static int savetarget(const char* path, std::string& target, fileinfo& info, bool& exists) {
+  target = path;
+  exists = false;
+  for (int hops = 0; hops <= 40; hops++) {
+    int error = lookupname(target.c_str(), info);
+    if (error) return error == ENOENT ? 0 : error;
+    if (info.kind != kindlink) {
+      exists = true;
+      return 0;
+    }
+    std::string next;
+    error = readlinktarget(target.c_str(), next);
+    if (error) return error;
+    target = isabsolutepath(next.c_str()) ? next : folderprefix(target) + next;
+  }
+  return ELOOP;
+}
+
+static int savefailed(const char* path, const char* program, int error) {
+  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", path, strerror(error ? error : EIO));
+  return 0;
+}
+
+static int savenotregular(const char* path, const char* program, unsigned mode) {
+  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel", path,
+          filekind(mode));
+  return 0;
+}
+
+void (*savenoise)(unsigned char* noise, size_t count) = randomnoise;
+
+// Six letters that no other save, in this process or another, is likely to pick at the same time.
+static void uniqueletters(char* letters) {
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[6] = {};
+  savenoise(noise, sizeof noise);
+  for (int i = 0; i < 6; i++) letters[i] = alphabet[noise[i] % (sizeof alphabet - 1)];
+}
+
+// A new file beside target with a name no one else holds: "." and the first 8 bytes of target's
+// name, then 6 letters, short enough for any name the folder takes; it takes old's owner and mode
+// when there is an old file. Null with errno.
+static FILE* createtemporary(const std::string& target, const fileinfo* old, std::string& temporary) {
+  std::string prefix = folderprefix(target);
+  std::string name = "." + target.substr(prefix.size(), 8) + ".";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char letters[6];
+    uniqueletters(letters);
+    temporary = prefix + name + std::string(letters, sizeof letters);
+    FILE* stream = createnewfile(temporary.c_str(), old);
+    if (stream || errno != EEXIST) return stream;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+// Writes the whole file to the stream in fp, cut to its length when it was written over an old
+// one, and syncs it; returns 0 or the first error met. The stream is closed.
+static int writesettings(bool inplace) {
+  errno = 0;
+  writeversion4();
+  int error = finishfile(fp, inplace ? configfilesize : -1);
+  fp = nullptr;
+  return error;
+}
+
+// The one save that is not atomic. The folder takes no new file (an administrator's read-only game
+// folder) but the settings file in it may be written (shared and group-writable): renaming is
+// impossible there, so the file is written over where it is, or the player could never save. A
+// failure part way leaves a mixed file, which the reader takes as any file of its length.
+// -1 when the file cannot be opened for writing (nothing touched), else 0 or the error of the write.
+static int saveinplace(const std::string& target, const fileinfo& old) {
+  int opened = openinplace(target.c_str(), old, fp);
+  if (opened != 0) return opened;
+  return writesettings(true);
+}
+
+// The old file stays whole until the new one is complete on disk: a new file is written beside
+// it and renamed over it. Only a regular file, or a link to one or to no file yet, is replaced.
+int saveconfigto(const char* path, const char* program) {
+  if (!path || !*path) return savefailed("", program, ENOENT);
+  std::string target;
+  fileinfo old{};
+  bool exists = false;
+  int error = savetarget(path, target, old, exists);
+  if (error) return savefailed(path, program, error);
+  if (exists && old.kind != kindregular) return savenotregular(path, program, old.mode);
+  std::string temporary;
+  fp = createtemporary(target, exists ? &old : nullptr, temporary);
+  if (!fp) {
+    error = errno;
+    if (exists && (error == EACCES || error == EPERM)) {
+      int inplace = saveinplace(target, old);
+      if (inplace == 0) return 1;
+      if (inplace > 0) error = inplace;
+    }
+    return savefailed(path, program, error);
+  }
+  error = writesettings(false);
+  if (!error) error = replacefile(temporary.c_str(), target.c_str());
+  if (error) {
+    removefile(temporary.c_str());
+    return savefailed(path, program, error);
+  }
+  syncfolderof(target.c_str());
+  return 1;
+}
+
+int saveconfig() {
+  return saveconfigto(configfilename, "vantorel-setup");
+}

@@ -1,0 +1,116 @@
+// folder.cpp: the program's working directory is its game folder: the folder that holds it while
+// the settings can be kept there, else the player's own folder under the XDG data home, with the
+// installed data files linked into it.
+#include <cstring>
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Where the last folder of a path ends; npos when the path names no folder.
+size_t lastseparator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; i--)
+    if (ispathseparator(path[i - 1])) return i - 1;
+  return std::string::npos;
+}
+
+// The folder part of a path to a file; empty when the path names no folder.
+std::string folderof(const std::string& path) {
+  size_t slash = lastseparator(path);
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string nameof(const std::string& path) {
+  size_t slash = lastseparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A path as started: only a name with a folder in it says where the program lies.
+std::string resolvedpath(const char* path) {
+  if (!path) return {};
+  bool hasfolder = false;
+  for (const char* c = path; *c; c++) hasfolder = hasfolder || ispathseparator(*c);
+  return hasfolder ? absolutepath(path) : std::string();
+}
+
+// The settings can be kept in a folder the user may write into, or in a settings file there that
+// is a regular file the user may write (an administrator's shared file: the save writes over it).
+bool keepsettingsin(const std::string& folder) {
+  if (maywritefolder(folder.c_str())) return true;
+  std::string settings = folder + "/" + configfilename;
+  fileinfo info;
+  return lookupname(settings.c_str(), info) == 0 && info.kind == kindregular && maywritefile(settings.c_str());
+}
+
+// "scsht*.bmp": the screenshots a program saves.
+bool isscreenshotname(const char* name) {
+  const size_t length = strlen(name);
+  return length >= 9 && strncmp(name, "scsht", 5) == 0 && strcmp(name + length - 4, ".bmp") == 0;
+}
+
+// Entries of the installed folder that belong to the player or are not data: the settings (and
+// the temporary files of a save), screenshots, programs, hidden entries.
+bool ownedbyplayer(const std::string& folder, const char* name) {
+  if (name[0] == '.') return true;
+  if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
+  if (isscreenshotname(name)) return true;
+  fileinfo info;
+  std::string path = folder + "/" + name;
+  if (lookupfile(path.c_str(), info) != 0) return true;  // a dangling entry offers nothing to link to
+  return isprogramfile(info);
+}
+
+}  // namespace
+
+std::string findgamefolder(const char* programfolder, const char* name) {
+  if (programfolder && *programfolder && keepsettingsin(programfolder)) return programfolder;
+  return playerdatafolder(name);
+}
+
+int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program) {
+  std::string game = gamefolder, installed = programfolder ? programfolder : "";
+  if (installed.empty() || game == installed) return 1;
+  int error = makefolders(game.c_str());
+  if (error) {
+    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, gamefolder, strerror(error));
+    return 0;
+  }
+  folderreader folder;
+  if (!openfolderreader(folder, installed.c_str())) return 1;  // nothing to link: the data is missing, as anywhere else
+  while (const char* name = nextfolderentry(folder)) {
+    if (ownedbyplayer(installed, name)) continue;
+    std::string link = game + "/" + name, target = installed + "/" + name;
+    linkdata(link.c_str(), target.c_str(), program);
+  }
+  closefolderreader(folder);
+  return 1;
+}
+
+int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
+  std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
+  std::string installed = folderof(exe);
+  if (installed.empty()) return 1;  // nowhere known: the program works where it was started
+  std::string program = nameof(exe);
+  std::string game = findgamefolder(installed.c_str(), name);
+  if (game.empty()) {
+    fprintf(stderr,
+            "%s: cannot find a folder for the settings: %s is not writable and neither HOME nor "
+            "XDG_DATA_HOME is an absolute path\n",
+            program.c_str(), installed.c_str());
+    return 0;
+  }
+  if (!preparegamefolder(game.c_str(), installed.c_str(), program.c_str())) return 0;
+  int error = changefolder(game.c_str());
+  if (error) {
+    fprintf(stderr, "%s: cannot enter the game folder %s: %s\n", program.c_str(), game.c_str(), strerror(error));
+    return 0;
+  }
+  return 1;
+}
+
+int changetoexefolder(const char* argv0, const char* name) {
+  return changetoprogramfolder(runningprogrampath().c_str(), argv0, name);
+}

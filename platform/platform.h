@@ -1,0 +1,93 @@
+// platform.h: the few file and process operations that differ between operating systems. Each
+// platform implements all of them in its own folder (platform/posix/); the framework calls
+// nothing of its system but these, the C and C++ standard libraries, SDL and OpenGL.
+// Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+//--------------------------------------------------------------------------- what a name is
+enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
+
+// What the system says of a name. mode, owner, group and identity are the platform's own and
+// only passed back to it (a new file takes the old one's owner and mode; a file is the same one
+// when its identity is).
+struct fileinfo {
+  filekindtype kind;
+  unsigned mode;  // kind and permission bits, for filekindwords
+  long long size;
+  unsigned long long identity[2];
+  unsigned owner, group;
+};
+
+int lookupfile(const char* path, fileinfo& info);           // follows links; 0 or the error (ENOENT: kindmissing)
+int lookupname(const char* path, fileinfo& info);           // the name itself, a link not followed
+int readlinktarget(const char* path, std::string& target);  // what a symbolic link says; 0 or the error
+const char* filekindwords(unsigned mode);                   // "a regular file", "a FIFO", "a folder", ...
+int ispathseparator(char c);                                // the characters that end a folder's name in a path
+int isabsolutepath(const char* path);                       // a path that does not start from the working directory
+std::string absolutepath(const char* path);  // the path with every link resolved; empty when it names nothing
+int isprogramfile(const fileinfo& info);     // a regular file the system would start
+
+//--------------------------------------------------------------------------- opening
+// A folder opened once for the lookups of many names in it; opening needs only the right to
+// search it. value is the platform's own; lookupworkingfolder stands for the working directory.
+struct lookupfolder {
+  std::intptr_t value;
+};
+extern const lookupfolder lookupworkingfolder;
+lookupfolder openlookupfolder(const char* path);  // lookupworkingfolder when it cannot be opened
+void closelookupfolder(lookupfolder folder);
+// A stream for reading name inside folder only if it is a regular file, opened without waiting
+// (a FIFO, a device); else null with errno (EISDIR for a folder, EINVAL for anything else).
+FILE* openregularstream(lookupfolder folder, const char* name);
+long long streamsize(FILE* stream);  // bytes of the open file; -1 when the system cannot say
+// Up to count bytes at offset, read past the stream's buffer; returns how many there were.
+size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
+
+//--------------------------------------------------------------------------- saving
+// A new file under path for writing, created only if nothing at all has the name (not even a
+// link); with like, it takes that file's owner and mode where the system lets it. Null with
+// errno (EEXIST: the name is taken).
+FILE* createnewfile(const char* path, const fileinfo* like);
+// The existing regular file at path, opened for writing over in place without waiting, only
+// while it is still the file that was looked at: 0 with the stream; -1 when it cannot be opened
+// so (nothing touched); else the error of making its stream.
+int openinplace(const char* path, const fileinfo& looked, FILE*& stream);
+// Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
+// 0 or the first error met. The stream is closed in any case.
+int finishfile(FILE* stream, long long length);
+int replacefile(const char* from, const char* to);  // renames over to; 0 or the error
+void syncfolderof(const char* path);                // makes a rename in path's folder durable, if it can
+void removefile(const char* path);
+void randomnoise(unsigned char* bytes, size_t count);  // unpredictable bytes, for names no one else picks
+
+//--------------------------------------------------------------------------- folders
+// Reads a folder's entries one at a time: nextfolderentry gives each name (the system's "." and
+// ".." too) and null at the end; entryisfolder tells of the name just given 1 a folder, 0 not,
+// -1 when it cannot be told (a link to nothing), following links and asking only when needed.
+struct folderreader {
+  void* handle;
+  const char* name;
+  std::string folder;
+  int knownkind;  // what the listing said with the name: 1, 0, or -1 when it must be asked
+};
+int openfolderreader(folderreader& reader, const char* path);  // 1 open, 0 not
+const char* nextfolderentry(folderreader& reader);
+int entryisfolder(folderreader& reader);
+void closefolderreader(folderreader& reader);
+
+int makefolders(const char* path);     // the folder and its missing parents, private to the user; 0 or the error
+int maywritefolder(const char* path);  // 1 when the user may make files in the folder
+int maywritefile(const char* path);    // 1 when the user may write the file
+int changefolder(const char* path);    // the working directory; 0 or the error
+// A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
+// there is kept. 1 in place; 0 failed, with one line on stderr naming program.
+int linkdata(const char* path, const char* target, const char* program);
+
+//--------------------------------------------------------------------------- the process
+std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
+std::string playerdatafolder(const char* name);  // the player's own folder for a program's data; empty without a home
+int setenvironment(const char* name, const char* value);  // 0 or the error

@@ -1,0 +1,247 @@
+// files.cpp: what a name is, opening only regular files, and the steps of a safe save, on POSIX.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+
+const lookupfolder lookupworkingfolder = {AT_FDCWD};
+
+namespace {
+
+filekindtype kindofmode(mode_t mode) {
+  if (S_ISREG(mode)) return kindregular;
+  if (S_ISDIR(mode)) return kindfolder;
+  if (S_ISLNK(mode)) return kindlink;
+  return kindother;
+}
+
+void describe(const struct stat& status, fileinfo& info) {
+  info.kind = kindofmode(status.st_mode);
+  info.mode = static_cast<unsigned>(status.st_mode);
+  info.size = static_cast<long long>(status.st_size);
+  info.identity[0] = static_cast<unsigned long long>(status.st_dev);
+  info.identity[1] = static_cast<unsigned long long>(status.st_ino);
+  info.owner = static_cast<unsigned>(status.st_uid);
+  info.group = static_cast<unsigned>(status.st_gid);
+}
+
+int described(int result, const struct stat& status, fileinfo& info) {
+  info = {};
+  if (result != 0) return errno;
+  describe(status, info);
+  return 0;
+}
+
+// The error for what is not a regular file: EISDIR for a folder, EINVAL for anything else.
+int notregular(const struct stat& status) {
+  return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// A stream on fd, or null with errno and fd closed.
+FILE* streamon(int fd, const char* mode) {
+  FILE* stream = fdopen(fd, mode);
+  if (!stream) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
+// Without the wait that O_NONBLOCK kept off at opening: the stream reads and writes as any other.
+bool blocking(int fd) {
+  return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+}
+
+// The new file takes over the old one's owner, group and mode, so that a save by root (or by a
+// member of the file's group) leaves the file readable to those who could read it. Only root may
+// give a file away; the others keep at least the group when they belong to it.
+void keepownerandmode(int fd, const fileinfo& old) {
+  const uid_t owner = static_cast<uid_t>(old.owner);
+  const gid_t group = static_cast<gid_t>(old.group);
+  if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // the new file stays this user's, as the saves of any editor do
+  }
+  fchmod(fd, static_cast<mode_t>(old.mode & 07777));
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------- what a name is
+int lookupfile(const char* path, fileinfo& info) {
+  struct stat status;
+  return described(stat(path, &status), status, info);
+}
+
+int lookupname(const char* path, fileinfo& info) {
+  struct stat status;
+  return described(lstat(path, &status), status, info);
+}
+
+int readlinktarget(const char* path, std::string& target) {
+  char link[PATH_MAX];
+  ssize_t length = readlink(path, link, sizeof link);
+  if (length < 0) return errno;
+  if (length == 0 || static_cast<size_t>(length) >= sizeof link) return ENAMETOOLONG;
+  target.assign(link, static_cast<size_t>(length));
+  return 0;
+}
+
+const char* filekindwords(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "not a file";
+  }
+}
+
+int ispathseparator(char c) {
+  return c == '/';
+}
+
+int isabsolutepath(const char* path) {
+  return path && path[0] == '/';
+}
+
+std::string absolutepath(const char* path) {
+  char resolved[PATH_MAX];
+  if (!path || !realpath(path, resolved)) return {};
+  return resolved;
+}
+
+int isprogramfile(const fileinfo& info) {
+  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+//--------------------------------------------------------------------------- opening
+lookupfolder openlookupfolder(const char* path) {
+  int fd = path ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+  return fd >= 0 ? lookupfolder{fd} : lookupworkingfolder;
+}
+
+void closelookupfolder(lookupfolder folder) {
+  if (folder.value != lookupworkingfolder.value) close(static_cast<int>(folder.value));
+}
+
+// A FIFO opened the usual way waits for a writer, and some devices wait too, or act on being
+// opened; so a name that is plainly no regular file is never opened, and one that becomes one
+// in between is opened without waiting and checked again. Only a regular file goes on, as an
+// ordinary blocking stream.
+FILE* openregularstream(lookupfolder folder, const char* name) {
+  if (!name || !*name) return errno = ENOENT, nullptr;
+  const int at = static_cast<int>(folder.value);
+  struct stat status;
+  if (fstatat(at, name, &status, 0) == 0 && !S_ISREG(status.st_mode)) return errno = notregular(status), nullptr;
+  int fd = openat(at, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int error = 0;
+  if (fstat(fd, &status) != 0)
+    error = errno;
+  else if (!S_ISREG(status.st_mode))
+    error = notregular(status);
+  else if (!blocking(fd))
+    error = errno;
+  if (error) {
+    close(fd);
+    return errno = error, nullptr;
+  }
+  return streamon(fd, "rb");
+}
+
+long long streamsize(FILE* stream) {
+  struct stat status;
+  if (!stream || fstat(fileno(stream), &status) != 0) return -1;
+  return static_cast<long long>(status.st_size);
+}
+
+size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count) {
+  const int fd = fileno(stream);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+//--------------------------------------------------------------------------- saving
+// Never opens what is there already, be it a link, a folder, a FIFO or someone's file. The mode
+// is that of any new file, 0666 less the umask, until the old file's is given to it.
+FILE* createnewfile(const char* path, const fileinfo* like) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (like) keepownerandmode(fd, *like);
+  FILE* stream = streamon(fd, "wb");  // fdopen never truncates
+  if (!stream) {
+    int error = errno;
+    unlink(path);
+    errno = error;
+  }
+  return stream;
+}
+
+int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
+  stream = nullptr;
+  int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) ||
+      static_cast<unsigned long long>(now.st_dev) != looked.identity[0] ||
+      static_cast<unsigned long long>(now.st_ino) != looked.identity[1] || !blocking(fd)) {
+    close(fd);
+    return -1;  // replaced since it was looked at: not the file to write over
+  }
+  stream = streamon(fd, "wb");
+  if (stream) return 0;
+  return errno ? errno : EIO;
+}
+
+int finishfile(FILE* stream, long long length) {
+  int error = 0;
+  if (ferror(stream)) error = errno ? errno : EIO;
+  if (!error && fflush(stream) != 0) error = errno;
+  if (!error && length >= 0 && ftruncate(fileno(stream), static_cast<off_t>(length)) != 0) error = errno;
+  if (!error && fsync(fileno(stream)) != 0) error = errno;
+  if (fclose(stream) != 0 && !error) error = errno;
+  return error;
+}
+
+int replacefile(const char* from, const char* to) {
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+void syncfolderof(const char* path) {
+  std::string folder = path;
+  size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+void removefile(const char* path) {
+  unlink(path);
+}

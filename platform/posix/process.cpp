@@ -1,0 +1,43 @@
+// process.cpp: the running program's path, the player's data folder, the environment and
+// unpredictable bytes, on POSIX.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/platform.h"
+
+std::string runningprogrampath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};  // missing or cut short
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// $XDG_DATA_HOME/name when that is an absolute path, else $HOME/.local/share/name.
+std::string playerdatafolder(const char* name) {
+  const char* datahome = getenv("XDG_DATA_HOME");
+  if (isabsolutepath(datahome)) return std::string(datahome) + "/" + name;
+  const char* home = getenv("HOME");
+  if (isabsolutepath(home)) return std::string(home) + "/.local/share/" + name;
+  return {};
+}
+
+int setenvironment(const char* name, const char* value) {
+  return setenv(name, value, 1) == 0 ? 0 : errno;
+}
+
+// Where the system has no random bytes to give at once, the time, the process and a count.
+void randomnoise(unsigned char* bytes, size_t count) {
+  static unsigned counter = 0;
+  if (getrandom(bytes, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
+  for (size_t i = 0; i < count; i++) bytes[i] = static_cast<unsigned char>(mix >>= 5);
+}
