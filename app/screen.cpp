@@ -1,6 +1,8 @@
 // screen.cpp: the content of the setup screen: its twelve menu items and the three colour bars.
 #include <SDL.h>
 
+#include <iterator>
+
 #include "app/app.h"
 #include "menu/menu.h"
 
@@ -19,10 +21,10 @@ struct setupitem {
 
 const setupitem setupitems[] = {
     {"Done", 4, 4, nullptr, 0, SDLK_ESCAPE, false},
-    {"1. 640x480", 4, 128, &config.width, 640, SDLK_1, false},
-    {"2. 800x600", 4, 144, &config.width, 800, SDLK_2, false},
-    {"3. 1024x768", 4, 160, &config.width, 1024, SDLK_3, false},
-    {"4. 1280x960", 4, 176, &config.width, 1280, SDLK_4, false},
+    {resolutions[0].label, 4, 128, &config.width, resolutions[0].width, SDLK_1, false},
+    {resolutions[1].label, 4, 144, &config.width, resolutions[1].width, SDLK_2, false},
+    {resolutions[2].label, 4, 160, &config.width, resolutions[2].width, SDLK_3, false},
+    {resolutions[3].label, 4, 176, &config.width, resolutions[3].width, SDLK_4, false},
     {"Fullscreen", 4, 208, &config.fullscreen, 0, SDLK_f, false},
     {"Mouse Unlocked", 4, 240, &config.mouseunlocked, 0, SDLK_m, false},
     {"Sound", 4, 272, &config.sound, 0, SDLK_s, false},
@@ -31,6 +33,8 @@ const setupitem setupitems[] = {
     {"Color", 80, 336, &textcolor, 0, 0, true},
     {"Low Texture Detail", 4, 368, &config.lowtexturedetail, 0, 0, false},
 };
+
+static_assert(std::size(resolutions) == 4, "the screen has four resolution items, keys 1 to 4");
 
 struct setupbar {
   int x, y, width, height;
@@ -51,9 +55,9 @@ void createsetupmenu() {
     float green = item.intextcolour ? config.textgreen : 1.0f;
     float blue = item.intextcolour ? config.textblue : 1.0f;
     createmenuitem(item.label, item.x, item.y, 16, red, green, blue, 1.0f);
-    if (item.target && item.setvalue) setmenuitem(9, item.target, item.setvalue);
-    if (item.target && !item.setvalue) setmenuitem(8, item.target);
-    if (item.key) setmenuitem(1, item.key);
+    if (item.target && item.setvalue) setmenuitem(setitemchoice, item.target, item.setvalue);
+    if (item.target && !item.setvalue) setmenuitem(setitemtoggle, item.target);
+    if (item.key) setmenuitem(setitemkey, item.key);
   }
 }
 

@@ -45,21 +45,7 @@ void runsetupframe() {
   SDL_GL_SwapBuffers();
 }
 
+// A width of the game's own keeps the height read with it.
 void setheightfromwidth() {
-  switch (config.width) {
-    case 640:
-      config.height = 480;
-      break;
-    case 800:
-      config.height = 600;
-      break;
-    case 1024:
-      config.height = 768;
-      break;
-    case 1280:
-      config.height = 960;
-      break;
-    default:
-      break;  // a width of the game's own keeps the height read with it
-  }
+  if (int height = heightforwidth(config.width)) config.height = height;
 }

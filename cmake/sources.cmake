@@ -14,6 +14,8 @@ set(VANTOREL_FILE_SOURCES
     platform/posix/folders.cpp
     platform/posix/process.cpp
     files/tga.cpp
+    files/tgashuffles.cpp
+    files/bmp.cpp
     files/screenshot.cpp
     files/listing.cpp
     display/texture.cpp
@@ -25,6 +27,7 @@ set(VANTOREL_FILE_SOURCES
 set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
     core/window.cpp
+    core/videodriver.cpp
     input/input.cpp
     menu/items.cpp
     menu/check.cpp

@@ -11,7 +11,14 @@
 static_assert(sizeof(int) == 4 && sizeof(float) == 4, "the settings file holds 32-bit numbers");
 
 //--------------------------------------------------------------------------- the record
-configtype config = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
+static_assert(configfilesizeof(1) == 32 && configfilesizeof(2) == 416 && configfilesizeof(3) == 804 &&
+                  configfilesize == 444,
+              "the layout of every version of the settings file");
+
+// The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode
+// are left as a load finds them.
+static constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
+configtype config = configdefaults;
 // Two copies of one block of 30, then zeros up to 95.
 float materialcolor[96] = {
     0.0f,  0.0f,  0.0f,  0.0f,  0.0f,  0.0f,   // 0 to 5
@@ -27,67 +34,53 @@ float materialcolor[96] = {
 };
 int editormovemode = 0;
 
-// The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode are left as they are.
 static void setconfigdefaults() {
-  config.width = 640;
-  config.height = 480;
-  config.bits = 16;
-  config.fullscreen = 0;
-  config.unshownflag = 1;
-  config.sound = 1;
-  config.usejoystick = 1;
-  config.mouseunlocked = 1;
-  config.interface = 1;
-  config.textred = 1.0f;
-  config.textgreen = 1.0f;
-  config.textblue = 1.0f;
+  const int lowtexturedetail = config.lowtexturedetail;
+  config = configdefaults;
+  config.lowtexturedetail = lowtexturedetail;
+}
+
+int heightforwidth(int width) {
+  for (const auto& resolution : resolutions)
+    if (resolution.width == width) return resolution.height;
+  return 0;
 }
 
 //--------------------------------------------------------------------------- loading
-static void readint(int& value) {
-  fread2(&value, 4, 1, fp);
-}
-static void readfloat(float& value) {
-  fread2(&value, 4, 1, fp);
-}
-
-// The fields every version starts with, right after the version number.
-static void readfirstfields() {
-  readint(config.width);
-  readint(config.height);
-  readint(config.bits);
-  readint(config.fullscreen);
-  readint(config.unshownflag);
-  readint(config.sound);
-  readint(config.usejoystick);
+// The field that version keeps at offset, or null past its last field.
+static const configfieldtype* fieldat(int version, int offset) {
+  for (const auto& field : configfields)
+    if (field.offset[version] == offset) return &field;
+  return nullptr;
 }
 
 // Version 3 repeats the material colours most significant byte first. An entry the file does not hold
 // whole keeps the value read before, and so do all entries after it.
-static void readbigendianmaterialcolor() {
-  for (int entry = 0; entry < 96; entry++) {
+static void readbigendian(float* values, int count) {
+  for (int entry = 0; entry < count; entry++) {
     std::uint32_t bits = 0;
     for (int i = 0; i < 4; i++) {
       int c = feof(fp) || ferror(fp) ? EOF : fgetc(fp);
       if (c == EOF) return;
       bits = bits << 8 | static_cast<std::uint32_t>(c);
     }
-    materialcolor[entry] = std::bit_cast<float>(bits);
+    values[entry] = std::bit_cast<float>(bits);
   }
 }
 
-static void readversion4() {
-  readfirstfields();
-  readint(config.mouseunlocked);
-  readint(config.interface);
-  readfloat(config.textred);
-  readfloat(config.textgreen);
-  readfloat(config.textblue);
-  readint(config.lowtexturedetail);
-  fread2(materialcolor, 4, 96, fp);
-  readint(editormovemode);
-  materialcolor[24] = 0.9f;  // a current file always gets these two
-  materialcolor[25] = 0.65f;
+static void readfield(const configfieldtype& field) {
+  if (field.bigendian)
+    readbigendian(field.real, field.count);
+  else if (field.real)
+    fread2(field.real, 4, field.count, fp);
+  else
+    fread2(field.integer, 4, field.count, fp);
+}
+
+// Every field of the version, in the order the file holds them.
+static void readfields(int version) {
+  const configfieldtype* field = nullptr;
+  for (int at = 4; (field = fieldat(version, at)); at += 4 * field->count) readfield(*field);
 }
 
 int loadconfigfrom(const char* path) {
@@ -95,19 +88,11 @@ int loadconfigfrom(const char* path) {
   fp = openregularfile(path);  // a FIFO, device or folder reads as a missing file
   if (!fp) return 0;
   int version = 0;
-  readint(version);
-  if (version == 1) {
-    readfirstfields();
-  } else if (version == 2) {
-    readfirstfields();
-    fread2(materialcolor, 4, 96, fp);
-  } else if (version == 3) {
-    readfirstfields();
-    fread2(materialcolor, 4, 96, fp);
-    readbigendianmaterialcolor();
-    readint(editormovemode);
-  } else if (version == 4) {
-    readversion4();
+  fread2(&version, 4, 1, fp);
+  if (version >= 1 && version <= configversion) readfields(version);
+  if (version == configversion) {
+    materialcolor[24] = 0.9f;  // a current file always gets these two
+    materialcolor[25] = 0.65f;
   }
   fclose(fp);
   fp = nullptr;
@@ -119,30 +104,16 @@ void loadconfig() {
 }
 
 //--------------------------------------------------------------------------- saving
-static void writeint(int value) {
-  fwrite2(&value, 4, 1, fp);
-}
-static void writefloat(float value) {
-  fwrite2(&value, 4, 1, fp);
-}
-
 static void writeversion4() {
-  writeint(configversion);
-  writeint(config.width);
-  writeint(config.height);
-  writeint(config.bits);
-  writeint(config.fullscreen);
-  writeint(config.unshownflag);
-  writeint(config.sound);
-  writeint(config.usejoystick);
-  writeint(config.mouseunlocked);
-  writeint(config.interface);
-  writefloat(config.textred);
-  writefloat(config.textgreen);
-  writefloat(config.textblue);
-  writeint(config.lowtexturedetail);
-  fwrite2(materialcolor, 4, 96, fp);
-  writeint(editormovemode);
+  const int version = configversion;
+  fwrite2(&version, 4, 1, fp);
+  const configfieldtype* field = nullptr;
+  for (int at = 4; (field = fieldat(configversion, at)); at += 4 * field->count) {
+    if (field->real)
+      fwrite2(field->real, 4, field->count, fp);
+    else
+      fwrite2(field->integer, 4, field->count, fp);
+  }
 }
 
 // The folder part of a path, with its last separator; "" for a name in the working directory.

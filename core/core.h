@@ -19,6 +19,14 @@ extern windowinfotype windowinfo;
 // extension entry points, the font and the key names: what every program of the framework
 // starts with. 1 ready; 0 failed, with one line on stderr naming program.
 int startwindow(const char* program, const char* caption, const char* icon);
+// Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
+// x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
+// 1 go on; 0 no window can open here, said in one line on stderr naming program.
+int choosevideodriver(const char* program);
+// Once the window is open: 1 when SDL's driver shows windows on a desktop; 0 for one that shows
+// nothing (dummy, offscreen, ...), said in one line on stderr.
+int checkvideodriver(const char* program);
+void videofailed(const char* program);  // SDL_Init failed: one line with SDL's reason and the display tried
 
 //--------------------------------------------------------------------------- settings
 struct configtype {
@@ -42,7 +50,70 @@ extern int editormovemode;       // carried through the file
 
 constexpr const char* configfilename = "hwconfig.cfg";
 constexpr int configversion = 4;
-constexpr int configfilesize = 444;  // bytes of a version-4 file
+
+// One field of "hwconfig.cfg": what it is read into and written from, and where each version
+// keeps it. Every element is 4 bytes, little-endian but for version 3's second material table.
+// Each version's fields follow one another from offset 4, right after the version number.
+struct configfieldtype {
+  const char* name;
+  int* integer;  // one of these two points at the value
+  float* real;
+  int count;      // elements: 1, or 96 for a material table
+  int bigendian;  // most significant byte first
+  int offset[5];  // byte offset in versions 1 to 4 (index 0 unused), -1 where a version lacks the field
+};
+constexpr int absentfield = -1;
+inline constexpr configfieldtype configfields[] = {
+    {"width", &config.width, nullptr, 1, 0, {absentfield, 4, 4, 4, 4}},
+    {"height", &config.height, nullptr, 1, 0, {absentfield, 8, 8, 8, 8}},
+    {"bits", &config.bits, nullptr, 1, 0, {absentfield, 12, 12, 12, 12}},
+    {"fullscreen", &config.fullscreen, nullptr, 1, 0, {absentfield, 16, 16, 16, 16}},
+    {"unshownflag", &config.unshownflag, nullptr, 1, 0, {absentfield, 20, 20, 20, 20}},
+    {"sound", &config.sound, nullptr, 1, 0, {absentfield, 24, 24, 24, 24}},
+    {"usejoystick", &config.usejoystick, nullptr, 1, 0, {absentfield, 28, 28, 28, 28}},
+    {"mouseunlocked", &config.mouseunlocked, nullptr, 1, 0, {absentfield, absentfield, absentfield, absentfield, 32}},
+    {"interface", &config.interface, nullptr, 1, 0, {absentfield, absentfield, absentfield, absentfield, 36}},
+    {"textred", nullptr, &config.textred, 1, 0, {absentfield, absentfield, absentfield, absentfield, 40}},
+    {"textgreen", nullptr, &config.textgreen, 1, 0, {absentfield, absentfield, absentfield, absentfield, 44}},
+    {"textblue", nullptr, &config.textblue, 1, 0, {absentfield, absentfield, absentfield, absentfield, 48}},
+    {"lowtexturedetail",
+     &config.lowtexturedetail,
+     nullptr,
+     1,
+     0,
+     {absentfield, absentfield, absentfield, absentfield, 52}},
+    {"materialcolor", nullptr, materialcolor, 96, 0, {absentfield, absentfield, 32, 32, 56}},
+    {"bigendianmaterialcolor",
+     nullptr,
+     materialcolor,
+     96,
+     1,
+     {absentfield, absentfield, absentfield, 416, absentfield}},
+    {"editormovemode", &editormovemode, nullptr, 1, 0, {absentfield, absentfield, absentfield, 800, 440}},
+};
+
+// The bytes a whole file of a version holds: 32, 416, 804 and 444 for versions 1 to 4.
+constexpr int configfilesizeof(int version) {
+  int size = 4;
+  for (const auto& field : configfields)
+    if (field.offset[version] != absentfield && field.offset[version] + 4 * field.count > size)
+      size = field.offset[version] + 4 * field.count;
+  return size;
+}
+constexpr int configfilesize = configfilesizeof(configversion);  // bytes of a version-4 file
+
+// The game's screen resolutions, as the setup screen offers them; the height follows the width.
+struct resolutiontype {
+  int width, height;
+  const char* label;
+};
+inline constexpr resolutiontype resolutions[] = {
+    {640, 480, "1. 640x480"},
+    {800, 600, "2. 800x600"},
+    {1024, 768, "3. 1024x768"},
+    {1280, 960, "4. 1280x960"},
+};
+int heightforwidth(int width);  // the height that goes with a width of the table, else 0
 
 void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
 int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if missing or not a file

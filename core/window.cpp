@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/core.h"
 #include "display/display.h"
@@ -42,41 +41,6 @@ void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
 }
 
-bool environmentset(const char* name) {
-  const char* value = getenv(name);
-  return value && *value;
-}
-
-// SDL's reason alone ("No available video device") does not say which display failed.
-void videofailed(const char* program) {
-  const char* display = getenv("DISPLAY");
-  int length = 0;
-  while (display && length < 200 && static_cast<unsigned char>(display[length]) >= ' ') ++length;  // one line
-  if (length)
-    fprintf(stderr, "%s: cannot initialise SDL video: %s (DISPLAY=%.*s)\n", program, SDL_GetError(), length, display);
-  else
-    sdlfailed(program, "cannot initialise SDL video");
-}
-
-// SDL tries its other drivers when the one it wants is not there: SDL 1.2 a text-mode one that
-// writes terminal codes, SDL 2 under sdl12-compat one that draws off screen, where the program
-// would wait for ever for a key no one can give. Unless the player picked a driver, X is asked
-// for by name where there is a display, Wayland where there is only a compositor (SDL 1.2 has
-// none, and says so), and with no display at all the program stops before SDL writes anything.
-bool choosevideodriver(const char* program) {
-  if (environmentset("SDL_VIDEODRIVER")) return true;
-  if (environmentset("DISPLAY")) {
-    setenvironment("SDL_VIDEODRIVER", "x11");
-    return true;
-  }
-  if (environmentset("WAYLAND_DISPLAY")) {
-    setenvironment("SDL_VIDEODRIVER", "wayland");
-    return true;
-  }
-  fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
-  return false;
-}
-
 }  // namespace
 
 int startwindow(const char* program, const char* caption, const char* icon) {
@@ -99,6 +63,10 @@ int startwindow(const char* program, const char* caption, const char* icon) {
     Uint32 flags = windowinfo.fullscreen ? SDL_OPENGL | SDL_FULLSCREEN : SDL_OPENGL;
     if (!SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags)) {
       sdlfailed(program, "cannot open the 640x480 OpenGL window");
+      SDL_Quit();
+      return 0;
+    }
+    if (!checkvideodriver(program)) {
       SDL_Quit();
       return 0;
     }

@@ -81,16 +81,16 @@ int startdemo(const char* argv0) {
 // keyboard, so Escape closes an open box first and quits only when pressed again.
 void createdemomenu() {
   createmenuitem("Quit", 16, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
-  setmenuitem(1, quitkey);
+  setmenuitem(setitemkey, quitkey);
   createmenuitem("Texture number: ", 16, 36, 16, 1.0f, 0.9f, 0.6f, 1.0f);
-  setmenuitem(3, &demotexture);
-  setmenuitem(1, SDLK_n);
+  setmenuitem(setitemint, &demotexture);
+  setmenuitem(setitemkey, SDLK_n);
   createmenuitem("Turn in degrees:", 16, 84, 16, 1.0f, 0.9f, 0.6f, 1.0f);
-  setmenuitem(5, &demoturn);
-  setmenuitem(1, SDLK_d);
+  setmenuitem(setitemfloat, &demoturn);
+  setmenuitem(setitemkey, SDLK_d);
   createmenuitem("Caption:          ", 16, 132, 16, 1.0f, 0.9f, 0.6f, 1.0f);
-  setmenuitem(6, democaption, static_cast<int>(sizeof democaption));
-  setmenuitem(1, SDLK_c);
+  setmenuitem(setitemstring, democaption, static_cast<int>(sizeof democaption));
+  setmenuitem(setitemkey, SDLK_c);
 }
 
 //--------------------------------------------------------------------------- the scene
@@ -173,11 +173,11 @@ void drawscene() {
 //--------------------------------------------------------------------------- texts
 void drawdemotexts() {
   const float grey = 0.7f;
-  drawtext("Vantorel Demo", 0x10000 + 320, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
+  drawtext("Vantorel Demo", alignmentcentre + 320, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
   drawtext("Perspective view", perspectivearea[0], perspectivearea[1] - 14, 12, grey, grey, grey, 1.0f);
   // The caption is the user's text: it goes in as a value, never as the format.
-  drawtext("/s", 0x10000 + perspectivearea[0] + perspectivearea[2] / 2, perspectivearea[1] + perspectivearea[3] + 4, 16,
-           1.0f, 1.0f, 1.0f, 1.0f, democaption);
+  drawtext("/s", alignmentcentre + perspectivearea[0] + perspectivearea[2] / 2,
+           perspectivearea[1] + perspectivearea[3] + 4, 16, 1.0f, 1.0f, 1.0f, 1.0f, democaption);
   drawtext("From above (orthographic)", insetarea[0], insetarea[1] - 14, 12, grey, grey, grey, 1.0f);
   const int slot = shownslot();
   const int infox = insetarea[0] + insetarea[2] + 8;

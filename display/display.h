@@ -18,7 +18,10 @@ constexpr int numoftextures = 512;
 constexpr int fonttexture = 511;
 extern texturetype texture[numoftextures];
 
-void setuptexture(int slot);                     // re-upload from the stored pixels
+void setuptexture(int slot);  // re-upload from the stored pixels
+// Binds the slot's texture and uploads its stored image (and its mip levels with mipmap),
+// wrapping, filtered nearest or linear; packed rows whatever the caller's unpack settings.
+void uploadtextureslot(int slot, int nearest);
 void generatemipmap(int slot);                   // 2x2 box filter into the slot's buffer, uploads each level
 void filtermiplevels(int slot);                  // the same levels without any OpenGL call
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
@@ -28,7 +31,17 @@ void loadfont();                                                        // "font
 void setuptextdisplay();                                                // blending, 640x480 UI mapping
 void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
 
+// One point (u, v) of the 640x480 interface space as a vertex of the text display mode: interface
+// vertices lie at Z = -1 on the near plane of its frustum.
+inline void interfacevertex(float u, float v) {
+  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
+}
+
 //--------------------------------------------------------------------------- formatted text
+// Flags added to drawtext's x or y (and a menu item's): the text is centred on the position, or
+// ends at it (its right or bottom edge). The low 16 bits are the position.
+constexpr int alignmentcentre = 0x10000;
+constexpr int alignmentend = 0x20000;
 // One value for a drawtext escape. Built implicitly from the caller's arguments, so the
 // escapes read exactly the values that were passed; a missing value or a value of the
 // wrong kind appends nothing.

@@ -45,11 +45,6 @@ void readfontrows(unsigned char* pixels) {
   }
 }
 
-// One point (u, v) of the 640x480 interface space as the vertex of the interface mapping.
-void interfacevertex(float u, float v) {
-  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
-}
-
 }  // namespace
 
 void loadfont() {

@@ -14,8 +14,6 @@ namespace {
 constexpr int textlimit = 1000;  // no further format character is read once the text is this long
 constexpr int textcapacity = static_cast<int>(sizeof textstring2) - 1;
 constexpr int stringcapacity = static_cast<int>(sizeof textstring3) - 1;
-constexpr int alignmentcentre = 0x10000;
-constexpr int alignmentend = 0x20000;
 constexpr unsigned char substitutecode = '?';  // codes 128..255 have no cell in the font image
 
 // The values of the current expansion, consumed one per escape in order.
@@ -171,10 +169,6 @@ int alignposition(long long position, int length, int size, bool vertical) {
   if (position & alignmentcentre) position -= extent / 2;
   if (position & alignmentend) position -= extent;
   return static_cast<int>(position & 0xFFFF);
-}
-
-void interfacevertex(float u, float v) {
-  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
 }
 
 // One character cell: one GL_QUADS primitive of its own, the colour before every vertex.

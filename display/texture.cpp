@@ -117,19 +117,31 @@ void generatemipmap(int slot) {
   }
 }
 
-void setuptexture(int slot) {
-  if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
+void uploadtextureslot(int slot, int nearest) {
+  if (slot < 0 || slot >= numoftextures) return;
   const texturetype& t = texture[slot];
   glBindTexture(GL_TEXTURE_2D, t.name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  if (isnearestslot(slot)) {
+  if (nearest) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
   }
+  // Rows of the buffer are packed; a caller's unpack settings must not make OpenGL read past them.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   uploadlevel(0, t.width, t.height, t.pixels);
   if (t.mipmap) generatemipmap(slot);
+  glPopClientAttrib();
+}
+
+void setuptexture(int slot) {
+  if (slot < 0 || slot >= numoftextures || !hasimage(texture[slot])) return;
+  uploadtextureslot(slot, isnearestslot(slot));
 }

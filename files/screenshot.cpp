@@ -22,7 +22,6 @@ unsigned char screenshotbuffer[1280 * 960 * 4];
 namespace {
 
 constexpr size_t screenshotpixels = sizeof screenshotbuffer / 4;
-constexpr int bmpheadersize = 54;
 
 // The file is put together in this buffer and written a buffer at a time: a few large writes
 // in place of one per row. Static, so a screenshot allocates nothing.
@@ -32,35 +31,6 @@ size_t bmpchunkused = 0;
 bool fitsscreenshotbuffer(int width, int height) {
   return width > 0 && height > 0 &&
          static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= static_cast<uint64_t>(screenshotpixels);
-}
-
-size_t bmprowbytes(int width) {
-  return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-}
-
-void putword(unsigned char* at, uint32_t value) {
-  at[0] = static_cast<unsigned char>(value);
-  at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void putlong(unsigned char* at, uint32_t value) {
-  putword(at, value & 0xFFFF);
-  putword(at + 2, value >> 16);
-}
-
-void buildbmpheader(unsigned char* header, int width, int height) {
-  uint32_t imagebytes = static_cast<uint32_t>(bmprowbytes(width) * static_cast<size_t>(height));
-  for (int i = 0; i < bmpheadersize; ++i) header[i] = 0;
-  header[0] = 'B';
-  header[1] = 'M';
-  putlong(header + 2, bmpheadersize + imagebytes);
-  putlong(header + 10, bmpheadersize);
-  putlong(header + 14, 40);
-  putlong(header + 18, static_cast<uint32_t>(width));
-  putlong(header + 22, static_cast<uint32_t>(height));
-  putword(header + 26, 1);
-  putword(header + 28, 24);
-  putlong(header + 34, imagebytes);
 }
 
 // Creates the first free name of the series in name; null when none is free or creating fails.
@@ -113,7 +83,7 @@ bool putbmppixels(FILE* stream, const unsigned char* source, size_t count) {
 bool writebmp(FILE* stream, int width, int height) {
   static constexpr unsigned char padding[3] = {0, 0, 0};
   unsigned char header[bmpheadersize];
-  buildbmpheader(header, width, height);
+  buildbmpheader(header, width, height, 0);
   bmpchunkused = 0;
   if (!putbmpbytes(stream, header, bmpheadersize)) return false;
   const size_t rowstride = static_cast<size_t>(width) * 4;

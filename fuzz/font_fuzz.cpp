@@ -3,7 +3,7 @@
 // fully opaque where the file ends early.
 #include <cstring>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "support.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "core/core.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "support.h"

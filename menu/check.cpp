@@ -36,15 +36,15 @@ int targetvalue(const menuitemtype& item) {
 }
 
 void testmenuitem(menuitemtype& item, bool press) {
-  item.highlight = 1;
+  item.highlight = highlightnormal;
   if (undermouse(item)) {
-    item.highlight = 2;
+    item.highlight = highlightpointed;
     if (press) item.active = 1;
   }
   if (shortcutfires(item)) item.active = 1;
-  if (item.type == 2 && item.target && targetvalue(item) != 0) item.highlight = 3;
-  if (item.type == 3 && item.target && targetvalue(item) == item.setvalue) item.highlight = 3;
-  if (item.active) item.highlight = 3;
+  if (item.type == itemtoggle && item.target && targetvalue(item) != 0) item.highlight = highlighton;
+  if (item.type == itemchoice && item.target && targetvalue(item) == item.setvalue) item.highlight = highlighton;
+  if (item.active) item.highlight = highlighton;
 }
 
 }  // namespace
@@ -56,19 +56,19 @@ void checkmenuitems() {
     if (press || menuitem[i].keyrepeat) menuitem[i].active = 0;
   }
   for (int i = 0; i < count; ++i) {
-    if (menuitem[i].highlight != 0) testmenuitem(menuitem[i], press);
+    if (menuitem[i].highlight != highlightinert) testmenuitem(menuitem[i], press);
   }
   // An action may change the count or the activation of other items, so both are read afresh.
   for (currentmenuitem = 0; currentmenuitem < menuitemcount(); ++currentmenuitem) {
     menuitemtype& item = menuitem[currentmenuitem];
     if (item.active && item.action) item.action();
-    if (item.type != 1 && item.action) item.active = 0;
+    if (item.type != itemtextbox && item.action) item.active = 0;
     item.prevactive = item.active;
   }
   menuinputkeyboard = 0;
   const int last = menuitemcount();
   for (int i = 0; i < last; ++i) {
-    if (menuitem[i].active && menuitem[i].type == 1) menuinputkeyboard = 1;
+    if (menuitem[i].active && menuitem[i].type == itemtextbox) menuinputkeyboard = 1;
   }
 }
 

@@ -7,7 +7,7 @@
 #include "input/input.h"
 #include "menu/menu.h"
 
-char keyboardlabel[323][16];
+char keyboardlabel[numofkeys][16];
 
 namespace {
 
@@ -41,7 +41,7 @@ colour scaled(const menuitemtype& item, int numerator, float denominator) {
 // A longer name still ends the search at its first matching character.
 char shortcutname(const menuitemtype& item, bool& longname) {
   longname = false;
-  if (item.highlight == 0 || item.key < 0 || item.key >= numofkeys) return 0;
+  if (item.highlight == highlightinert || item.key < 0 || item.key >= numofkeys) return 0;
   const char* name = keyboardlabel[item.key];
   longname = name[0] != 0 && name[1] != 0;
   return name[0];
@@ -69,28 +69,9 @@ void drawlabel(const menuitemtype& item) {
 
 // The value of a box that is not being edited, as text in menuinputtemp.
 void formatvalue(const menuitemtype& item) {
-  menuinputtemp[0] = 0;
-  if (!item.target) return;
-  switch (item.valuetype) {
-    case 0:
-      std::snprintf(menuinputtemp, sizeof menuinputtemp, "%d", *static_cast<const int*>(item.target));
-      break;
-    case 1:
-      std::snprintf(menuinputtemp, sizeof menuinputtemp, "%u", *static_cast<const unsigned*>(item.target));
-      break;
-    case 2:
-      std::snprintf(menuinputtemp, sizeof menuinputtemp, "%g",
-                    static_cast<double>(*static_cast<const float*>(item.target)));
-      break;
-    default: {
-      size_t limit = sizeof menuinputtemp - 1;
-      if (item.targetsize > 0 && static_cast<size_t>(item.targetsize) < limit) limit = item.targetsize;
-      const char* text = static_cast<const char*>(item.target);
-      const size_t n = strnlen(text, limit);
-      std::memcpy(menuinputtemp, text, n);
-      menuinputtemp[n] = 0;
-    }
-  }
+  int readable = menuinputsize - 1;
+  if (item.targetsize > 0 && item.targetsize < readable) readable = item.targetsize;
+  formatmenuvalue(item, menuinputtemp, readable);
 }
 
 bool selected(int k) {
@@ -150,6 +131,6 @@ void drawmenuitems() {
   const int count = numofmenuitems < 0 ? 0 : (numofmenuitems > maxmenuitems ? maxmenuitems : numofmenuitems);
   for (int i = 0; i < count; ++i) {
     drawlabel(menuitem[i]);
-    if (menuitem[i].type == 1) drawtextbox(menuitem[i]);
+    if (menuitem[i].type == itemtextbox) drawtextbox(menuitem[i]);
   }
 }

@@ -3,15 +3,14 @@
 
 #include <cmath>
 
+#include "display/display.h"
 #include "input/input.h"
 #include "menu/menu.h"
 
-editbartype editbar[3];
+editbartype editbar[maxeditbars];
 int numofeditbars;
 
 namespace {
-
-constexpr int maxeditbars = 3;
 
 int editbarcount() {
   if (numofeditbars < 0) return 0;
@@ -29,24 +28,19 @@ float snaptoeighths(float value) {
   return static_cast<float>(std::floor(static_cast<double>(steps)) * 0.125);
 }
 
-// Interface units to the OpenGL coordinates of the text display mode.
-void uivertex(float u, float v) {
-  glVertex3f((u - 320.0f) / 320.0f, (240.0f - v) / 320.0f, -1.0f);
-}
-
 void rendergradient(const editbartype& bar) {
   const float left = static_cast<float>(bar.x);
   const float top = static_cast<float>(bar.y);
   const float right = static_cast<float>(static_cast<long long>(bar.x) + bar.width);
   const float bottom = static_cast<float>(static_cast<long long>(bar.y) + bar.height);
   glColor3f(0.0f, 0.0f, 0.0f);
-  uivertex(left, top);
+  interfacevertex(left, top);
   glColor3fv(&bar.red);
-  uivertex(right, top);
+  interfacevertex(right, top);
   glColor3fv(&bar.red);
-  uivertex(right, bottom);
+  interfacevertex(right, bottom);
   glColor3f(0.0f, 0.0f, 0.0f);
-  uivertex(left, bottom);
+  interfacevertex(left, bottom);
 }
 
 void rendermarker(const editbartype& bar) {
@@ -54,10 +48,10 @@ void rendermarker(const editbartype& bar) {
   const float top = static_cast<float>(bar.y) - 2.5f;
   const float bottom = (static_cast<float>(bar.height) + static_cast<float>(bar.y)) + 2.5f;
   glColor3f(0.5f, 0.5f, 0.5f);
-  uivertex(m - 2.5f, top);
-  uivertex(m + 2.5f, top);
-  uivertex(m + 2.5f, bottom);
-  uivertex(m - 2.5f, bottom);
+  interfacevertex(m - 2.5f, top);
+  interfacevertex(m + 2.5f, top);
+  interfacevertex(m + 2.5f, bottom);
+  interfacevertex(m - 2.5f, bottom);
 }
 
 }  // namespace

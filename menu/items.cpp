@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "display/display.h"
 #include "menu/menu.h"
 
 menuitemtype menuitem[maxmenuitems];
@@ -9,8 +10,8 @@ int numofmenuitems;
 
 namespace {
 
-constexpr uint32_t alignflagcentre = 0x10000;
-constexpr uint32_t alignflagend = 0x20000;
+constexpr uint32_t alignflagcentre = alignmentcentre;
+constexpr uint32_t alignflagend = alignmentend;
 
 // The item that setmenuitem changes: the one created last in this frame, or null.
 menuitemtype* lastmenuitem() {
@@ -42,7 +43,7 @@ void alignmenuitem(menuitemtype& item, int x, int y) {
 void maketextbox(void* target, int valuetype, int targetsize) {
   menuitemtype* item = lastmenuitem();
   if (!item) return;
-  item->type = 1;
+  item->type = itemtextbox;
   item->valuetype = valuetype;
   item->target = target;
   item->targetsize = targetsize;
@@ -64,13 +65,13 @@ void createmenuitem(const char* text, int x, int y, int size, float red, float g
   item->red = red;
   item->green = green;
   item->blue = blue;
-  item->type = 0;
+  item->type = itemplain;
   item->lines = 1;
   item->key = 0;
   item->keyrepeat = 0;
-  item->highlight = 1;
+  item->highlight = highlightnormal;
   item->setvalue = 0;
-  item->valuetype = 0;
+  item->valuetype = valueint;
   item->target = nullptr;
   item->action = nullptr;
   item->targetsize = 0;
@@ -100,51 +101,51 @@ void resetmenuitems() {
 
 void setmenuitem(int kind) {
   menuitemtype* item = lastmenuitem();
-  if (item && kind == 10) item->keyrepeat = 1;
+  if (item && kind == setitemkeyrepeat) item->keyrepeat = 1;
 }
 
 void setmenuitem(int kind, int value) {
   menuitemtype* item = lastmenuitem();
   if (!item) return;
-  if (kind == 1) item->key = value;
-  if (kind == 2) item->highlight = value;
+  if (kind == setitemkey) item->key = value;
+  if (kind == setitemhighlight) item->highlight = value;
 }
 
 void setmenuitem(int kind, int* target) {
-  if (kind == 3) maketextbox(target, 0, 0);
-  if (kind != 8) return;
+  if (kind == setitemint) maketextbox(target, valueint, 0);
+  if (kind != setitemtoggle) return;
   menuitemtype* item = lastmenuitem();
   if (!item) return;
-  item->type = 2;
+  item->type = itemtoggle;
   item->target = target;
   item->action = menutoggle;
 }
 
 void setmenuitem(int kind, unsigned* target) {
-  if (kind == 4) maketextbox(target, 1, 0);
+  if (kind == setitemunsigned) maketextbox(target, valueunsigned, 0);
 }
 
 void setmenuitem(int kind, float* target) {
-  if (kind == 5) maketextbox(target, 2, 0);
+  if (kind == setitemfloat) maketextbox(target, valuefloat, 0);
 }
 
 void setmenuitem(int kind, char* target) {
-  if (kind == 6) maketextbox(target, 3, 0);
+  if (kind == setitemstring) maketextbox(target, valuestring, 0);
 }
 
 void setmenuitem(int kind, char* target, int size) {
-  if (kind == 6) maketextbox(target, 3, size > 0 ? size : 0);
+  if (kind == setitemstring) maketextbox(target, valuestring, size > 0 ? size : 0);
 }
 
 void setmenuitem(int kind, void (*action)()) {
   menuitemtype* item = lastmenuitem();
-  if (item && kind == 7) item->action = action;
+  if (item && kind == setitemaction) item->action = action;
 }
 
 void setmenuitem(int kind, int* target, int value) {
   menuitemtype* item = lastmenuitem();
-  if (!item || kind != 9) return;
-  item->type = 3;
+  if (!item || kind != setitemchoice) return;
+  item->type = itemchoice;
   item->target = target;
   item->setvalue = value;
   item->action = menuset;

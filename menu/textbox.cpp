@@ -1,4 +1,4 @@
-// textbox.cpp: a menu item of type 1 that edits one variable (int, unsigned, float or string) as text.
+// textbox.cpp: a menu item of type itemtextbox that edits one variable (int, unsigned, float or string) as text.
 //
 // Only one box is edited at a time; its text, cursor, selection anchor and insert/overwrite mode live in
 // the menuinput globals. Every function here keeps its reads and writes inside menuinput, menuinputtemp
@@ -12,18 +12,17 @@
 #include "input/input.h"
 #include "menu/menu.h"
 
-char menuinput[256];
-char menuinputtemp[256];
+char menuinput[menuinputsize];
+char menuinputtemp[menuinputsize];
 int menuinputcursorpos;
 int menuinputselectpos;
 int menuinputinsert;
 
 namespace {
 
-constexpr int menuinputsize = 256;
 constexpr int maxinputtext = menuinputsize - 1;  // a string target is read up to this many characters
 constexpr int editlimit = 192;                   // editing works within the first 192 characters
-constexpr int shiftkey = 304;
+constexpr int shiftkey = SDLK_LSHIFT;            // the right Shift key is folded onto it
 
 // What the open string box's target was known to hold when it opened: the text and its terminator, or
 // the 255 bytes that were read when no terminator came. Writing back may use this much room even where
@@ -35,26 +34,31 @@ struct keychar {
   int key;
   char letter;
 };
-constexpr std::array<keychar, 7> punctuationkeys = {
-    {{47, '/'}, {59, ';'}, {45, '-'}, {61, '='}, {44, ','}, {92, '\\'}, {39, '\''}}};
-constexpr std::array<keychar, 18> shiftedkeys = {{{48, ')'},
-                                                  {49, '!'},
-                                                  {50, '@'},
-                                                  {51, '#'},
-                                                  {52, '$'},
-                                                  {53, '%'},
-                                                  {54, '^'},
-                                                  {55, '&'},
-                                                  {56, '*'},
-                                                  {57, '('},
-                                                  {47, '?'},
-                                                  {59, ':'},
-                                                  {45, '_'},
-                                                  {61, '+'},
-                                                  {46, '>'},
-                                                  {44, '<'},
-                                                  {92, '|'},
-                                                  {39, '"'}}};
+constexpr std::array<keychar, 7> punctuationkeys = {{{SDLK_SLASH, '/'},
+                                                     {SDLK_SEMICOLON, ';'},
+                                                     {SDLK_MINUS, '-'},
+                                                     {SDLK_EQUALS, '='},
+                                                     {SDLK_COMMA, ','},
+                                                     {SDLK_BACKSLASH, '\\'},
+                                                     {SDLK_QUOTE, '\''}}};
+constexpr std::array<keychar, 18> shiftedkeys = {{{SDLK_0, ')'},
+                                                  {SDLK_1, '!'},
+                                                  {SDLK_2, '@'},
+                                                  {SDLK_3, '#'},
+                                                  {SDLK_4, '$'},
+                                                  {SDLK_5, '%'},
+                                                  {SDLK_6, '^'},
+                                                  {SDLK_7, '&'},
+                                                  {SDLK_8, '*'},
+                                                  {SDLK_9, '('},
+                                                  {SDLK_SLASH, '?'},
+                                                  {SDLK_SEMICOLON, ':'},
+                                                  {SDLK_MINUS, '_'},
+                                                  {SDLK_EQUALS, '+'},
+                                                  {SDLK_PERIOD, '>'},
+                                                  {SDLK_COMMA, '<'},
+                                                  {SDLK_BACKSLASH, '|'},
+                                                  {SDLK_QUOTE, '"'}}};
 
 // Length of the edit text; the last byte of the buffer is kept zero so the text always ends inside it.
 int menuinputlength() {
@@ -73,6 +77,63 @@ bool keyfires(int key, int repeat) {
 }
 bool keywentdown(int key) {
   return keyboard[key] && !prevkeyboard[key];
+}
+
+// The character or editing code of the keys that fire, the last tested winning; inputnothing
+// when none does.
+int readinputletter(int repeat, int classes) {
+  int result = inputnothing;
+  const bool shift = keyboard[shiftkey] != 0;
+  if (classes & classletters) {
+    for (int key = SDLK_a; key <= SDLK_z; ++key)
+      if (keyfires(key, repeat)) result = key;
+    if (result >= 'a' && result <= 'z' && shift) result -= 'a' - 'A';
+  }
+  if ((classes & classspace) && keyfires(SDLK_SPACE, repeat)) result = ' ';
+  if (!shift) {
+    if (classes & classdigits)
+      for (int key = SDLK_0; key <= SDLK_9; ++key)
+        if (keyfires(key, repeat)) result = key;
+    if ((classes & classperiod) && keyfires(SDLK_PERIOD, repeat)) result = '.';
+    if ((classes & classminus) && keyfires(SDLK_MINUS, repeat)) result = '-';
+    if (classes & classpunctuation)
+      for (const keychar& k : punctuationkeys)
+        if (keyfires(k.key, repeat)) result = k.letter;
+  } else if (classes & classpunctuation) {
+    for (const keychar& k : shiftedkeys)
+      if (keyfires(k.key, repeat)) result = k.letter;
+  }
+
+  if (keyfires(SDLK_KP_PERIOD, repeat)) result = inputdeleteforward;
+  if (keyfires(SDLK_DELETE, repeat)) result = inputdeleteforward;
+  if (keyfires(SDLK_BACKSPACE, repeat)) result = inputdeletebackward;
+  if (keywentdown(SDLK_RETURN) || keywentdown(SDLK_ESCAPE)) result = inputclose;
+  if (keywentdown(SDLK_TAB)) result = inputnextbox;
+  return result;
+}
+
+// Insert, Home, End and the arrows; with Shift the anchor stays, so the text between is selected.
+void moveinputcursor(int repeat) {
+  const bool shift = keyboard[shiftkey] != 0;
+  const int length = menuinputlength();
+  if (keyfires(SDLK_INSERT, repeat)) menuinputinsert = menuinputinsert ? 0 : 1;
+  if (keyfires(SDLK_HOME, repeat)) {
+    menuinputcursorpos = 0;
+    if (!shift) menuinputselectpos = menuinputcursorpos;
+  }
+  if (keyfires(SDLK_END, repeat)) {
+    menuinputcursorpos = length;
+    if (!shift) menuinputselectpos = menuinputcursorpos;
+  }
+  if (keyfires(SDLK_LEFT, repeat)) {
+    if (menuinputcursorpos > 0) --menuinputcursorpos;
+    if (!shift) menuinputselectpos = menuinputcursorpos;
+  }
+  if (keyfires(SDLK_RIGHT, repeat)) {
+    if (menuinputcursorpos < length) ++menuinputcursorpos;
+    if (!shift) menuinputselectpos = menuinputcursorpos;
+  }
+  clampmenuinput();
 }
 
 // The character cell of the box under the mouse. A box made by setmenuitem (lines 2) starts at the
@@ -98,43 +159,32 @@ void loadmenuinput(const menuitemtype& item) {
   openedtarget = item.target;
   openedtargetroom = 0;
   if (!item.target) return;
-  switch (item.valuetype) {
-    case 0:
-      std::snprintf(menuinput, sizeof menuinput, "%d", *static_cast<const int*>(item.target));
-      break;
-    case 1:
-      std::snprintf(menuinput, sizeof menuinput, "%u", *static_cast<const unsigned*>(item.target));
-      break;
-    case 2:
-      std::snprintf(menuinput, sizeof menuinput, "%g", static_cast<double>(*static_cast<const float*>(item.target)));
-      break;
-    default: {
-      // Without a stated size the caller promises a terminated text of fewer than 256 characters.
-      int readable = maxinputtext;
-      if (item.targetsize != 0) readable = std::clamp(item.targetsize, 0, maxinputtext);
-      const char* text = static_cast<const char*>(item.target);
-      const size_t length = strnlen(text, static_cast<size_t>(readable));
-      std::memcpy(menuinput, text, length);
-      // The room known to be there: the text and its terminator. A text of 255 characters is
-      // legal only with its terminator at index 255, which then counts as room as well.
-      bool terminated = static_cast<int>(length) < readable;
-      if (!terminated && item.targetsize == 0 && length == maxinputtext) terminated = text[maxinputtext] == 0;
-      openedtargetroom = static_cast<int>(length) + (terminated ? 1 : 0);
-      break;
-    }
+  if (item.valuetype == valueint || item.valuetype == valueunsigned || item.valuetype == valuefloat) {
+    formatmenuvalue(item, menuinput, maxinputtext);
+    return;
   }
+  // Without a stated size the caller promises a terminated text of fewer than 256 characters.
+  int readable = maxinputtext;
+  if (item.targetsize != 0) readable = std::clamp(item.targetsize, 0, maxinputtext);
+  const int length = formatmenuvalue(item, menuinput, readable);
+  // The room known to be there: the text and its terminator. A text of 255 characters is
+  // legal only with its terminator at index 255, which then counts as room as well.
+  const char* text = static_cast<const char*>(item.target);
+  bool terminated = length < readable;
+  if (!terminated && item.targetsize == 0 && length == maxinputtext) terminated = text[maxinputtext] == 0;
+  openedtargetroom = length + (terminated ? 1 : 0);
 }
 
 void writebackmenuinput(const menuitemtype& item) {
   if (!item.target) return;
   switch (item.valuetype) {
-    case 0:
+    case valueint:
       std::sscanf(menuinput, "%d", static_cast<int*>(item.target));
       break;
-    case 1:
+    case valueunsigned:
       std::sscanf(menuinput, "%u", static_cast<unsigned*>(item.target));
       break;
-    case 2:
+    case valuefloat:
       std::sscanf(menuinput, "%g", static_cast<float*>(item.target));
       break;
     default: {
@@ -169,7 +219,7 @@ void nextmenutextbox(int current) {
     ++i;
     if (i >= count) i = 0;
     if (i == current && current != 0) return;
-    if (menuitem[i].type == 1) {
+    if (menuitem[i].type == itemtextbox) {
       menuitem[current].active = 0;
       menuitem[i].active = 1;
       return;
@@ -205,17 +255,17 @@ void editmenutextbox(menuitemtype& item, int current) {
     menuinputcursorpos = column;
     clampmenuinput();
   }
-  const int code = getinputletter(0, 255);
+  const int code = getinputletter(0, classall);
   if (code >= 32) {
     typemenuinputchar(item, code);
-  } else if (code == 9) {
+  } else if (code == inputdeleteforward) {
     deletemenuinputforward();
-  } else if (code == 10) {
+  } else if (code == inputdeletebackward) {
     deletemenuinputbackward();
-  } else if (code == 12) {
+  } else if (code == inputnextbox) {
     nextmenutextbox(current);
   }
-  if (keywentdown(13) || keywentdown(27)) item.active = 0;
+  if (keywentdown(SDLK_RETURN) || keywentdown(SDLK_ESCAPE)) item.active = 0;
 }
 
 }  // namespace
@@ -233,54 +283,30 @@ void menutextbox() {
 }
 
 int getinputletter(int repeat, int classes) {
-  int result = -1;
-  const bool shift = keyboard[shiftkey] != 0;
-  if (classes & 1) {
-    for (int key = 'a'; key <= 'z'; ++key)
-      if (keyfires(key, repeat)) result = key;
-    if (result >= 'a' && result <= 'z' && shift) result -= 'a' - 'A';
-  }
-  if ((classes & 8) && keyfires(32, repeat)) result = ' ';
-  if (!shift) {
-    if (classes & 2)
-      for (int key = '0'; key <= '9'; ++key)
-        if (keyfires(key, repeat)) result = key;
-    if ((classes & 4) && keyfires(46, repeat)) result = '.';
-    if ((classes & 16) && keyfires(45, repeat)) result = '-';
-    if (classes & 32)
-      for (const keychar& k : punctuationkeys)
-        if (keyfires(k.key, repeat)) result = k.letter;
-  } else if (classes & 32) {
-    for (const keychar& k : shiftedkeys)
-      if (keyfires(k.key, repeat)) result = k.letter;
-  }
-
-  if (keyfires(266, repeat)) result = 9;
-  if (keyfires(127, repeat)) result = 9;
-  if (keyfires(8, repeat)) result = 10;
-  if (keywentdown(13) || keywentdown(27)) result = 11;
-  if (keywentdown(9)) result = 12;
-
-  const int length = menuinputlength();
-  if (keyfires(277, repeat)) menuinputinsert = menuinputinsert ? 0 : 1;
-  if (keyfires(278, repeat)) {
-    menuinputcursorpos = 0;
-    if (!shift) menuinputselectpos = menuinputcursorpos;
-  }
-  if (keyfires(279, repeat)) {
-    menuinputcursorpos = length;
-    if (!shift) menuinputselectpos = menuinputcursorpos;
-  }
-  if (keyfires(276, repeat)) {
-    if (menuinputcursorpos > 0) --menuinputcursorpos;
-    if (!shift) menuinputselectpos = menuinputcursorpos;
-  }
-  if (keyfires(275, repeat)) {
-    if (menuinputcursorpos < length) ++menuinputcursorpos;
-    if (!shift) menuinputselectpos = menuinputcursorpos;
-  }
-  clampmenuinput();
+  const int result = readinputletter(repeat, classes);
+  moveinputcursor(repeat);
   return result;
+}
+
+int formatmenuvalue(const menuitemtype& item, char* text, int readable) {
+  text[0] = 0;
+  if (!item.target) return 0;
+  switch (item.valuetype) {
+    case valueint:
+      return std::max(std::snprintf(text, menuinputsize, "%d", *static_cast<const int*>(item.target)), 0);
+    case valueunsigned:
+      return std::max(std::snprintf(text, menuinputsize, "%u", *static_cast<const unsigned*>(item.target)), 0);
+    case valuefloat:
+      return std::max(
+          std::snprintf(text, menuinputsize, "%g", static_cast<double>(*static_cast<const float*>(item.target))), 0);
+    default: {
+      const int room = std::clamp(readable, 0, menuinputsize - 1);
+      const size_t length = strnlen(static_cast<const char*>(item.target), static_cast<size_t>(room));
+      std::memcpy(text, item.target, length);
+      text[length] = 0;
+      return static_cast<int>(length);
+    }
+  }
 }
 
 void addmenuinputchar(int code) {

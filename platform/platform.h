@@ -43,7 +43,8 @@ void closelookupfolder(lookupfolder folder);
 // A stream for reading name inside folder only if it is a regular file, opened without waiting
 // (a FIFO, a device); else null with errno (EISDIR for a folder, EINVAL for anything else).
 FILE* openregularstream(lookupfolder folder, const char* name);
-long long streamsize(FILE* stream);  // bytes of the open file; -1 when the system cannot say
+long long streamsize(FILE* stream);             // bytes of the open file; -1 when the system cannot say
+int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 0 or -1
 // Up to count bytes at offset, read past the stream's buffer; returns how many there were.
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
 

@@ -21,7 +21,7 @@ ensurepackages() {
     fi
   fi
   $sudo apt-get update -qq || return 1
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" || return 1
 }
 
 # Configures and builds the tree in the given folder with the given extra CMake options.

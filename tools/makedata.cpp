@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
+
 namespace {
 
 constexpr int fontwidth = 256;
@@ -187,23 +189,9 @@ void putlittle(std::vector<unsigned char>& bytes, unsigned value, int count) {
 
 // Uncompressed 24-bit BMP with the 54-byte headers, rows bottom-up, blue, green, red.
 std::vector<unsigned char> encodebmp(const image& picture) {
-  const unsigned rowbytes = (static_cast<unsigned>(picture.width) * 3 + 3) & ~3u;
-  const unsigned pixelbytes = rowbytes * static_cast<unsigned>(picture.height);
-  std::vector<unsigned char> bytes = {'B', 'M'};
-  putlittle(bytes, 54 + pixelbytes, 4);
-  putlittle(bytes, 0, 4);
-  putlittle(bytes, 54, 4);
-  putlittle(bytes, 40, 4);
-  putlittle(bytes, static_cast<unsigned>(picture.width), 4);
-  putlittle(bytes, static_cast<unsigned>(picture.height), 4);
-  putlittle(bytes, 1, 2);
-  putlittle(bytes, 24, 2);
-  putlittle(bytes, 0, 4);
-  putlittle(bytes, pixelbytes, 4);
-  putlittle(bytes, 2835, 4);
-  putlittle(bytes, 2835, 4);
-  putlittle(bytes, 0, 4);
-  putlittle(bytes, 0, 4);
+  const size_t rowbytes = bmprowbytes(picture.width);
+  std::vector<unsigned char> bytes(bmpheadersize);
+  buildbmpheader(bytes.data(), picture.width, picture.height, 2835);  // 72 pixels an inch
   for (int y = picture.height - 1; y >= 0; --y) {
     const size_t rowstart = bytes.size();
     for (int x = 0; x < picture.width; ++x) {

@@ -174,6 +174,10 @@ long long streamsize(FILE* stream) {
   return static_cast<long long>(status.st_size);
 }
 
+int seekstream(FILE* stream, uint64_t offset) {
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
+}
+
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count) {
   const int fd = fileno(stream);
   size_t got = 0;

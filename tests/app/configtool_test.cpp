@@ -331,8 +331,7 @@ TEST_F(ConfigTool, ResetWritesTheDefaultsAsTheProgramReadsThem) {
   ASSERT_EQ(file.size(), 444u);
   EXPECT_EQ(file.substr(0, 56), le32(4) + le32(640) + le32(480) + le32(16) + le32(0) + le32(1) + le32(1) + le32(1) +
                                     le32(1) + le32(1) + le32(1.0f) + le32(1.0f) + le32(1.0f) + le32(0));
-  std::string table;
-  for (float v : initialmaterialcolor) table += le32(v);
+  std::string table = initialmaterialbytes();
   table.replace(24 * 4, 8, le32(0.9f) + le32(0.65f));  // the second copy, 54 and 55, is not adjusted
   EXPECT_EQ(file.substr(56, 384), table);
   EXPECT_EQ(file.substr(440), le32(0));

@@ -23,6 +23,7 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
   const failcase cases[] = {
       {"x11", "/no-server:0", "vantorel-setup: cannot initialise SDL video: "},  // no server behind it
       {"dummy", "", "vantorel-setup: cannot open the 640x480 OpenGL window: "},  // video, but no OpenGL
+      {"aalib", "", "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=aalib draws on the terminal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.driver);
@@ -44,4 +45,58 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
     EXPECT_EQ(numofmenuitems, 0) << "a frame ran without a window";
   }
   unsetenv("SDL_VIDEODRIVER");
+}
+
+// Which driver SDL is asked for, from the variables a desktop session sets. The unit tests run on
+// classic SDL 1.2, which has no Wayland driver: a Wayland-only session is refused before SDL starts.
+TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
+  struct drivercase {
+    const char* name;
+    const char* driver;   // SDL_VIDEODRIVER before; null: unset
+    const char* display;  // DISPLAY; null: unset
+    const char* wayland;  // WAYLAND_DISPLAY; null: unset
+    int result;
+    const char* after;    // SDL_VIDEODRIVER after; null: still unset
+    const char* message;  // the start of the one line on stderr; null: nothing said
+  };
+  const drivercase cases[] = {
+      {"an X session", nullptr, ":7", nullptr, 1, "x11", nullptr},
+      {"an X display in a Wayland session", nullptr, ":7", "wayland-0", 1, "x11", nullptr},
+      {"the player's own driver", "wayland", ":7", "wayland-0", 1, "wayland", nullptr},
+      {"an empty SDL_VIDEODRIVER", "", ":7", nullptr, 1, "x11", nullptr},
+      {"Wayland only", nullptr, nullptr, "wayland-0", 0, nullptr,
+       "vantorel-setup: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 "
+       "has no Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n"},
+      {"a text-mode driver", "CaCa", ":7", nullptr, 0, "CaCa",
+       "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=CaCa draws on the terminal; "},
+      {"a console driver", "fbcon", nullptr, nullptr, 0, "fbcon", "vantorel-setup: cannot open a window: "},
+      {"no display", nullptr, nullptr, nullptr, 0, nullptr,
+       "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+  };
+  auto put = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("SDL_VIDEODRIVER", c.driver);
+    put("DISPLAY", c.display);
+    put("WAYLAND_DISPLAY", c.wayland);
+    testing::internal::CaptureStderr();
+    int result = choosevideodriver("vantorel-setup");
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.result);
+    const char* after = getenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(after ? std::string(after) : "(unset)", c.after ? c.after : "(unset)");
+    if (c.message) {
+      EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
+  }
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
 }

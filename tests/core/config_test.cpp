@@ -88,8 +88,7 @@ TEST(ConfigElements, SeedCorpusHoldsTheInitialMaterialTable) {
                   "seeds = makeseeds.configseeds()\nprint(seeds['v2'][32:416].hex(), seeds['v4'][56:440].hex())",
                   sourcedir() + "/fuzz"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string table;
-  for (float v : initialmaterialcolor) table += le32(v);
+  std::string table = initialmaterialbytes();
   std::string hex;
   for (unsigned char c : table) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
   EXPECT_EQ(r.out, hex + " " + hex + "\n");

@@ -114,11 +114,9 @@ TEST(ExpandText, LengthLimits) {
 }
 
 //--------------------------------------------------------------------------- drawing
-// One character's quad in interface units, rebuilt from its two feedback triangles.
-struct cell {
-  float left, right, top, bottom;
-  float sleft, sright, ttop, tbottom;
-  bool cornersmatch;  // every vertex carries the texture corner of its own position
+// One character's quad in interface units, rebuilt from its two feedback triangles; colourmatch:
+// every vertex carries the colour drawn with.
+struct cell : feedbackcell {
   bool colourmatch;
 };
 
@@ -136,31 +134,10 @@ std::vector<cell> drawncells(const std::function<void()>& draw, float wide = 1.0
   const std::vector<feedbackpolygon> polygons = capturepolygons(draw);
   EXPECT_EQ(polygons.size() % 2, 0u);
   std::vector<cell> cells;
-  for (size_t p = 0; p + 1 < polygons.size(); p += 2) {
-    std::vector<feedbackvertex> vertices = polygons[p].vertices;
-    vertices.insert(vertices.end(), polygons[p + 1].vertices.begin(), polygons[p + 1].vertices.end());
-    auto u = [&](const feedbackvertex& v) { return 320.0f + (v.x / 320.0f - 1.0f) * wide * 320.0f; };
-    auto w = [&](const feedbackvertex& v) { return 240.0f - (v.y / 240.0f - 1.0f) * 0.75f * wide * 320.0f; };
-    cell c{1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f, true, true};
-    for (const auto& v : vertices) {
-      c.left = std::min(c.left, u(v));
-      c.right = std::max(c.right, u(v));
-      c.top = std::min(c.top, w(v));
-      c.bottom = std::max(c.bottom, w(v));
-      c.sleft = std::min(c.sleft, v.s);
-      c.sright = std::max(c.sright, v.s);
-      c.ttop = std::min(c.ttop, v.t);
-      c.tbottom = std::max(c.tbottom, v.t);
-    }
-    const float tolerance = 0.01f * wide;
-    for (const auto& v : vertices) {
-      const bool left = std::fabs(u(v) - c.left) < tolerance;
-      const bool top = std::fabs(w(v) - c.top) < tolerance;
-      c.cornersmatch = c.cornersmatch && v.s == (left ? c.sleft : c.sright) && v.t == (top ? c.ttop : c.tbottom);
-      c.colourmatch = c.colourmatch && std::fabs(v.r - red) < 1e-3f && std::fabs(v.g - green) < 1e-3f &&
-                      std::fabs(v.b - blue) < 1e-3f && std::fabs(v.a - alpha) < 1e-3f;
-    }
-    cells.push_back(c);
+  for (const feedbackcell& c : quadcells(polygons, wide)) {
+    const bool drawncolour = std::fabs(c.r - red) < 1e-3f && std::fabs(c.g - green) < 1e-3f &&
+                             std::fabs(c.b - blue) < 1e-3f && std::fabs(c.a - alpha) < 1e-3f;
+    cells.push_back({c, c.samecolour && drawncolour});
   }
   return cells;
 }

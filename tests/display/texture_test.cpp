@@ -134,6 +134,39 @@ TEST_F(TextureTable, LevelZeroIsUploadedByteForByteTopRowFirst) {
   EXPECT_EQ(uploadedsize(1).width, 0);  // no chain without mipmap
 }
 
+// A caller's unpack settings (a game may leave any) change nothing of what a re-upload sends, level
+// 0 or the chain, and are the caller's again afterwards.
+TEST_F(TextureTable, CallersUnpackSettingsLeaveTheUploadPacked) {
+  struct unpackcase {
+    GLenum setting;
+    GLint value;
+    int width, height;  // rows whose padding or skipping stays inside the slot's buffer
+  };
+  constexpr unpackcase cases[] = {
+      {GL_UNPACK_ROW_LENGTH, 2, 4, 2},
+      {GL_UNPACK_SKIP_ROWS, 1, 4, 2},
+      {GL_UNPACK_SKIP_PIXELS, 1, 4, 2},
+      {GL_UNPACK_ALIGNMENT, 8, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting 0x" << std::hex << c.setting << " = " << std::dec << c.value);
+    unsigned char* pixels = fill(c.width, c.height, 1);
+    for (int i = 0; i < c.width * c.height * 4; ++i) pixels[i] = static_cast<unsigned char>(i * 11 + 3);
+    setuptexture(slot);
+    std::vector<std::vector<unsigned char>> packed;
+    for (int level = 0; uploadedsize(level).width > 0; ++level) packed.push_back(uploadedlevel(level));
+    glPixelStorei(c.setting, c.value);
+    setuptexture(slot);
+    GLint after = 0;
+    glGetIntegerv(c.setting, &after);
+    glPixelStorei(c.setting, c.setting == GL_UNPACK_ALIGNMENT ? 4 : 0);
+    for (size_t level = 0; level < packed.size(); ++level)
+      EXPECT_EQ(uploadedlevel(static_cast<int>(level)), packed[level])
+          << "level " << level << " read with the caller's rows";
+    EXPECT_EQ(after, c.value) << "the caller's setting was not given back";
+  }
+}
+
 // Every chain of the table as OpenGL receives it: each level with its size, uploaded from the
 // pixel index where the packed layout puts it, none past 1x1, nothing written past the
 // width*height*8 bytes of a mipmapping loader. Non-square chains go on to 1x1 with the short side

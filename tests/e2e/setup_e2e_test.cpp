@@ -1,11 +1,7 @@
 // setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest, judged by the
 // bytes of "hwconfig.cfg" and the pixels of its window.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 
 #include "filebytes.h"
 #include "tempfolder.h"
+#include "terminal.h"
 #include "xsession.h"
 
 #ifndef VANTOREL_SOURCE_DIR
@@ -443,71 +440,41 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   }
 }
 
-// The program on a terminal of its own, as a player starts it from a shell: what the terminal shows
-// and how it ended. DISPLAY and WAYLAND_DISPLAY as given (null: unset), no SDL_VIDEODRIVER.
-struct terminalrun {
-  int status = -1;
-  std::string shown;
-};
-
-void setorunset(const char* name, const char* value) {
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
-terminalrun runonterminal(const std::string& program, const char* display, const char* wayland) {
-  terminalrun run;
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) return run;
-  if (child == 0) {
-    setorunset("DISPLAY", display);
-    setorunset("WAYLAND_DISPLAY", wayland);
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("TERM", "xterm", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (;;) {  // until the program has closed its side (EIO) or 30 s have passed
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
-    char buffer[512];
-    ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.shown.append(buffer, static_cast<size_t>(got));
-  }
-  close(terminal);
-  int status = 0;
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with
-// escape codes before failing; the program must say in one line that there is no display instead.
+// escape codes before failing, and SDL 2 under sdl12-compat to one that draws offscreen, where the
+// player sees nothing: the program must say in one line why no window opens instead.
 TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
+  const char* library = getenv("VANTOREL_E2E_SDL");
+  const bool compat = library && std::string(library) == "sdl12-compat";
+  const bool classic = library && std::string(library) == "classic";
   struct nowindow {
     const char* name;
-    const char* display;  // null: unset; relative to the program's folder when it starts with '/'
-    const char* wayland;  // WAYLAND_DISPLAY, the same way
-    const char* start;    // of the one line
+    const char* display;            // relative to the program's folder when it holds '/'; "" unsets DISPLAY
+    const char* driver;             // SDL_VIDEODRIVER; "" unsets it
+    const char* start;              // of the one line
+    const char* wayland = nullptr;  // WAYLAND_DISPLAY, as display; null unsets it
+    bool empty = false;             // DISPLAY, and WAYLAND_DISPLAY when not null, set but empty
   };
   const char* nodisplay =
       "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n";
   const nowindow cases[] = {
-      {"no display", nullptr, nullptr, nodisplay},
-      {"DISPLAY set but empty", "", nullptr, nodisplay},
-      {"DISPLAY and WAYLAND_DISPLAY set but empty", "", "", nodisplay},
-      {"a display without a server", "/no-server:0", nullptr, "vantorel-setup: cannot initialise SDL video: "},
-      // SDL is asked for its Wayland driver, never a fallback on the terminal or off screen.
-      {"WAYLAND_DISPLAY alone, without a compositor", nullptr, "/no-compositor",
-       "vantorel-setup: cannot initialise SDL video: "},
+      {"no display", "", "", nodisplay},
+      {"DISPLAY set but empty", "", "", nodisplay, nullptr, true},
+      {"DISPLAY and WAYLAND_DISPLAY set but empty", "", "", nodisplay, "", true},
+      // Wayland is asked for by name: SDL 2 finds no compositor, classic SDL 1.2 has no driver for it.
+      {"WAYLAND_DISPLAY alone, without a compositor", "", "",
+       compat    ? "vantorel-setup: cannot initialise SDL video: "
+       : classic ? "vantorel-setup: cannot open a window: this is a Wayland session without an X display"
+                 : "vantorel-setup: cannot ",
+       "/no-compositor"},
+      {"a display without a server", "/no-server:0", "", "vantorel-setup: cannot initialise SDL video: "},
+      {"a text-mode driver asked for", "", "caca",
+       "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=caca draws on the terminal; "},
+      // Only SDL 2 has it; classic SDL 1.2 knows no such driver.
+      {"an offscreen driver asked for", "", "offscreen",
+       compat    ? "vantorel-setup: cannot open a window: SDL's video driver \"offscreen\" shows none; "
+       : classic ? "vantorel-setup: cannot initialise SDL video: "
+                 : "vantorel-setup: cannot "},
   };
   for (const nowindow& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,10 +482,20 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
     ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
     const std::string old = "\x04\x00\x00\x00 not a whole file";
     writewholefile(stagedfile(s, "hwconfig.cfg"), old);
-    const std::string display = c.display && *c.display == '/' ? s.folder + c.display : c.display ? c.display : "";
-    const std::string wayland = c.wayland && *c.wayland == '/' ? s.folder + c.wayland : c.wayland ? c.wayland : "";
-    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), c.display ? display.c_str() : nullptr,
-                                    c.wayland ? wayland.c_str() : nullptr);
+    const std::string display = *c.display ? s.folder + c.display : "";
+    const std::string wayland = c.wayland && *c.wayland ? s.folder + c.wayland : "";
+    environmentchanges changes = {{"SDL_VIDEODRIVER", c.driver}};
+    const std::string display0 = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const std::string wayland0 = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    if (c.empty) {  // an empty change unsets a name: these empty values come from this process
+      setenv("DISPLAY", "", 1);
+      c.wayland ? setenv("WAYLAND_DISPLAY", "", 1) : unsetenv("WAYLAND_DISPLAY");
+    } else {
+      changes.insert(changes.end(), {{"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}});
+    }
+    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), changes);
+    for (const auto& [name, value] : {std::pair{"DISPLAY", display0}, std::pair{"WAYLAND_DISPLAY", wayland0}})
+      value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
     EXPECT_EQ(run.status, 1) << run.shown;
     EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "escape codes on the terminal: " << run.shown;
     EXPECT_EQ(run.shown.rfind(c.start, 0), 0u) << run.shown;

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -175,6 +176,18 @@ bool mapswapcount(xsession& s, const std::string& path) {
   return true;
 }
 
+// The program's folder, its log folder and the swap counter become the user's, who runs it.
+bool handover(const xsession& s, const std::string& count) {
+  std::error_code error;
+  for (const std::string& top : {s.folder, s.logfolder}) {
+    if (chown(top.c_str(), s.user, s.user) != 0) return false;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, error); !error && it != std::filesystem::end(it);
+         it.increment(error))
+      if (lchown(it->path().c_str(), s.user, s.user) != 0) return false;
+  }
+  return !error && chown(count.c_str(), s.user, s.user) == 0;
+}
+
 // The window's origin in root coordinates.
 bool windoworigin(xsession& s, int& x, int& y) {
   Window child = 0;
@@ -239,7 +252,7 @@ xsession::~xsession() {
 }
 
 bool startxserver(xsession& s) {
-  s.number = startprivatexvfb("1024x768x24", &s.serverpid);
+  s.number = startprivatexvfb(s.screen.c_str(), &s.serverpid);
   if (s.number < 0) return false;
   XSetErrorHandler(ignorexerror);
   std::string name = ":" + std::to_string(s.number);
@@ -274,13 +287,13 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   std::string screen = display ? display : ":" + std::to_string(s.number);
   std::string count = s.logfolder + "/swaps";
   if (!mapswapcount(s, count)) return false;
+  if (s.user && geteuid() == 0 && !handover(s, count)) return false;
   std::string preload = sanitizerruntime();
   preload += (preload.empty() ? "" : ":") + std::string(VANTOREL_FRAMESHIM);
   if (const char* more = getenv("LD_PRELOAD"); more && *more) preload += std::string(":") + more;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || chdir(s.logfolder.c_str()) != 0) _exit(126);
@@ -292,6 +305,13 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     } else {
       setenv("DISPLAY", screen.c_str(), 1);
     }
+    for (const auto& [name, value] : s.environment) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
     if (s.filelimit > 0) {  // EFBIG for the write past it, for root too, instead of SIGXFSZ
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(s.filelimit), static_cast<rlim_t>(s.filelimit)};
@@ -299,6 +319,9 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     }
     setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv("VANTOREL_SWAP_COUNT", count.c_str(), 1);
+    if (s.user && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(s.user) != 0 || setuid(s.user) != 0))
+      _exit(125);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // after the change of user, which clears it
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

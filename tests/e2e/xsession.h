@@ -29,6 +29,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 //--------------------------------------------------------------------------- screen captures
 struct xcapture {
@@ -59,7 +61,13 @@ struct xsession {
   int syncx = -1;  // where syncwithpointer last saw the pointer
   int syncy = -1;
   long filelimit = 0;  // > 0: the program's files are cut at this many bytes and writes past it fail (a full disk)
-  std::string title;   // the window's title, to find it again when it is replaced
+  std::string screen = "1024x768x24";  // the Xvfb screen startxserver asks for
+  // Set in the program's environment after DISPLAY, in order; an empty value unsets the name.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Nonzero while the harness runs as root: the program runs as this user and group (the number
+  // for both, no other groups), and its folders and swap counter are handed to it.
+  uid_t user = 0;
+  std::string title;                              // the window's title, to find it again when it is replaced
   const volatile std::uint64_t* swaps = nullptr;  // the program's swap count, shared with the frame shim
 
   xsession() = default;
@@ -70,7 +78,7 @@ struct xsession {
 
 std::string builddir();  // VANTOREL_BUILD_DIR, else the build root the tests were configured in (process.cpp)
 
-bool startxserver(xsession& s);  // Xvfb -noreset, 1024x768x24, on a free display; connected on return
+bool startxserver(xsession& s);  // Xvfb -noreset with s.screen, on a free display; connected on return
 bool stagefiles(xsession& s, std::initializer_list<std::string> names);  // copies build-root files into s.folder
 std::string stagedfile(const xsession& s, const std::string& name);      // path of a file in s.folder
 

@@ -34,30 +34,23 @@ std::string randomtext(size_t count, unsigned seed) {
 }
 
 //--------------------------------------------------------------------------- TGA files
-constexpr int tgatruecolour = 2;
-constexpr int tgarunlength = 10;
-
-std::string tgaheaderoftype(int type, int width, int height, int depth, int descriptor, int idlength = 0,
-                            int colormaplength = 0, int colormapbits = 0) {
-  std::string header = tgaheader(width, height, depth, descriptor, idlength, colormaplength, colormapbits);
-  header[2] = static_cast<char>(type);
-  return header;
-}
-
 struct tgashape {
   int width, height, depth, descriptor;
   int idlength = 0, colormaplength = 0, colormapbits = 0;
 };
 
-std::string tgaskipped(const tgashape& s, unsigned seed) {
-  return randomtext(
+// The header with its skipped image id and colour map, both of random bytes.
+std::string tgastart(int type, const tgashape& s, unsigned seed) {
+  const std::string skipped = randomtext(
       static_cast<size_t>(s.idlength) + static_cast<size_t>(s.colormaplength) * ((s.colormapbits + 7) / 8), seed);
+  const size_t id = static_cast<size_t>(s.idlength);
+  return tgaheader(type, s.width, s.height, s.depth, s.descriptor, skipped.substr(0, id), s.colormaplength,
+                   s.colormapbits, skipped.substr(id));
 }
 
 std::string tgafilebytes(const tgashape& s, unsigned seed) {
   const size_t pixels = static_cast<size_t>(s.width) * s.height * (s.depth / 8);
-  return tgaheader(s.width, s.height, s.depth, s.descriptor, s.idlength, s.colormaplength, s.colormapbits) +
-         tgaskipped(s, seed) + randomtext(pixels, seed + 1);
+  return tgastart(tgatruecolour, s, seed) + randomtext(pixels, seed + 1);
 }
 
 // File pixels with runs of equal pixels of every length from 1 to 300, so that they cross row
@@ -295,8 +288,8 @@ TEST_F(TgaEquivalence, EveryPixelOrderAtBothDepthsAndTypes) {
       for (int type : {tgatruecolour, tgarunlength}) {
         SCOPED_TRACE(type == tgarunlength ? "run-length" : "uncompressed");
         auto body = [&](const std::string& p) { return type == tgarunlength ? runlengthpackets(p, stride, 128) : p; };
-        EXPECT_EQ(expectsameasreference(tgaheaderoftype(type, 3, 2, depth, descriptor) + body(pixels3x2)), want3x2);
-        const bytes got = expectsameasreference(tgaheaderoftype(type, 2, 2, depth, descriptor) + body(pixels2x2));
+        EXPECT_EQ(expectsameasreference(tgaheader(type, 3, 2, depth, descriptor) + body(pixels3x2)), want3x2);
+        const bytes got = expectsameasreference(tgaheader(type, 2, 2, depth, descriptor) + body(pixels2x2));
         ASSERT_EQ(got.size(), 16u);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(got[4 * i], c.red2x2[i]) << "2x2, pixel " << i;
       }
@@ -304,10 +297,11 @@ TEST_F(TgaEquivalence, EveryPixelOrderAtBothDepthsAndTypes) {
         SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
         expectsameasreference(tgafilebytes({s.width, s.height, depth, descriptor}, seed++));
         const std::string pixels = runnypixels(static_cast<size_t>(s.width) * s.height, stride, seed++);
-        const bytes plain = expectsameasreference(tgaheader(s.width, s.height, depth, descriptor) + pixels);
+        const bytes plain =
+            expectsameasreference(tgaheader(tgatruecolour, s.width, s.height, depth, descriptor) + pixels);
         for (size_t longest : {128, 3}) {
-          const std::string file = tgaheaderoftype(tgarunlength, s.width, s.height, depth, descriptor) +
-                                   runlengthpackets(pixels, stride, longest);
+          const std::string file =
+              tgaheader(tgarunlength, s.width, s.height, depth, descriptor) + runlengthpackets(pixels, stride, longest);
           EXPECT_EQ(expectsameasreference(file), plain) << "run-length packets of up to " << longest;
         }
       }
@@ -325,22 +319,22 @@ TEST_F(TgaEquivalence, FilesCutShort) {
     bytes slot;
   } handmades[] = {
       {"32-bit, ends inside pixel 1",
-       tgaheader(2, 1, 32, 0x28) + std::string{1, 2, 3, 4, 5, 6},
+       tgaheader(tgatruecolour, 2, 1, 32, 0x28) + std::string{1, 2, 3, 4, 5, 6},
        {3, 2, 1, 4, 255, 6, 5, 255}},
       {"24-bit, ends after pixel 0",
-       tgaheader(2, 1, 24, 0x20) + std::string{1, 2, 3},
+       tgaheader(tgatruecolour, 2, 1, 24, 0x20) + std::string{1, 2, 3},
        {3, 2, 1, 255, 255, 255, 255, 255}},
       {"bottom-up, only the bottom row present",
-       tgaheader(1, 2, 24, 0x00) + std::string{1, 2, 3},
+       tgaheader(tgatruecolour, 1, 2, 24, 0x00) + std::string{1, 2, 3},
        {255, 255, 255, 255, 3, 2, 1, 255}},
       {"run-length, ends inside a run packet's pixel",
-       tgaheaderoftype(tgarunlength, 4, 1, 24, 0x20) + std::string{0x00, 1, 2, 3, '\x82', 4, 5},
+       tgaheader(tgarunlength, 4, 1, 24, 0x20) + std::string{0x00, 1, 2, 3, '\x82', 4, 5},
        {3, 2, 1, 255, 255, 5, 4, 255, 255, 5, 4, 255, 255, 5, 4, 255}},
       {"run-length, ends inside a raw packet",
-       tgaheaderoftype(tgarunlength, 4, 1, 24, 0x20) + std::string{0x03, 1, 2, 3, 4, 5},
+       tgaheader(tgarunlength, 4, 1, 24, 0x20) + std::string{0x03, 1, 2, 3, 4, 5},
        {3, 2, 1, 255, 255, 5, 4, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
       {"run-length, ends after a packet",
-       tgaheaderoftype(tgarunlength, 4, 1, 24, 0x00) + std::string{'\x81', 1, 2, 3},
+       tgaheader(tgarunlength, 4, 1, 24, 0x00) + std::string{'\x81', 1, 2, 3},
        {3, 2, 1, 255, 3, 2, 1, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
   };
   for (const auto& c : handmades) {
@@ -363,8 +357,8 @@ TEST_F(TgaEquivalence, FilesCutShort) {
   std::vector<cut> allcuts(std::begin(cuts), std::end(cuts));
   // Packet streams cut inside the first packets, inside the stream and one byte short.
   for (const std::string& file :
-       {tgaheaderoftype(tgarunlength, 37, 19, 24, 0x00) + runlengthpackets(runnypixels(37 * 19, 3, 104), 3, 128),
-        tgaheaderoftype(tgarunlength, 300, 200, 32, 0x28) + runlengthpackets(runnypixels(300 * 200, 4, 105), 4, 3)})
+       {tgaheader(tgarunlength, 37, 19, 24, 0x00) + runlengthpackets(runnypixels(37 * 19, 3, 104), 3, 128),
+        tgaheader(tgarunlength, 300, 200, 32, 0x28) + runlengthpackets(runnypixels(300 * 200, 4, 105), 4, 3)})
     allcuts.push_back({file, {18, 19, 20, 21, 22, 23, file.size() / 4, file.size() / 2, file.size() - 1}});
   for (const auto& c : allcuts)
     for (size_t length : c.lengths) {

@@ -83,9 +83,6 @@ constexpr int testslot = 7;
 
 using bytes = std::vector<unsigned char>;
 
-constexpr int tgatruecolour = 2;
-constexpr int tgarunlength = 10;
-
 struct tgafile {
   int type = tgatruecolour;
   int width = 1;
@@ -99,11 +96,11 @@ struct tgafile {
 };
 
 std::string tgabytes(const tgafile& f) {
-  std::string s = tgaheader(f.width, f.height, f.depth, f.descriptor, f.idlength, f.colormaplength, f.colormapbits);
-  s[2] = static_cast<char>(f.type);
   // Skipped parts hold bytes that would show up as pixels if they were not skipped.
-  s.append(static_cast<size_t>(f.idlength), '\x77');
-  s.append(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');
+  const std::string id(static_cast<size_t>(f.idlength), '\x77');
+  const std::string colormap(static_cast<size_t>(f.colormaplength) * ((f.colormapbits + 7) / 8), '\x66');
+  std::string s =
+      tgaheader(f.type, f.width, f.height, f.depth, f.descriptor, id, f.colormaplength, f.colormapbits, colormap);
   s.append(f.pixels.begin(), f.pixels.end());
   return s;
 }

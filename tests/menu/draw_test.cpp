@@ -23,24 +23,10 @@ struct cell {
 
 // drawtext sends each character as one quad, which feedback returns as two triangles.
 std::vector<cell> drawncells() {
-  const std::vector<feedbackpolygon> polygons = capturepolygons(drawmenuitems);
   std::vector<cell> cells;
-  for (size_t p = 0; p + 1 < polygons.size(); p += 2) {
-    float minx = 1e9f, maxx = -1e9f, miny = 1e9f, maxy = -1e9f, mins = 1e9f, mint = 1e9f;
-    for (const auto* poly : {&polygons[p], &polygons[p + 1]}) {
-      for (const feedbackvertex& v : poly->vertices) {
-        minx = std::fmin(minx, v.x), maxx = std::fmax(maxx, v.x);
-        miny = std::fmin(miny, v.y), maxy = std::fmax(maxy, v.y);
-        mins = std::fmin(mins, v.s), mint = std::fmin(mint, v.t);
-      }
-    }
-    const feedbackvertex& first = polygons[p].vertices[0];
-    const int column = static_cast<int>(std::floor(mins * 16.0f));
-    const int row = static_cast<int>(std::floor(mint * 16.0f));
-    cells.push_back({static_cast<int>(std::lround(minx)), static_cast<int>(std::lround(480.0f - maxy)),
-                     static_cast<int>(std::lround(maxx - minx)), first.r, first.g, first.b, first.a,
-                     row * 16 + column});
-  }
+  for (const feedbackcell& c : quadcells(capturepolygons(drawmenuitems)))
+    cells.push_back({static_cast<int>(std::lround(c.left)), static_cast<int>(std::lround(c.top)),
+                     static_cast<int>(std::lround(c.right - c.left)), c.r, c.g, c.b, c.a, c.code});
   return cells;
 }
 

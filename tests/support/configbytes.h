@@ -22,6 +22,13 @@ constexpr std::array<float, 96> initialmaterialcolor = [] {
   return table;
 }();
 
+// That table as the file holds it: 96 little-endian floats, 384 bytes.
+inline std::string initialmaterialbytes() {
+  std::string table;
+  for (float v : initialmaterialcolor) table += le32(v);
+  return table;
+}
+
 // The version number and the seven fields every version starts with: width x 600, 32 bits,
 // fullscreen, unshownflag, sound and joystick 0.
 inline std::string firstfields(int version, int width = 800) {

@@ -34,13 +34,18 @@ inline float floatat(const std::string& file, std::size_t offset) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(intat(file, offset)));
 }
 
-// The 18-byte header of an uncompressed true-colour TGA file (image type 2), fields little-endian.
-inline std::string tgaheader(int width, int height, int depth, int descriptor, int idlength = 0, int colormaplength = 0,
-                             int colormapbits = 0) {
+constexpr int tgatruecolour = 2;  // TGA image types: uncompressed
+constexpr int tgarunlength = 10;  // and run-length encoded
+
+// The start of a true-colour TGA file of the given image type: the 18-byte header, fields
+// little-endian, then the parts the loader skips, as given: the image id (its length goes to
+// byte 0) and a colour map of colormaplength entries of colormapbits each.
+inline std::string tgaheader(int type, int width, int height, int depth, int descriptor, const std::string& id = {},
+                             int colormaplength = 0, int colormapbits = 0, const std::string& colormap = {}) {
   std::string header(18, '\0');
-  header[0] = static_cast<char>(idlength);
+  header[0] = static_cast<char>(id.size());
   header[1] = static_cast<char>(colormaplength ? 1 : 0);
-  header[2] = 2;
+  header[2] = static_cast<char>(type);
   header[5] = static_cast<char>(colormaplength & 0xFF);
   header[6] = static_cast<char>(colormaplength >> 8);
   header[7] = static_cast<char>(colormapbits);
@@ -50,7 +55,7 @@ inline std::string tgaheader(int width, int height, int depth, int descriptor, i
   header[15] = static_cast<char>(height >> 8);
   header[16] = static_cast<char>(depth);
   header[17] = static_cast<char>(descriptor);
-  return header;
+  return header + id + colormap;
 }
 
 // A 24-bit BMP file as the format lays it out, one byte at a time: the 54-byte header, then the

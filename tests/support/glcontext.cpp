@@ -3,6 +3,8 @@
 
 #include <GL/osmesa.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -60,4 +62,39 @@ std::vector<feedbackpolygon> capturepolygons(const std::function<void()>& draw) 
     }
   }
   return polygons;
+}
+
+std::vector<feedbackcell> quadcells(const std::vector<feedbackpolygon>& polygons, float wide) {
+  std::vector<feedbackcell> cells;
+  auto u = [&](const feedbackvertex& v) { return 320.0f + (v.x / 320.0f - 1.0f) * wide * 320.0f; };
+  auto w = [&](const feedbackvertex& v) { return 240.0f - (v.y / 240.0f - 1.0f) * 0.75f * wide * 320.0f; };
+  for (size_t p = 0; p + 1 < polygons.size(); p += 2) {
+    std::vector<feedbackvertex> vertices = polygons[p].vertices;
+    vertices.insert(vertices.end(), polygons[p + 1].vertices.begin(), polygons[p + 1].vertices.end());
+    if (vertices.empty()) continue;
+    const feedbackvertex& first = vertices[0];
+    feedbackcell c{1e9f,    -1e9f,   1e9f,    -1e9f,   1e9f, -1e9f, 1e9f, -1e9f,
+                   first.r, first.g, first.b, first.a, 0,    true,  true};
+    for (const auto& v : vertices) {
+      c.left = std::min(c.left, u(v));
+      c.right = std::max(c.right, u(v));
+      c.top = std::min(c.top, w(v));
+      c.bottom = std::max(c.bottom, w(v));
+      c.sleft = std::min(c.sleft, v.s);
+      c.sright = std::max(c.sright, v.s);
+      c.ttop = std::min(c.ttop, v.t);
+      c.tbottom = std::max(c.tbottom, v.t);
+    }
+    const float tolerance = 0.01f * wide;
+    for (const auto& v : vertices) {
+      const bool left = std::fabs(u(v) - c.left) < tolerance;
+      const bool top = std::fabs(w(v) - c.top) < tolerance;
+      c.cornersmatch = c.cornersmatch && v.s == (left ? c.sleft : c.sright) && v.t == (top ? c.ttop : c.tbottom);
+      c.samecolour = c.samecolour && std::fabs(v.r - c.r) < 1e-3f && std::fabs(v.g - c.g) < 1e-3f &&
+                     std::fabs(v.b - c.b) < 1e-3f && std::fabs(v.a - c.a) < 1e-3f;
+    }
+    c.code = static_cast<int>(std::floor(c.ttop * 16.0f)) * 16 + static_cast<int>(std::floor(c.sleft * 16.0f));
+    cells.push_back(c);
+  }
+  return cells;
 }

@@ -1,14 +1,10 @@
-// configtool.cpp: vantorel-config, the command-line companion of the setup program. It shows, checks, edits and
+// commands.cpp: vantorel-config, the command-line companion of the setup program. It shows, checks, edits and
 // resets "hwconfig.cfg" through the framework's own loadconfigfrom and saveconfigto, so it reads and writes the
 // file exactly as the program does.
-#include <array>
-#include <bit>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/core.h"
+#include "app/configtool/configtool.h"
 #include "platform/platform.h"
 
 #ifndef VANTOREL_GAME_FOLDER
@@ -28,332 +24,6 @@
 
 namespace {
 
-constexpr const char* program = "vantorel-config";
-constexpr int exitok = 0, exitfile = 1, exitusage = 2;
-
-//--------------------------------------------------------------------------- fields
-enum fieldkind { kindwidth, kindheight, kindbits, kindflag, kindcolour, kindinteger, kindmaterial };
-
-struct fieldtype {
-  const char* name;
-  fieldkind kind;
-  int* integer;  // one of these two points at the value
-  float* real;
-  int settable;   // vantorel-config set may change it
-  int offset[5];  // byte offset per version 1 to 4 (index 0 unused), -1 where that version lacks the field
-};
-
-constexpr int absent = -1;
-
-const fieldtype recordfields[] = {
-    {"width", kindwidth, &config.width, nullptr, 1, {0, 4, 4, 4, 4}},
-    {"height", kindheight, &config.height, nullptr, 0, {0, 8, 8, 8, 8}},
-    {"bits", kindbits, &config.bits, nullptr, 1, {0, 12, 12, 12, 12}},
-    {"fullscreen", kindflag, &config.fullscreen, nullptr, 1, {0, 16, 16, 16, 16}},
-    {"unshownflag", kindflag, &config.unshownflag, nullptr, 0, {0, 20, 20, 20, 20}},
-    {"sound", kindflag, &config.sound, nullptr, 1, {0, 24, 24, 24, 24}},
-    {"usejoystick", kindflag, &config.usejoystick, nullptr, 1, {0, 28, 28, 28, 28}},
-    {"mouseunlocked", kindflag, &config.mouseunlocked, nullptr, 1, {0, absent, absent, absent, 32}},
-    {"interface", kindflag, &config.interface, nullptr, 1, {0, absent, absent, absent, 36}},
-    {"textred", kindcolour, nullptr, &config.textred, 1, {0, absent, absent, absent, 40}},
-    {"textgreen", kindcolour, nullptr, &config.textgreen, 1, {0, absent, absent, absent, 44}},
-    {"textblue", kindcolour, nullptr, &config.textblue, 1, {0, absent, absent, absent, 48}},
-    {"lowtexturedetail", kindflag, &config.lowtexturedetail, nullptr, 1, {0, absent, absent, absent, 52}},
-};
-const fieldtype movemodefield = {"editormovemode", kindinteger, &editormovemode,
-                                 nullptr,          1,           {0, absent, absent, 800, 440}};
-
-constexpr std::array<int, 4> widths = {640, 800, 1024, 1280};
-constexpr std::array<int, 4> heights = {480, 600, 768, 960};
-constexpr std::array<int, 5> bitdepths = {8, 15, 16, 24, 32};
-
-int heightforwidth(int width) {
-  for (size_t i = 0; i < widths.size(); i++)
-    if (widths[i] == width) return heights[i];
-  return 0;
-}
-
-template <size_t n>
-int oneof(const std::array<int, n>& table, int value) {
-  for (int v : table)
-    if (v == value) return 1;
-  return 0;
-}
-
-//--------------------------------------------------------------------------- the file as found
-enum filestate { statemissing, stateunknown, stateshort, stateolder, statecurrent };
-
-struct filetype {
-  std::string path;
-  filestate state;
-  long long size;  // bytes; -1 when missing
-  int version;     // as read; 0 when missing
-};
-
-constexpr long long versionsize[5] = {0, 32, 416, 804, configfilesize};
-
-// Where a shown value came from.
-enum sourcetype { fromfile, fromdefault, fromff, fromfixed };
-const char* sourcename(sourcetype s) {
-  switch (s) {
-    case fromfile:
-      return "file";
-    case fromdefault:
-      return "default";
-    case fromff:
-      return "0xFF";
-    case fromfixed:
-      return "fixed";
-  }
-  return "";
-}
-
-int knownversion(const filetype& file) {
-  return file.state != statemissing && file.state != stateunknown;
-}
-
-// A field is read from the file only if all four of its bytes are there; a partly held field carries 0xFF bytes.
-sourcetype sourceat(const filetype& file, int offset) {
-  if (!knownversion(file) || offset == absent) return fromdefault;
-  return offset + 4 <= file.size ? fromfile : fromff;
-}
-
-sourcetype fieldsource(const filetype& file, const fieldtype& field) {
-  if (!knownversion(file)) return fromdefault;  // an unknown version has no column in the offset table
-  return sourceat(file, field.offset[file.version]);
-}
-
-sourcetype materialsource(const filetype& file, int index) {
-  if (!knownversion(file) || file.version == 1) return fromdefault;
-  if (file.version == 4) return index == 24 || index == 25 ? fromfixed : sourceat(file, 56 + 4 * index);
-  if (file.version == 3 && sourceat(file, 416 + 4 * index) == fromfile) return fromfile;
-  return sourceat(file, 32 + 4 * index);  // version 2, or the big-endian entry is not there
-}
-
-// Loads the file into the record as the program would; on failure says why and returns 0.
-int loadfile(filetype& file) {
-  fileinfo info;
-  file.size = -1;
-  file.version = 0;
-  if (int error = lookupfile(file.path.c_str(), info)) {
-    if (error != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(error));
-      return 0;
-    }
-    file.state = statemissing;
-    loadconfigfrom(nullptr);  // the defaults
-    return 1;
-  }
-  // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
-  // contents would say nothing about the settings, so it is named for what it is.
-  if (info.kind != kindregular) {
-    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, file.path.c_str(),
-            filekind(info.mode));
-    return 0;
-  }
-  FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
-  const long long size = probe ? streamsize(probe) : -1;
-  if (size < 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, file.path.c_str(), strerror(errno));
-    if (probe) fclose(probe);
-    return 0;
-  }
-  fclose(probe);
-  file.size = size;
-  file.version = loadconfigfrom(file.path.c_str());
-  if (file.version < 1 || file.version > 4)
-    file.state = stateunknown;
-  else if (file.size < versionsize[file.version])
-    file.state = stateshort;
-  else
-    file.state = file.version == configversion ? statecurrent : stateolder;
-  return 1;
-}
-
-// One sentence on what the file is and what the program makes of it.
-std::string describe(const filetype& file) {
-  char text[512];
-  switch (file.state) {
-    case statemissing:
-      return "no such file: the program uses the defaults shown and creates the file when it exits";
-    case stateunknown:
-      snprintf(text, sizeof text,
-               "unknown version %d%s: the program ignores the rest of the file, uses the defaults shown and "
-               "writes a version-4 file when it exits",
-               file.version, file.size < 4 ? " (fewer than 4 bytes, the missing ones read as 0xFF)" : "");
-      return text;
-    case stateshort:
-      snprintf(text, sizeof text,
-               "short: version %d needs %lld bytes, the file has %lld; the fields marked 0xFF lie past its end, read "
-               "as 0xFF bytes (an integer -1, a float NaN) and are written back so when the program exits",
-               file.version, versionsize[file.version], file.size);
-      return text;
-    case stateolder:
-      snprintf(text, sizeof text,
-               "older version %d: the fields it lacks are shown at their defaults; the program writes a version-4 "
-               "file when it exits",
-               file.version);
-      return text;
-    case statecurrent:
-      break;
-  }
-  return "current version";
-}
-
-//--------------------------------------------------------------------------- values as text
-// Shortest text that reads back as the same float; NaN and infinities also show their bits.
-std::string floattext(float value) {
-  char text[64];
-  if (!std::isfinite(value)) {
-    snprintf(text, sizeof text, "%s (bits %08X)",
-             std::isnan(value) ? "nan"
-             : value > 0       ? "inf"
-                               : "-inf",
-             static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
-    return text;
-  }
-  auto result = std::to_chars(text, text + sizeof text - 1, value);
-  *result.ptr = 0;
-  return text;
-}
-
-std::string jsonfloat(float value) {
-  if (!std::isfinite(value)) return "null";
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text - 1, value);
-  *result.ptr = 0;
-  return text;
-}
-
-// The length of the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates,
-// nothing past U+10FFFF), or 0 when its first byte starts none.
-size_t utf8length(std::string_view s) {
-  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
-  unsigned c = byte(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
-  }
-  return 0;
-}
-
-// A JSON string of any bytes: UTF-8 as it stands, control characters, quotes and backslashes
-// escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
-std::string jsonstring(std::string_view s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t length = utf8length(s.substr(i));
-    if (length == 0) {
-      out += "\\ufffd";
-      i++;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out.append(s.substr(i, length));
-    }
-    i += length;
-  }
-  return out + "\"";
-}
-
-std::string materialname(int index) {
-  return "materialcolor[" + std::to_string(index) + "]";
-}
-
-//--------------------------------------------------------------------------- show
-const char* statename(filestate s) {
-  switch (s) {
-    case statemissing:
-      return "missing";
-    case stateunknown:
-      return "unknown-version";
-    case stateshort:
-      return "short";
-    case stateolder:
-      return "older-version";
-    case statecurrent:
-      return "current";
-  }
-  return "";
-}
-
-void showline(const std::string& name, const std::string& value, sourcetype source) {
-  if (source == fromfile)
-    printf("%-20s %s\n", name.c_str(), value.c_str());
-  else
-    printf("%-20s %-24s %s\n", name.c_str(), value.c_str(), sourcename(source));
-}
-
-std::string fieldtext(const fieldtype& field) {
-  return field.real ? floattext(*field.real) : std::to_string(*field.integer);
-}
-
-void showtext(const filetype& file) {
-  printf("%-20s %s\n", "file", file.path.c_str());
-  if (file.size >= 0) printf("%-20s %lld bytes\n", "size", file.size);
-  if (file.state != statemissing) printf("%-20s %d\n", "version", file.version);
-  printf("%-20s %s\n", "state", describe(file).c_str());
-  printf("\n");
-  for (const auto& field : recordfields) showline(field.name, fieldtext(field), fieldsource(file, field));
-  for (int i = 0; i < 96; i++) showline(materialname(i), floattext(materialcolor[i]), materialsource(file, i));
-  showline(movemodefield.name, fieldtext(movemodefield), fieldsource(file, movemodefield));
-  printf(
-      "\nunmarked: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
-      "load of a version-4 file\n");
-}
-
-void showjson(const filetype& file) {
-  printf("{\n  \"file\": %s,\n", jsonstring(file.path).c_str());
-  printf("  \"exists\": %s,\n", file.state == statemissing ? "false" : "true");
-  if (file.size >= 0)
-    printf("  \"size\": %lld,\n  \"version\": %d,\n", file.size, file.version);
-  else
-    printf("  \"size\": null,\n  \"version\": null,\n");
-  printf("  \"state\": \"%s\",\n  \"note\": %s,\n", statename(file.state), jsonstring(describe(file)).c_str());
-  printf("  \"config\": {");
-  const char* comma = "";
-  for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": %s", comma, field.name,
-           field.real ? jsonfloat(*field.real).c_str() : std::to_string(*field.integer).c_str());
-    comma = ",";
-  }
-  printf("\n  },\n  \"materialcolor\": [");
-  for (int i = 0; i < 96; i++) printf("%s%s", i ? ", " : "", jsonfloat(materialcolor[i]).c_str());
-  printf("],\n  \"editormovemode\": %d,\n", editormovemode);
-  // Floats that are not numbers show as null above; they are named here.
-  std::vector<std::string> notanumber;
-  for (const auto& field : recordfields)
-    if (field.real && !std::isfinite(*field.real)) notanumber.push_back(field.name);
-  for (int i = 0; i < 96; i++)
-    if (!std::isfinite(materialcolor[i])) notanumber.push_back(materialname(i));
-  printf("  \"notanumber\": [");
-  for (size_t i = 0; i < notanumber.size(); i++) printf("%s%s", i ? ", " : "", jsonstring(notanumber[i]).c_str());
-  printf("],\n  \"from\": {");
-  comma = "";
-  for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": \"%s\"", comma, field.name, sourcename(fieldsource(file, field)));
-    comma = ",";
-  }
-  for (int i = 0; i < 96; i++)
-    printf(",\n    \"%s\": \"%s\"", materialname(i).c_str(), sourcename(materialsource(file, i)));
-  printf(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.name, sourcename(fieldsource(file, movemodefield)));
-}
-
 //--------------------------------------------------------------------------- check
 std::vector<std::string> problems(const filetype& file) {
   std::vector<std::string> found;
@@ -363,16 +33,16 @@ std::vector<std::string> problems(const filetype& file) {
   if (file.size != configfilesize)
     add(std::to_string(file.size) + " bytes, a version-4 file has " + std::to_string(configfilesize));
   if (file.version != configversion) return found;  // the values shown would be defaults, not the file's
-  if (!oneof(widths, config.width)) add("width " + std::to_string(config.width) + " is not 640, 800, 1024 or 1280");
+  if (!isresolutionwidth(config.width)) add("width " + std::to_string(config.width) + " is not " + widthwords());
   if (heightforwidth(config.width) && config.height != heightforwidth(config.width))
     add("height " + std::to_string(config.height) + " does not go with width " + std::to_string(config.width) + " (" +
         std::to_string(heightforwidth(config.width)) + ")");
   if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not 8, 15, 16, 24 or 32");
   for (const auto& field : recordfields) {
-    if (field.kind == kindflag && *field.integer != 0 && *field.integer != 1)
-      add(std::string(field.name) + " is " + std::to_string(*field.integer) + ", not 0 or 1");
-    if (field.kind == kindcolour && !(*field.real >= 0.0f && *field.real <= 1.0f))
-      add(std::string(field.name) + " is " + floattext(*field.real) + ", not 0 to 1");
+    if (field.kind == kindflag && *field.file->integer != 0 && *field.file->integer != 1)
+      add(std::string(field.file->name) + " is " + std::to_string(*field.file->integer) + ", not 0 or 1");
+    if (field.kind == kindcolour && !(*field.file->real >= 0.0f && *field.file->real <= 1.0f))
+      add(std::string(field.file->name) + " is " + floattext(*field.file->real) + ", not 0 to 1");
   }
   // A short file spoils a run of material colours at once: one line names the first and the count.
   int badmaterials = 0, firstbad = -1;
@@ -427,8 +97,8 @@ struct assignmenttype {
 
 const fieldtype* findfield(std::string_view name) {
   for (const auto& field : recordfields)
-    if (name == field.name) return &field;
-  if (name == movemodefield.name) return &movemodefield;
+    if (name == field.file->name) return &field;
+  if (name == movemodefield.file->name) return &movemodefield;
   return nullptr;
 }
 
@@ -455,8 +125,8 @@ int parseassignment(const std::string& text, assignmenttype& out) {
   std::string bad = "bad value for " + name + ": '" + value + "'";
   switch (out.field->kind) {
     case kindwidth:
-      if (!parseinteger(value, out.integer) || !oneof(widths, out.integer))
-        return usageerror(bad + "; a width is 640, 800, 1024 or 1280", "set");
+      if (!parseinteger(value, out.integer) || !isresolutionwidth(out.integer))
+        return usageerror(bad + "; a width is " + widthwords(), "set");
       return 1;
     case kindbits:
       if (!parseinteger(value, out.integer) || !oneof(bitdepths, out.integer))
@@ -481,10 +151,10 @@ int parseassignment(const std::string& text, assignmenttype& out) {
 }
 
 void apply(const assignmenttype& a) {
-  if (a.field->real)
-    *a.field->real = a.real;
+  if (a.field->file->real)
+    *a.field->file->real = a.real;
   else
-    *a.field->integer = a.integer;
+    *a.field->file->integer = a.integer;
   if (a.field->kind == kindwidth) config.height = heightforwidth(a.integer);  // as the program does at exit
 }
 
@@ -675,7 +345,7 @@ int runset(filetype& file, const argumentstype& args) {
     if (!parseassignment(text, a)) return exitusage;
     for (const auto& earlier : changes)
       if (earlier.field == a.field)
-        return usageerror(std::string(a.field->name) + " is given twice; give each field once", "set"), exitusage;
+        return usageerror(std::string(a.field->file->name) + " is given twice; give each field once", "set"), exitusage;
     changes.push_back(a);
   }
   if (!loadfile(file)) return exitfile;

@@ -1,0 +1,173 @@
+// output.cpp: vantorel-config's values as text, and the settings shown as text or as JSON.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/configtool/configtool.h"
+
+//--------------------------------------------------------------------------- values as text
+// Shortest text that reads back as the same float; NaN and infinities also show their bits.
+std::string floattext(float value) {
+  char text[64];
+  if (!std::isfinite(value)) {
+    snprintf(text, sizeof text, "%s (bits %08X)",
+             std::isnan(value) ? "nan"
+             : value > 0       ? "inf"
+                               : "-inf",
+             static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+    return text;
+  }
+  auto result = std::to_chars(text, text + sizeof text - 1, value);
+  *result.ptr = 0;
+  return text;
+}
+
+static std::string jsonfloat(float value) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text - 1, value);
+  *result.ptr = 0;
+  return text;
+}
+
+// The length of the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates,
+// nothing past U+10FFFF), or 0 when its first byte starts none.
+namespace {
+
+size_t utf8length(std::string_view s) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  unsigned c = byte(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A JSON string of any bytes: UTF-8 as it stands, control characters, quotes and backslashes
+// escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
+std::string jsonstring(std::string_view s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t length = utf8length(s.substr(i));
+    if (length == 0) {
+      out += "\\ufffd";
+      i++;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out.append(s.substr(i, length));
+    }
+    i += length;
+  }
+  return out + "\"";
+}
+
+std::string materialname(int index) {
+  return "materialcolor[" + std::to_string(index) + "]";
+}
+
+//--------------------------------------------------------------------------- show
+namespace {
+
+const char* statename(filestate s) {
+  switch (s) {
+    case statemissing:
+      return "missing";
+    case stateunknown:
+      return "unknown-version";
+    case stateshort:
+      return "short";
+    case stateolder:
+      return "older-version";
+    case statecurrent:
+      return "current";
+  }
+  return "";
+}
+
+void showline(const std::string& name, const std::string& value, sourcetype source) {
+  if (source == fromfile)
+    printf("%-20s %s\n", name.c_str(), value.c_str());
+  else
+    printf("%-20s %-24s %s\n", name.c_str(), value.c_str(), sourcename(source));
+}
+
+std::string fieldtext(const fieldtype& field) {
+  return field.file->real ? floattext(*field.file->real) : std::to_string(*field.file->integer);
+}
+
+}  // namespace
+
+void showtext(const filetype& file) {
+  printf("%-20s %s\n", "file", file.path.c_str());
+  if (file.size >= 0) printf("%-20s %lld bytes\n", "size", file.size);
+  if (file.state != statemissing) printf("%-20s %d\n", "version", file.version);
+  printf("%-20s %s\n", "state", describe(file).c_str());
+  printf("\n");
+  for (const auto& field : recordfields) showline(field.file->name, fieldtext(field), fieldsource(file, field));
+  for (int i = 0; i < 96; i++) showline(materialname(i), floattext(materialcolor[i]), materialsource(file, i));
+  showline(movemodefield.file->name, fieldtext(movemodefield), fieldsource(file, movemodefield));
+  printf(
+      "\nunmarked: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
+      "load of a version-4 file\n");
+}
+
+void showjson(const filetype& file) {
+  printf("{\n  \"file\": %s,\n", jsonstring(file.path).c_str());
+  printf("  \"exists\": %s,\n", file.state == statemissing ? "false" : "true");
+  if (file.size >= 0)
+    printf("  \"size\": %lld,\n  \"version\": %d,\n", file.size, file.version);
+  else
+    printf("  \"size\": null,\n  \"version\": null,\n");
+  printf("  \"state\": \"%s\",\n  \"note\": %s,\n", statename(file.state), jsonstring(describe(file)).c_str());
+  printf("  \"config\": {");
+  const char* comma = "";
+  for (const auto& field : recordfields) {
+    printf("%s\n    \"%s\": %s", comma, field.file->name,
+           field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
+    comma = ",";
+  }
+  printf("\n  },\n  \"materialcolor\": [");
+  for (int i = 0; i < 96; i++) printf("%s%s", i ? ", " : "", jsonfloat(materialcolor[i]).c_str());
+  printf("],\n  \"editormovemode\": %d,\n", editormovemode);
+  // Floats that are not numbers show as null above; they are named here.
+  std::vector<std::string> notanumber;
+  for (const auto& field : recordfields)
+    if (field.file->real && !std::isfinite(*field.file->real)) notanumber.push_back(field.file->name);
+  for (int i = 0; i < 96; i++)
+    if (!std::isfinite(materialcolor[i])) notanumber.push_back(materialname(i));
+  printf("  \"notanumber\": [");
+  for (size_t i = 0; i < notanumber.size(); i++) printf("%s%s", i ? ", " : "", jsonstring(notanumber[i]).c_str());
+  printf("],\n  \"from\": {");
+  comma = "";
+  for (const auto& field : recordfields) {
+    printf("%s\n    \"%s\": \"%s\"", comma, field.file->name, sourcename(fieldsource(file, field)));
+    comma = ",";
+  }
+  for (int i = 0; i < 96; i++)
+    printf(",\n    \"%s\": \"%s\"", materialname(i).c_str(), sourcename(materialsource(file, i)));
+  printf(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.file->name, sourcename(fieldsource(file, movemodefield)));
+}

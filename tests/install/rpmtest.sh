@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# rpmtest.sh BUILD SOURCE: the RPM packages made from the build folder BUILD with cpack, checked with
+# rpmlint and the project's settings for it, then installed into a private RPM root in a temporary
+# folder (never into this machine's database), checked file by file, run, and erased again.
+# Exits 77 (skipped) when not run as root: rpm --root changes into the root it installs to.
+set -euo pipefail
+build=$1
+source=$2
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: rpm --root needs root"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-rpm.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "rpm test: $*" >&2
+  exit 1
+}
+
+hostbefore=$(rpm -qa 2>/dev/null | sort)
+
+#--------------------------------------------------------------------------- the packages
+cpack -G RPM --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack -G RPM failed"; }
+programs=$(ls "$work"/packages/vantorel-[0-9]*.rpm 2>/dev/null | head -n1)
+development=$(ls "$work"/packages/vantorel-dev-[0-9]*.rpm 2>/dev/null | head -n1)
+[ -n "$programs" ] && [ -n "$development" ] || fail "cpack made no vantorel and vantorel-dev packages: $(ls "$work/packages")"
+
+lint=$(rpmlint -c "$source/cmake/rpmlint.toml" "$programs" "$development" 2>&1) || true
+if grep -q ' E: ' <<<"$lint" || ! grep -q ' 0 errors' <<<"$lint"; then
+  echo "$lint" >&2
+  fail "rpmlint reports errors"
+fi
+
+field() { rpm -qp --qf "%{$2}" "$1"; }
+for package in "$programs" "$development"; do
+  name=$(field "$package" NAME)
+  summary=$(field "$package" SUMMARY)
+  case "$summary" in [A-Z]*" "*) ;; *) fail "$name: the summary \"$summary\" is not a sentence" ;; esac
+  [ "$(field "$package" DESCRIPTION | wc -l)" -ge 4 ] || fail "$name: the description is not a real one"
+  field "$package" LICENSE | grep -q 'NoLicenceGranted' || fail "$name: the licence field does not say none is granted"
+  # Every folder the package owns is the project's own; the system's and other packages' stay theirs.
+  owned=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" | sed -n 's/^d[^ ]* //p')
+  while read -r folder; do
+    [ -z "$folder" ] && continue
+    case "$folder" in */vantorel | */vantorel/* | */vantorel-demo | */vantorel-demo/* | */vantorel-dev) ;;
+    *) fail "$name owns the folder $folder" ;;
+    esac
+  done <<<"$owned"
+done
+[ "$(field "$programs" NAME)" = vantorel ] || fail "the programs' package is called $(field "$programs" NAME)"
+[ "$(field "$development" NAME)" = vantorel-dev ] || fail "the development package is called $(field "$development" NAME)"
+
+requires=$(rpm -qp --requires "$programs")
+for library in 'libSDL-1.2.so.0()' 'libc.so.6('; do
+  grep -qF "$library" <<<"$requires" || fail "vantorel does not require $library: dependencies not computed: $requires"
+done
+grep -qF 'pkgconfig(sdl)' <<<"$(rpm -qp --requires "$development")" || fail "vantorel-dev does not require pkgconfig(sdl)"
+
+#--------------------------------------------------------------------------- installed in a private root
+root=$work/root
+mkdir -p "$root"
+rpm --root "$root" --initdb
+rpm --root "$root" -i --nodeps "$programs" "$development" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "rpm --root could not install the packages"; }
+installed=$(rpm --root "$root" -qa --qf '%{NAME}\n' | sort | tr '\n' ' ')
+[ "$installed" = "vantorel vantorel-dev " ] || fail "the private database holds: $installed"
+rpm --root "$root" -V --nodeps vantorel vantorel-dev >"$work/verify.log" 2>&1 || { cat "$work/verify.log" >&2; fail "rpm -V"; }
+
+for file in usr/lib/vantorel/font.bmp usr/lib/vantorel/vtl.bmp usr/lib/vantorel-demo/texture/brick.tga \
+  usr/share/applications/vantorel-setup.desktop usr/share/icons/hicolor/32x32/apps/vantorel-setup.png \
+  usr/share/man/man1/vantorel-setup.1.gz usr/share/man/man1/vantorel-config.1.gz usr/share/doc/vantorel/copyright \
+  usr/lib/libvantorel.a usr/include/vantorel/vantorel.h usr/lib/pkgconfig/vantorel.pc \
+  usr/lib/cmake/vantorel/vantorelConfig.cmake; do
+  [ -f "$root/$file" ] || fail "/$file is not installed"
+done
+for program in vantorel-setup vantorel-demo; do
+  folder=vantorel
+  [ "$program" = vantorel-demo ] && folder=vantorel-demo
+  [ "$(readlink "$root/usr/bin/$program")" = "../lib/$folder/$program" ] ||
+    fail "/usr/bin/$program links to $(readlink "$root/usr/bin/$program")"
+  [ -x "$root/usr/lib/$folder/$program" ] || fail "/usr/lib/$folder/$program is not an executable"
+done
+[ -x "$root/usr/bin/vantorel-config" ] || fail "/usr/bin/vantorel-config is not an executable"
+sections=$(objdump -h "$root/usr/lib/libvantorel.a")
+grep -q debug_info <<<"$sections" || fail "the static library lost its debugging information"
+
+# The installed tool works: the defaults written and checked in a file of its own.
+"$root/usr/bin/vantorel-config" reset "$work/hwconfig.cfg" >/dev/null || fail "the installed vantorel-config failed"
+[ "$(stat -c %s "$work/hwconfig.cfg")" = 444 ] || fail "the installed vantorel-config wrote no version-4 file"
+"$root/usr/bin/vantorel-config" check "$work/hwconfig.cfg" >/dev/null || fail "vantorel-config check failed"
+
+#--------------------------------------------------------------------------- erased
+rpm --root "$root" -e --nodeps vantorel vantorel-dev || fail "rpm --root could not erase the packages"
+left=$(find "$root/usr" ! -type d | head -n5)
+[ -z "$left" ] || fail "left after erasing: $left"
+for folder in usr/lib/vantorel usr/lib/vantorel-demo usr/include/vantorel usr/lib/cmake/vantorel; do
+  [ ! -e "$root/$folder" ] || fail "/$folder is left after erasing"
+done
+
+[ "$(rpm -qa 2>/dev/null | sort)" = "$hostbefore" ] || fail "this machine's own RPM database changed"
+echo "rpm test: vantorel and vantorel-dev made, checked, installed into $root, run and erased"
