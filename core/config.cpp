@@ -187,9 +187,11 @@ static void sayothernameskept(const char* path, const char* program, const filei
 static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 static constexpr size_t temporaryletters = 6;
 
+void (*savenoise)(unsigned char* noise, size_t count) = randomnoise;
+
 static void uniqueletters(char* letters) {
   unsigned char noise[temporaryletters] = {};
-  randomnoise(noise, sizeof noise);
+  savenoise(noise, sizeof noise);
   for (size_t i = 0; i < temporaryletters; i++) letters[i] = letteralphabet[noise[i] % (sizeof letteralphabet - 1)];
 }
 
