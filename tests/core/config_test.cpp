@@ -513,10 +513,12 @@ bool fixtemporarynames() {
 TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
   const std::string longname = std::string(251, 'h') + ".cfg";  // the longest name a folder takes
   const AllowedCase cases[] = {
+      // Another user's: a file of the saver's own under that name would be taken for one a
+      // killed save left, and cleared away by the good save.
       {"someone's file under the name the save tries first",
        [] {
          writewholefile(".hwconfig.aaaaaa", "someone's file");
-         return fixtemporarynames();
+         return chown(".hwconfig.aaaaaa", 4242, 4242) == 0 && fixtemporarynames();
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
