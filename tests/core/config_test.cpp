@@ -645,7 +645,7 @@ TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfTheOldFile) {
       {"root", unprivilegeduid, false, 0640},           {"root", unprivilegeduid, false, 0604},
       {"root", unprivilegeduid, false, 02664},          {"root", unprivilegeduid, false, 02770},
       {"a member of the file's group", 0, true, 0640},  {"a member of the file's group", 0, true, 0664},
-      {"a member of the file's group", 0, true, 02664},
+      {"a member of the file's group", 0, true, 02664}, {"a member of the file's group", 0, true, 02770},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.who << ", mode " << std::oct << c.mode);
