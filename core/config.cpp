@@ -187,9 +187,11 @@ static void sayothernameskept(const char* path, const char* program, const filei
 static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 static constexpr size_t temporaryletters = 6;
 
+void (*savenoise)(unsigned char* noise, size_t count) = randomnoise;
+
 static void uniqueletters(char* letters) {
   unsigned char noise[temporaryletters] = {};
-  randomnoise(noise, sizeof noise);
+  savenoise(noise, sizeof noise);
   for (size_t i = 0; i < temporaryletters; i++) letters[i] = letteralphabet[noise[i] % (sizeof letteralphabet - 1)];
 }
 
@@ -236,10 +238,10 @@ static FILE* createtemporary(const std::string& target, const fileinfo* old, std
 
 // Writes the whole file to the stream in fp, cut to its length when it was written over an old
 // one, and syncs it; returns 0 or the first error met. The stream is closed.
-static int writesettings(bool inplace) {
+static int writesettings(bool inplace, const fileinfo* old = nullptr) {
   errno = 0;
   writeversion4();
-  int error = finishfile(fp, inplace ? configfilesize : -1);
+  int error = finishfile(fp, inplace ? configfilesize : -1, old);
   fp = nullptr;
   return error;
 }
@@ -279,7 +281,7 @@ int saveconfigto(const char* path, const char* program) {
     }
     return savefailed(path, program, error);
   }
-  error = writesettings(false);
+  error = writesettings(false, exists ? &old : nullptr);
   if (!error) error = replacefile(temporary.c_str(), target.c_str());
   if (error) removefile(temporary.c_str());
   releasefile(hold);

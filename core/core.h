@@ -127,6 +127,9 @@ int loadconfigfrom(const char* path);  // the same from any file; the version re
 // file are removed.
 int saveconfig();
 int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
+// Fills the bytes that pick the six letters of a save's temporary name: the system's random source.
+// A test sets its own sequence, to know the name a save will try first.
+extern void (*savenoise)(unsigned char* noise, size_t count);
 
 //--------------------------------------------------------------------------- file streams
 extern FILE* fp;  // the stream shared by the file readers and writers

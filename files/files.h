@@ -10,6 +10,7 @@ void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail);
 // The widest byte shuffles loadtexturetga may use where the processor has them: 2 AVX2, 1 SSSE3,
 // 0 none (plain byte loops). Every setting gives the same pixels; tests go through each.
 extern int tgashufflelimit;
+extern int tgashuffleused;  // the shuffles the last conversion of pixels ran, as above; -1 before any
 // count slot pixels at pixels from their file bytes at in (depth 24 or 32); in may lie inside the
 // same buffer at or after pixels + count bytes at 24 bits, or be pixels itself at 32 bits.
 void converttgapixels(uint32_t* pixels, const unsigned char* in, size_t count, int depth);

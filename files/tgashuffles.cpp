@@ -16,10 +16,13 @@ namespace {
 // Slot pixels are the bytes red, green, blue, alpha; file pixels blue, green, red (, alpha).
 
 // The plain loops work on bytes, so they do the same on every host; the big-endian test host
-// runs them, as does any processor without the byte shuffles.
+// runs them, as does any processor without the byte shuffles. Each conversion leaves its kind in
+// tgashuffleused when it ends, the shuffled ones after the plain loop has done their last pixels.
+enum shufflekind { plainshuffles, ssse3shuffles, avx2shuffles };
 
 // 32-bit pixels from in to out, which may be the same place: red and blue change places.
 void swapredblueplain(unsigned char* out, const unsigned char* in, size_t count) {
+  tgashuffleused = plainshuffles;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char blue = in[4 * i], green = in[4 * i + 1], red = in[4 * i + 2], alpha = in[4 * i + 3];
     out[4 * i] = red, out[4 * i + 1] = green, out[4 * i + 2] = blue, out[4 * i + 3] = alpha;
@@ -31,6 +34,7 @@ void swapredblueplain(unsigned char* out, const unsigned char* in, size_t count)
 // read before its wider copy is written, and a copy never reaches a pixel not yet read, because
 // pixel i's copy ends at out + 4i + 4 and pixel i + 1 starts at or after out + count + 3i + 3.
 void widenplain(unsigned char* out, const unsigned char* in, size_t count) {
+  tgashuffleused = plainshuffles;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char blue = in[3 * i], green = in[3 * i + 1], red = in[3 * i + 2];
     out[4 * i] = red, out[4 * i + 1] = green, out[4 * i + 2] = blue, out[4 * i + 3] = 255;
@@ -52,6 +56,7 @@ __attribute__((target("ssse3"))) void swapredbluessse3(unsigned char* out, const
     _mm_storeu_si128(to + 3, _mm_shuffle_epi8(d, order));
   }
   swapredblueplain(out + 4 * i, in + 4 * i, count - i);
+  tgashuffleused = ssse3shuffles;
 }
 
 // Sixteen pixels a step: 48 bytes read, all before any of the 64 written. In one buffer, step k
@@ -72,6 +77,7 @@ __attribute__((target("ssse3"))) void widenssse3(unsigned char* out, const unsig
     _mm_storeu_si128(to + 3, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), order), alpha));
   }
   widenplain(out + 4 * i, in + 3 * i, count - i);
+  tgashuffleused = ssse3shuffles;
 }
 
 // The same with 32-byte shuffles, which work within each 16-byte half: a 24-bit step loads the
@@ -89,6 +95,7 @@ __attribute__((target("avx2"))) void swapredblueavx2(unsigned char* out, const u
     _mm256_storeu_si256(to + 1, _mm256_shuffle_epi8(b, order));
   }
   swapredblueplain(out + 4 * i, in + 4 * i, count - i);
+  tgashuffleused = avx2shuffles;
 }
 
 __attribute__((target("avx2"))) __m256i widenhalves(const unsigned char* in) {
@@ -110,12 +117,12 @@ __attribute__((target("avx2"))) void widenavx2(unsigned char* out, const unsigne
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), b);
   }
   widenplain(out + 4 * i, in + 3 * i, count - i);
+  tgashuffleused = avx2shuffles;
 }
 #endif
 
 // The widest byte shuffles the processor has, within tgashufflelimit, else the plain loops; all
 // give the same bytes.
-enum shufflekind { plainshuffles, ssse3shuffles, avx2shuffles };
 shufflekind shuffles() {
 #ifdef VANTOREL_TGA_SHUFFLES
   static const shufflekind processor = __builtin_cpu_supports("avx2")    ? avx2shuffles
@@ -130,6 +137,7 @@ shufflekind shuffles() {
 }  // namespace
 
 int tgashufflelimit = 2;
+int tgashuffleused = -1;
 
 void converttgapixels(uint32_t* pixels, const unsigned char* in, size_t count, int depth) {
   auto* out = reinterpret_cast<unsigned char*>(pixels);

@@ -78,8 +78,9 @@ void removeabandonedfiles(const char* folder, int (*istemporary)(const char* nam
 // so (nothing touched); else the error of making its stream.
 int openinplace(const char* path, const fileinfo& looked, FILE*& stream);
 // Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
-// 0 or the first error met. The stream is closed in any case.
-int finishfile(FILE* stream, long long length);
+// 0 or the first error met. The stream is closed in any case. With like, the new file gets like's
+// mode once more after its bytes are written, where writing took bits of it away.
+int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
 int replacefile(const char* from, const char* to);  // renames over to; 0 or the error
 void syncfolderof(const char* path);                // makes a rename in path's folder durable, if it can
 void removefile(const char* path);

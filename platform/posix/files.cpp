@@ -277,10 +277,14 @@ int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
   return errno ? errno : EIO;
 }
 
-int finishfile(FILE* stream, long long length) {
+int finishfile(FILE* stream, long long length, const fileinfo* like) {
   int error = 0;
   if (ferror(stream)) error = errno ? errno : EIO;
   if (!error && fflush(stream) != 0) error = errno;
+  // A write by anyone but root clears the set-group-ID bit of a group-executable file (a shared
+  // game folder's 02770 file saved by a member of its group); the mode is given again, unchanged
+  // otherwise, and with an access list its group bits are the list's mask as before.
+  if (!error && like) fchmod(fileno(stream), static_cast<mode_t>(like->mode & 07777));
   if (!error && length >= 0 && ftruncate(fileno(stream), static_cast<off_t>(length)) != 0) error = errno;
   if (!error && fsync(fileno(stream)) != 0) error = errno;
   if (fclose(stream) != 0 && !error) error = errno;

@@ -394,7 +394,8 @@ int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
   return stream ? 0 : errno;
 }
 
-int finishfile(FILE* stream, long long length) {
+// Windows takes no permission bits away on writing: like has nothing to give back.
+int finishfile(FILE* stream, long long length, const fileinfo*) {
   int error = 0;
   if (ferror(stream)) error = errno ? errno : EIO;
   if (!error && fflush(stream) != 0) error = errno ? errno : EIO;

@@ -257,6 +257,8 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
       {"latin\xe9.cfg", "latin" + replacement + ".cfg"},
       {"bad\xff\xc0\xaf.cfg", "bad" + replacement + replacement + replacement + ".cfg"},  // an overlong slash
       {"half\xe2\x82.cfg", "half" + replacement + replacement + ".cfg"},                  // a sequence cut short
+      {"cut\xf0\x9f\x98.cfg", "cut" + replacement + replacement + replacement + ".cfg"},  // four bytes cut at three
+      {"unit\x1f.cfg", "unit\x1f.cfg"},                                                   // the last control character
       {"surrogate\xed\xa0\x80.cfg", "surrogate" + replacement + replacement + replacement + ".cfg"},
       {"beyond\xf4\x90\x80\x80.cfg", "beyond" + replacement + replacement + replacement + replacement + ".cfg"},
   };

@@ -28,6 +28,7 @@
 #include "windowsfiles.h"
 #else
 #include "filenodes.h"
+#include "lookshim.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -321,8 +322,9 @@ bool symlinkto(const char* target, const char* name) {
 
 //--------------------------------------------------------------------------- reading never waits
 // The readers meet a FIFO without a writer (which an ordinary open waits on for ever), a device
-// that never ends and a folder (the window icon has its own test, with SDL). Each reads it as a
-// missing file; a child killed after 10 seconds shows a reader that waits.
+// that never ends and a folder (the window icon has its own test, with SDL), and a file that
+// becomes a FIFO between the reader's look at it and its open. Each reads it as a missing file; a
+// child killed after 10 seconds shows a reader that waits.
 struct ReaderCase {
   const char* what;
   const char* name;           // the file the reader opens
@@ -344,22 +346,29 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
          return pixels && pixels[3] == 0 && pixels[4 * 256 * 127 + 3] == 0 ? 0 : 1;  // as with no file at all
        }},
   };
-  for (const char* kind : {"fifo", "random device", "folder"}) {
+  for (const std::string kind : {"fifo", "random device", "folder", "fifo after the look"}) {
     for (const auto& reader : readers) {
       SCOPED_TRACE(std::string(reader.what) + " from a " + kind);
       fs::remove_all(reader.name);
-      if (!makenode(kind, reader.name)) {
+      if (kind == "fifo after the look") {
+        writewholefile(reader.name, firstfields(1, 800));  // one the reader would take
+        swapafterlook(reader.name, [&] {
+          fs::remove(reader.name);
+          makenode("fifo", reader.name);
+        });
+      } else if (!makenode(kind, reader.name)) {
         ASSERT_FALSE(canswitchuser()) << strerror(errno);
         continue;  // devices only for root
       }
       runresult r = runchild(reader.read, 10);
+      disarmswap();
       EXPECT_NE(r.status, 128 + SIGKILL) << "the reader waited";
       EXPECT_EQ(r.status, 0) << r.err;
       struct stat info;
       ASSERT_EQ(lstat(reader.name, &info), 0);
-      EXPECT_STREQ(filekind(info.st_mode), std::string(kind) == "fifo"     ? "a FIFO"
-                                           : std::string(kind) == "folder" ? "a folder"
-                                                                           : "a character device");
+      EXPECT_STREQ(filekind(info.st_mode), kind == "folder"          ? "a folder"
+                                           : kind == "random device" ? "a character device"
+                                                                     : "a FIFO");
     }
   }
 }
@@ -502,11 +511,41 @@ struct AllowedCase {
   unsigned mode = 0;              // of the written file, when it matters
 };
 
+// The temporary names of saves from a fixed sequence: a save of hwconfig.cfg tries
+// ".hwconfig.aaaaaa" first, then ".hwconfig.bbbbbb", and so on.
+int noisecalls = 0;
+void fixednoise(unsigned char* noise, size_t count) {
+  std::memset(noise, noisecalls++, count);
+}
+bool fixtemporarynames() {
+  noisecalls = 0;
+  savenoise = fixednoise;
+  return true;
+}
+
 // Stale and hostile temporary names are never followed, written or waited on; links are saved
 // through, to a file not made yet too, and stay links.
 TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
   const std::string longname = std::string(251, 'h') + ".cfg";  // the longest name a folder takes
   const AllowedCase cases[] = {
+      // Another user's: a file of the saver's own under that name would be taken for one a
+      // killed save left, and cleared away by the good save.
+      {"someone's file under the name the save tries first",
+       [] {
+         writewholefile(".hwconfig.aaaaaa", "someone's file");
+         return chown(".hwconfig.aaaaaa", 4242, 4242) == 0 && fixtemporarynames();
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {".hwconfig.aaaaaa"}},
+      {"a link under the name the save tries first",
+       [] {
+         writewholefile("victim", "not the settings");
+         return fixtemporarynames() && symlinkto("victim", ".hwconfig.aaaaaa");
+       },
+       "hwconfig.cfg",
+       "hwconfig.cfg",
+       {"victim", ".hwconfig.aaaaaa"}},
       {"a stale temporary file linked to another file",
        [] {
          writewholefile("other", "someone else's file");
@@ -559,9 +598,11 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
        {"hwconfig.cfg", "sub/hop"}},
       {"a name of 255 bytes", [] { return true; }, longname.c_str(), longname.c_str(), {"hwconfig.cfg"}},
   };
+  void (*const systemnoise)(unsigned char*, size_t) = savenoise;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string row = freshrow();
+    savenoise = systemnoise;
     EXPECT_TRUE(c.prepare()) << strerror(errno);
     std::vector<std::string> before;
     for (const char* name : c.kept) before.push_back(entrystate(name));
@@ -579,6 +620,7 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
   }
+  savenoise = systemnoise;
 }
 
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
@@ -595,21 +637,48 @@ TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
   }
 }
 
-// Root saving a player's file leaves it the player's: owner, group and mode as before.
-TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfAnotherUsersFile) {
+// A save leaves the file's owner, group and mode as they were: root's save of a player's file
+// gives it back to the player, and a member of a shared file's group keeps the group, the owner
+// becoming the saver (only root may give a file away). The set-group-ID bit stays too, which the
+// kernel takes away from a file of another group, and from a group-executable file whose group
+// changes after its mode.
+std::string octal(mode_t mode) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "0%o", static_cast<unsigned>(mode));
+  return digits;
+}
+
+TEST_F(ConfigSave, KeepsTheOwnerGroupAndModeOfTheOldFile) {
   if (!canswitchuser()) GTEST_SKIP() << "needs root to own files as another user";
-  std::string row = freshrow();
-  ASSERT_EQ(chmod(row.c_str(), 0777), 0);
-  ASSERT_EQ(chown("hwconfig.cfg", unprivilegeduid, unprivilegedgid), 0);
-  ASSERT_EQ(chmod("hwconfig.cfg", 0640), 0);
-  ASSERT_EQ(saveconfig(), 1);
-  struct stat info;
-  ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
-  EXPECT_EQ(info.st_uid, unprivilegeduid);
-  EXPECT_EQ(info.st_gid, unprivilegedgid);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  runresult r = asuser([&] { return readwholefile("hwconfig.cfg") == newfile ? 0 : 1; });
-  EXPECT_EQ(r.status, 0) << "its owner cannot read it any more";
+  struct ownercase {
+    const char* who;
+    uid_t owner;  // of the old file, whose group is sharedgid; the new one is unprivilegeduid's
+    bool member;  // the save runs as unprivilegeduid with sharedgid among its groups, else as root
+    mode_t mode;
+  };
+  constexpr ownercase cases[] = {
+      {"root", unprivilegeduid, false, 0640},           {"root", unprivilegeduid, false, 0604},
+      {"root", unprivilegeduid, false, 02664},          {"root", unprivilegeduid, false, 02770},
+      {"a member of the file's group", 0, true, 0640},  {"a member of the file's group", 0, true, 0664},
+      {"a member of the file's group", 0, true, 02664}, {"a member of the file's group", 0, true, 02770},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.who << ", mode " << std::oct << c.mode);
+    std::string row = freshrow();
+    ASSERT_EQ(chmod(row.c_str(), 0777), 0);
+    ASSERT_EQ(chown("hwconfig.cfg", c.owner, sharedgid), 0);
+    ASSERT_EQ(chmod("hwconfig.cfg", c.mode), 0);
+    runresult r = c.member ? asmember(sharedgid, [] { return saveconfig(); }) : runchild([] { return saveconfig(); });
+    ASSERT_EQ(r.status, 1) << r.err;
+    struct stat info;
+    ASSERT_EQ(stat("hwconfig.cfg", &info), 0);
+    EXPECT_EQ(readwholefile("hwconfig.cfg"), newfile);
+    EXPECT_EQ(info.st_uid, unprivilegeduid);
+    EXPECT_EQ(info.st_gid, sharedgid);
+    EXPECT_EQ(octal(info.st_mode & 07777), octal(c.mode));
+    r = asuser([&] { return readwholefile("hwconfig.cfg") == newfile ? 0 : 1; });
+    EXPECT_EQ(r.status, 0) << "its owner cannot read it any more";
+  }
 }
 
 // An administrator's shared settings: a read-only game folder, a group-writable file in it, longer
@@ -633,6 +702,52 @@ TEST_F(ConfigSave, WritesASharedFileInPlaceWhenTheFolderTakesNoNewFile) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_uid, 0u);
   EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+// What entrystate says of path, without the path.
+std::string stateof(const std::string& path) {
+  return entrystate(path).substr(path.size());
+}
+
+// The save in place writes only the file it looked at. A player who may not write the game folder
+// may still rename it in a folder of their own, and put another in its place, holding a FIFO or
+// someone else's file under the settings' name, between the save's look at the file and its open:
+// the FIFO is not waited on, the file not written, and the save fails for the reason it had.
+TEST_F(ConfigSave, InPlaceSaveWritesOnlyTheFileItLookedAt) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to make a folder the player may not write";
+  for (const std::string kind : {"fifo", "regular file"}) {
+    SCOPED_TRACE("a " + kind + " put in the file's place after the look");
+    std::string row = freshrow();
+    ASSERT_EQ(chown(row.c_str(), unprivilegeduid, unprivilegedgid), 0);
+    for (const char* game : {"game", "other"}) ASSERT_EQ(mkdir(game, 0755), 0);
+    ASSERT_EQ(rename("hwconfig.cfg", "game/hwconfig.cfg"), 0);
+    if (kind == "fifo") {
+      ASSERT_TRUE(makenode("fifo", "other/hwconfig.cfg"));
+    } else {
+      writewholefile("other/hwconfig.cfg", "someone else's settings");
+    }
+    for (const char* file : {"game/hwconfig.cfg", "other/hwconfig.cfg"}) {
+      ASSERT_EQ(chown(file, 0, unprivilegedgid), 0);
+      ASSERT_EQ(chmod(file, 0664), 0);
+    }
+    for (const char* game : {"game", "other"}) ASSERT_EQ(chmod(game, 0555), 0);
+    const std::string oldstate = stateof("game/hwconfig.cfg"), otherstate = stateof("other/hwconfig.cfg");
+    runresult r = asuser(
+        [] {
+          swapafterlook("game/hwconfig.cfg", [] {
+            if (rename("game", "game.old") != 0 || rename("other", "game") != 0) _exit(99);
+          });
+          int saved = saveconfigto("game/hwconfig.cfg", "vantorel-setup");
+          return swapdone() ? saved : 98;
+        },
+        10);
+    ASSERT_NE(r.status, cannotswitchuser);
+    EXPECT_NE(r.status, 128 + SIGKILL) << "the save waited on the FIFO";
+    EXPECT_EQ(r.status, 0) << "1: the save wrote the file put in place; 98: no look at the file; 99: no swap";
+    EXPECT_EQ(r.err, "vantorel-setup: cannot save game/hwconfig.cfg: Permission denied\n");
+    EXPECT_EQ(stateof("game/hwconfig.cfg"), otherstate) << "the file put in place was touched";
+    EXPECT_EQ(stateof("game.old/hwconfig.cfg"), oldstate);
+  }
 }
 
 // Two programs saving at the same moment both succeed, and the file is always one of the two.

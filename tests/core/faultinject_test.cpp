@@ -123,6 +123,32 @@ TEST_F(SaveFaults, FailureAtEveryCallKeepsTheOldFileAndSaysWhy) {
   }
 }
 
+// The place of the first step at or after from, or steps.size().
+size_t stepat(const std::vector<std::string>& steps, const std::string& step, size_t from) {
+  while (from < steps.size() && steps[from] != step) ++from;
+  return from;
+}
+
+// A save that has returned lasts through a power cut: the file's bytes reach the disk before the
+// rename makes them the settings, and the rename reaches it before the save returns.
+TEST_F(SaveFaults, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
+  armfaults({});
+  ASSERT_EQ(saveconfig(), 1);
+  std::vector<std::string> steps;  // every call, with what its descriptor names where it matters
+  for (int call = 1; call <= faultcalls(); ++call)
+    steps.push_back(std::string(faultcallname(call)) + (*faultcalltarget(call) ? " " : "") + faultcalltarget(call));
+  disarmfaults();
+  size_t written = 0;  // just after the flush that writes the last bytes
+  for (size_t at = 0; at < steps.size(); ++at)
+    if (steps[at] == "fflush") written = at + 1;
+  const size_t renamed = stepat(steps, "rename", 0);
+  ASSERT_GT(written, 0u) << "the save never flushes its stream";
+  ASSERT_LT(renamed, steps.size()) << "the save never renames";
+  EXPECT_LT(stepat(steps, "fsync a regular file", written), renamed)
+      << "the file is not synced between its last write and the rename";
+  EXPECT_LT(stepat(steps, "fsync a folder", renamed), steps.size()) << "the folder is not synced after the rename";
+}
+
 TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
   int kills = 0, partial = 0;
   for (bool unbuffered : {false, true}) {
@@ -150,6 +176,8 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
       for (const auto& entry : temporaries())
         if (std::find(before.begin(), before.end(), entry) == before.end()) left.push_back(entry);
       EXPECT_LE(left.size(), 1u);
+      for (const auto& entry : left)
+        EXPECT_EQ(entry[0], '.') << entry << ": a killed save left a name that is not hidden";
       if (name == "fputc") {
         ++writes;
         ASSERT_EQ(left.size(), 1u) << "a save killed while writing leaves its temporary file";

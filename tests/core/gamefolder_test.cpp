@@ -11,6 +11,7 @@
 
 #include "asuser.h"
 #include "core/core.h"
+#include "filenodes.h"
 #include "tempfolder.h"
 
 //--------------------------------------------------------------------------- the game folder
@@ -64,25 +65,45 @@ struct installedgame {
     writewholefile(exe, "#!/bin/sh\n");
     std::filesystem::permissions(exe, std::filesystem::perms(0755));
     for (const char* name : {"font.bmp", "vtl.bmp", "readme.txt", "texture/wood.tga", "scsht000.bmp", "scsht001.bmp",
-                             "hwconfig.cfg", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3"})
+                             "hwconfig.cfg", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3", "groupexec", "otherexec"})
       writewholefile(install + "/" + name, name);
     for (const std::string& file : {install + "/hwconfig.cfg", install + "/hwconfig.cfg.tmp"})
       std::filesystem::permissions(file, std::filesystem::perms(0644));
+    // Programs too, for those who may run them; and a link an older install left, to nothing.
+    std::filesystem::permissions(install + "/groupexec", std::filesystem::perms(0654));
+    std::filesystem::permissions(install + "/otherexec", std::filesystem::perms(0645));
+    std::filesystem::create_symlink("removed.bmp", install + "/gone.bmp");
     if (geteuid() == 0 && chown(home.c_str(), playeruid, playeruid) != 0) ADD_FAILURE() << "chown " << home;
   }
-  // The player may write the install folder, or not; the settings file in it is the player's, or not.
+  // How the player may use the install folder: 0 read and search, 1 write too, 2 write and read but
+  // not search. What its hwconfig.cfg is: 0 a file the player may not write, 1 one the player may,
+  // 2 a link to a file elsewhere that the player may write, 3 a folder the player may write.
   void allow(int folder, int settings) {
+    const std::string file = install + "/hwconfig.cfg", elsewhere = root.file("elsewhere.cfg");
+    if (settings == 2) {
+      writewholefile(elsewhere, "the settings elsewhere");
+      std::filesystem::remove(file);
+      std::filesystem::create_symlink(elsewhere, file);
+    } else if (settings == 3) {
+      std::filesystem::remove(file);
+      std::filesystem::create_directory(file);
+    }
     if (geteuid() == 0) {
       uid_t owner = folder ? playeruid : 0;
       for (const std::string& path : {install, install + "/hwconfig.cfg.tmp"})
         if (chown(path.c_str(), owner, owner) != 0) ADD_FAILURE() << "chown " << path;
       uid_t fileowner = settings ? playeruid : 0;
-      if (chown((install + "/hwconfig.cfg").c_str(), fileowner, fileowner) != 0) ADD_FAILURE() << "chown";
+      if (chown(file.c_str(), fileowner, fileowner) != 0) ADD_FAILURE() << "chown";  // a link's target
     }
-    std::filesystem::permissions(install, std::filesystem::perms(folder ? 0755 : 0555));
-    std::filesystem::permissions(install + "/hwconfig.cfg", std::filesystem::perms(settings ? 0644 : 0444));
+    std::filesystem::permissions(file, std::filesystem::perms(settings == 3 ? 0755 : settings ? 0644 : 0444));
+    std::filesystem::permissions(install, std::filesystem::perms(folder == 2 ? 0655 : folder ? 0755 : 0555));
   }
   ~installedgame() { std::filesystem::permissions(install, std::filesystem::perms(0755)); }
+  // The install's settings entry as it stands, with the bytes of the file a link there names.
+  std::string settingsstate() const {
+    const std::string file = install + "/hwconfig.cfg";
+    return entrystate(file) + (std::filesystem::is_symlink(file) ? " holding " + readwholefile(file) : "");
+  }
   std::string target(const std::string& link) const {
     std::error_code error;
     return std::filesystem::read_symlink(link, error).string();
@@ -97,15 +118,20 @@ mode_t modeof(const std::string& path) {
 TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
   struct foldercase {
     const char* what;
-    int folderwritable;    // the player may write the install folder
-    int settingswritable;  // the install's hwconfig.cfg is a regular file the player may write
+    int folderwritable;    // the player may write the install folder (as installedgame::allow)
+    int settingswritable;  // the install's hwconfig.cfg is a regular file the player may write (the same)
     const char* datahome;  // XDG_DATA_HOME: nullptr unset, "@" root/xdg, else as given
-    int home;              // HOME set to root/home
+    int home;              // HOME: 0 unset, 1 root/home, 2 "home", relative to where the program starts
     const char* want;      // "install", "xdg", "home" (.local/share/vantorel under it) or "" (no folder)
+    int linked = 1;        // the install's data is linked into the player's folder
   };
   const foldercase cases[] = {
       {"build tree or per-user install", 1, 1, "@", 1, "install"},
       {"read-only install, a settings file the player may write", 0, 1, nullptr, 1, "install"},
+      // Its entries cannot be looked at, so nothing is linked either.
+      {"install the player may write but not search", 2, 1, nullptr, 1, "home", 0},
+      {"read-only install, a link to a file elsewhere that the player may write", 0, 2, nullptr, 1, "home"},
+      {"read-only install, a folder the player may write", 0, 3, nullptr, 1, "home"},
       {"system install", 0, 0, nullptr, 1, "home"},
       {"system install, XDG_DATA_HOME set", 0, 0, "@", 1, "xdg"},
       {"system install, XDG_DATA_HOME relative", 0, 0, "data", 1, "home"},
@@ -113,6 +139,7 @@ TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
       {"system install, only XDG_DATA_HOME", 0, 0, "@", 0, "xdg"},
       {"system install, no home at all", 0, 0, nullptr, 0, ""},
       {"system install, relative XDG_DATA_HOME, no HOME", 0, 0, "data", 0, ""},
+      {"system install, relative HOME", 0, 0, nullptr, 2, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,9 +150,10 @@ TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
       if (chown(xdg.c_str(), playeruid, playeruid) != 0) ADD_FAILURE() << "chown " << xdg;
     }
     game.allow(c.folderwritable, c.settingswritable);
-    const std::string before = readwholefile(game.install + "/hwconfig.cfg");
+    const std::string before = game.settingsstate();
     const char* datahome = c.datahome && std::string(c.datahome) == "@" ? xdg.c_str() : c.datahome;
-    playerrun run = runasplayer(game.exe.c_str(), nullptr, c.home ? game.home.c_str() : nullptr, datahome);
+    const char* home = c.home == 2 ? "home" : c.home ? game.home.c_str() : nullptr;
+    playerrun run = runasplayer(game.exe.c_str(), nullptr, home, datahome);
     std::string want = std::string(c.want) == "install" ? game.install
                        : std::string(c.want) == "xdg"   ? xdg + "/vantorel"
                        : std::string(c.want) == "home"  ? game.home + "/.local/share/vantorel"
@@ -136,28 +164,31 @@ TEST(GameFolder, EachKindOfInstallFindsAFolderThatKeepsTheSettings) {
       EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
       EXPECT_TRUE(std::filesystem::is_empty(game.home)) << "something was written without a home";
       EXPECT_FALSE(std::filesystem::exists(game.root.file("data")));
-      EXPECT_EQ(readwholefile(game.install + "/hwconfig.cfg"), before);
+      EXPECT_EQ(game.settingsstate(), before);
       continue;
     }
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.folder, want);
     EXPECT_EQ(run.saved, 1) << "the settings cannot be kept in " << want << ": " << run.errors;
-    EXPECT_EQ(std::filesystem::file_size(want + "/hwconfig.cfg"), 444u);
+    EXPECT_EQ(readwholefile(want + "/hwconfig.cfg").size(), 444u);
     if (want == game.install) {
       EXPECT_FALSE(std::filesystem::exists(game.home + "/.local")) << "a player's folder was made needlessly";
       continue;
     }
-    EXPECT_EQ(readwholefile(game.install + "/hwconfig.cfg"), before) << "the installed settings were touched";
+    EXPECT_EQ(game.settingsstate(), before) << "the installed settings were touched";
     EXPECT_EQ(modeof(want), 0700u);
     if (want.rfind(game.home, 0) == 0) {
       for (const char* parent : {"/.local", "/.local/share"}) EXPECT_EQ(modeof(game.home + parent), 0700u) << parent;
     }
-    // The data is linked in; the settings, screenshots and the program are not.
+    // The data is linked in; the settings, screenshots, programs and dangling entries are not.
     for (const char* name : {"font.bmp", "vtl.bmp", "readme.txt", "texture", "texturelow"})
-      EXPECT_EQ(game.target(want + "/" + name), game.install + "/" + name) << name;
-    EXPECT_EQ(readwholefile(want + "/texture/wood.tga"), "texture/wood.tga");
-    for (const char* name : {"prog", "scsht000.bmp", "scsht001.bmp", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3"})
+      EXPECT_EQ(game.target(want + "/" + name), c.linked ? game.install + "/" + name : "") << name;
+    if (c.linked) {
+      EXPECT_EQ(readwholefile(want + "/texture/wood.tga"), "texture/wood.tga");
+    }
+    for (const char* name : {"prog", "scsht000.bmp", "scsht001.bmp", "hwconfig.cfg.tmp", ".hwconfig.cfg.a1B2c3",
+                             "groupexec", "otherexec", "gone.bmp"})
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(want + "/" + name))) << name;
     EXPECT_FALSE(std::filesystem::is_symlink(want + "/hwconfig.cfg"));
   }

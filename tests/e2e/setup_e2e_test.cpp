@@ -470,13 +470,24 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
   const bool classic = library && std::string(library) == "classic";
   struct nowindow {
     const char* name;
-    const char* display;  // relative to the program's folder when it holds '/'; "" unsets DISPLAY
-    const char* driver;   // SDL_VIDEODRIVER; "" unsets it
-    const char* start;    // of the one line
+    const char* display;            // relative to the program's folder when it holds '/'; "" unsets DISPLAY
+    const char* driver;             // SDL_VIDEODRIVER; "" unsets it
+    const char* start;              // of the one line
+    const char* wayland = nullptr;  // WAYLAND_DISPLAY, as display; null unsets it
+    bool empty = false;             // DISPLAY, and WAYLAND_DISPLAY when not null, set but empty
   };
+  const char* nodisplay =
+      "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n";
   const nowindow cases[] = {
-      {"no display", "", "",
-       "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\r\n"},
+      {"no display", "", "", nodisplay},
+      {"DISPLAY set but empty", "", "", nodisplay, nullptr, true},
+      {"DISPLAY and WAYLAND_DISPLAY set but empty", "", "", nodisplay, "", true},
+      // Wayland is asked for by name: SDL 2 finds no compositor, classic SDL 1.2 has no driver for it.
+      {"WAYLAND_DISPLAY alone, without a compositor", "", "",
+       compat    ? "vantorel-setup: cannot initialise SDL video: "
+       : classic ? "vantorel-setup: cannot open a window: this is a Wayland session without an X display"
+                 : "vantorel-setup: cannot ",
+       "/no-compositor"},
       {"a display without a server", "/no-server:0", "", "vantorel-setup: cannot initialise SDL video: "},
       {"a text-mode driver asked for", "", "caca",
        "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=caca draws on the terminal; "},
@@ -493,8 +504,19 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
     const std::string old = "\x04\x00\x00\x00 not a whole file";
     writewholefile(stagedfile(s, "hwconfig.cfg"), old);
     const std::string display = *c.display ? s.folder + c.display : "";
-    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"),
-                                    {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", c.driver}});
+    const std::string wayland = c.wayland && *c.wayland ? s.folder + c.wayland : "";
+    environmentchanges changes = {{"SDL_VIDEODRIVER", c.driver}};
+    const std::string display0 = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const std::string wayland0 = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    if (c.empty) {  // an empty change unsets a name: these empty values come from this process
+      setenv("DISPLAY", "", 1);
+      c.wayland ? setenv("WAYLAND_DISPLAY", "", 1) : unsetenv("WAYLAND_DISPLAY");
+    } else {
+      changes.insert(changes.end(), {{"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}});
+    }
+    terminalrun run = runonterminal(stagedfile(s, "vantorel-setup"), changes);
+    for (const auto& [name, value] : {std::pair{"DISPLAY", display0}, std::pair{"WAYLAND_DISPLAY", wayland0}})
+      value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
     EXPECT_EQ(run.status, 1) << run.shown;
     EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "escape codes on the terminal: " << run.shown;
     EXPECT_EQ(run.shown.rfind(c.start, 0), 0u) << run.shown;

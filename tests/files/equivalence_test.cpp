@@ -172,6 +172,15 @@ void fillslotwithmarker() {
   t.mipmap = 0;
 }
 
+// The widest byte shuffles this processor has, as tgashufflelimit counts them.
+int processorshuffles() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("ssse3") ? 1 : 0;
+#else
+  return 0;
+#endif
+}
+
 bytes slotlevel0() {
   const texturetype& t = texture[tgaslot];
   const auto* p = reinterpret_cast<const unsigned char*>(t.pixels);
@@ -207,6 +216,7 @@ class TgaEquivalence : public ::testing::Test {
                                       << " mip levels");
       fillslotwithmarker();
       tgashufflelimit = load.shuffles;
+      tgashuffleused = -1;
       loadtexturetga(tgaslot, "image.tga", load.mipmap, 0);
       tgashufflelimit = 2;
       if (want.refused) {
@@ -217,6 +227,9 @@ class TgaEquivalence : public ::testing::Test {
       EXPECT_EQ(texture[tgaslot].width, want.width);
       EXPECT_EQ(texture[tgaslot].height, want.height);
       EXPECT_EQ(texture[tgaslot].mipmap, load.mipmap);
+      if (want.width > 0 && want.height > 0) {
+        EXPECT_EQ(tgashuffleused, std::min(load.shuffles, processorshuffles())) << "the shuffles the load ran";
+      }
       const bytes got = slotlevel0();
       EXPECT_EQ(got.size(), want.pixels.size());
       if (got.size() != want.pixels.size()) continue;

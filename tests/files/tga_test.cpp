@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #endif
 #include <sys/stat.h>
@@ -27,6 +29,10 @@
 // This test links with -Wl,--wrap=malloc,--wrap=realloc, so the framework's calls to the
 // allocator come here first; while counting, the sizes asked for are kept. The real functions
 // are weak so that a build without the wrapping still links, and then nothing is counted.
+//
+// While guarding, a new buffer ends right where a page that may be neither read nor written
+// begins, so a conversion that touches a byte past the slot's buffer dies of SIGSEGV in any
+// build. The pages are never given back: only a child that ends after its load guards.
 #ifdef _WIN32  // a weak reference there resolves to no function at all; the Windows build always wraps
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_realloc(void* old, size_t size);
@@ -38,9 +44,23 @@ namespace {
 bool countingallocations = false;
 size_t allocationsizes[16];
 int numofallocations = 0;
+#ifndef _WIN32
+bool guardingallocations = false;  // the guard pages are POSIX only
+#endif
 void countallocation(size_t size) {
   if (countingallocations && numofallocations < 16) allocationsizes[numofallocations++] = size;
 }
+#ifndef _WIN32
+void* guardedbuffer(size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t span = (size + page - 1) / page * page;
+  void* base = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto* bytes = static_cast<unsigned char*>(base);
+  if (mprotect(bytes + span, page, PROT_NONE) != 0) return nullptr;
+  return bytes + span - size;
+}
+#endif
 }  // namespace
 extern "C" void* __wrap_malloc(size_t size) {
   countallocation(size);
@@ -48,6 +68,9 @@ extern "C" void* __wrap_malloc(size_t size) {
 }
 extern "C" void* __wrap_realloc(void* old, size_t size) {
   countallocation(size);
+#ifndef _WIN32
+  if (guardingallocations && !old && size > 0) return guardedbuffer(size);
+#endif
   return __real_realloc(old, size);
 }
 
@@ -379,7 +402,43 @@ TEST_F(TgaLoad, AllocatesLevelZeroOrTwiceItWithMipLevels) {
   }
 }
 
-#ifndef _WIN32  // Windows has no execute-only folders or users to switch to
+#ifndef _WIN32  // guard pages, children killed by a signal, execute-only folders, other users: POSIX only
+// The conversions read and write only the slot's buffer, on every path: a run-length file is
+// converted in place, its file bytes ending where the buffer ends, and a step that loads more
+// than the pixels it converts must stop short of the end. Widths of 16 and 17 pixels leave a
+// whole step of 16 with no pixels or one pixel after it. A fault kills the child loading them.
+TEST_F(TgaLoad, ConversionsStayInsideTheSlotBuffer) {
+  if (!isallocationcounted()) GTEST_SKIP() << "this build does not route the allocator through the test";
+  for (int type : {tgarunlength, tgatruecolour})
+    for (int depth : {24, 32})
+      for (int width : {16, 17}) {
+        const size_t stride = static_cast<size_t>(depth / 8);
+        bytes pixels, want;
+        for (int n = 0; n < width; ++n) {
+          const unsigned char b = static_cast<unsigned char>(4 * n + 1), g = b + 1, r = b + 2, a = b + 3;
+          pixels.insert(pixels.end(), {b, g, r});
+          if (depth == 32) pixels.push_back(a);
+          want.insert(want.end(), {r, g, b, depth == 32 ? a : static_cast<unsigned char>(255)});
+        }
+        if (type == tgarunlength) pixels.insert(pixels.begin(), static_cast<unsigned char>(width - 1));
+        put("texture/edge.tga",
+            {.type = type, .width = width, .depth = depth, .descriptor = depth == 32 ? 0x28 : 0x20, .pixels = pixels});
+        for (int limit : {2, 1, 0}) {
+          SCOPED_TRACE(testing::Message() << (type == tgarunlength ? "run-length" : "uncompressed") << ", " << depth
+                                          << " bits, " << width << "x1, shuffle limit " << limit);
+          ASSERT_EQ(stride * static_cast<size_t>(width) + (type == tgarunlength), pixels.size());
+          runresult child = runchild([&] {
+            guardingallocations = true;
+            tgashufflelimit = limit;
+            loadtexturetga(testslot, "edge.tga", 0, 0);
+            return slotbytes(testslot) == want ? 0 : 1;
+          });
+          EXPECT_NE(child.status, 128 + SIGSEGV) << "the conversion touched a byte past the slot's buffer";
+          EXPECT_EQ(child.status, 0) << "the slot does not hold the file's pixels";
+        }
+      }
+}
+
 // The folder needs only search permission: with execute-only "texture" the file in it is read,
 // not the working directory's file of the same name.
 TEST_F(TgaLoad, ExecuteOnlyTextureFolder) {

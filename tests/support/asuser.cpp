@@ -8,10 +8,25 @@ bool canswitchuser() {
   return geteuid() == 0;
 }
 
-runresult asuser(const std::function<int()>& body) {
-  return runchild([&] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0))
-      return cannotswitchuser;
-    return body();
-  });
+namespace {
+
+runresult asuserin(const gid_t* groups, size_t count, const std::function<int()>& body, int timeoutseconds) {
+  return runchild(
+      [&] {
+        if (geteuid() == 0 &&
+            (setgroups(count, groups) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0))
+          return cannotswitchuser;
+        return body();
+      },
+      timeoutseconds);
+}
+
+}  // namespace
+
+runresult asuser(const std::function<int()>& body, int timeoutseconds) {
+  return asuserin(nullptr, 0, body, timeoutseconds);
+}
+
+runresult asmember(gid_t group, const std::function<int()>& body) {
+  return asuserin(&group, 1, body, 0);
 }

@@ -19,6 +19,7 @@ int calls = 0;
 const char* actedon = "";
 constexpr int maxlogged = 4096;
 const char* logged[maxlogged];
+const char* loggedtarget[maxlogged];  // what the descriptor of a call names, for the calls given one
 
 template <class F>
 F real(const char* name) {
@@ -28,9 +29,9 @@ F real(const char* name) {
 }
 
 // Counts one call; true when this call is to fail. A kill never returns.
-bool strikes(const char* name) {
+bool strikes(const char* name, const char* target = "") {
   if (!armed) return false;
-  if (calls < maxlogged) logged[calls] = name;
+  if (calls < maxlogged) logged[calls] = name, loggedtarget[calls] = target;
   if (++calls != plan.atcall || plan.action == faultaction::count) return false;
   actedon = name;
   if (plan.action == faultaction::kill) kill(getpid(), SIGKILL);
@@ -73,6 +74,13 @@ void fillup(FILE* stream) {
   close(full);
 }
 
+// The kind of file a descriptor names, in the words the settings code uses.
+const char* descriptorkind(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return "a closed descriptor";
+  return S_ISDIR(info.st_mode) ? "a folder" : S_ISREG(info.st_mode) ? "a regular file" : "another kind of file";
+}
+
 FILE* prepared(FILE* stream) {
   if (stream && armed && plan.unbuffered) setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
@@ -91,6 +99,9 @@ int faultcalls() {
 }
 const char* faultcallname(int call) {
   return call >= 1 && call <= calls && call <= maxlogged ? logged[call - 1] : "";
+}
+const char* faultcalltarget(int call) {
+  return call >= 1 && call <= calls && call <= maxlogged ? loggedtarget[call - 1] : "";
 }
 const char* faultname() {
   return actedon;
@@ -136,7 +147,7 @@ int fflush(FILE* stream) {
 
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
-  if (strikes("fsync")) return errno = plan.error, -1;
+  if (strikes("fsync", armed ? descriptorkind(fd) : "")) return errno = plan.error, -1;
   return next(fd);
 }
 

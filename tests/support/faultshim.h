@@ -16,7 +16,8 @@ struct faultplan {
 };
 
 void armfaults(const faultplan& plan);
-int faultcalls();                     // calls counted since arming
-const char* faultcallname(int call);  // the function of a counted call, 1 = the first
-const char* faultname();              // the function of the call the plan acted on, "" if none
+int faultcalls();                       // calls counted since arming
+const char* faultcallname(int call);    // the function of a counted call, 1 = the first
+const char* faultcalltarget(int call);  // for fsync, what its descriptor names: "a regular file", "a folder"; else ""
+const char* faultname();                // the function of the call the plan acted on, "" if none
 void disarmfaults();

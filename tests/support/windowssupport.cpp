@@ -131,7 +131,7 @@ bool canswitchuser() {
   return false;  // no users to switch to: the tests that need one are left out on Windows
 }
 
-runresult asuser(const std::function<int()>&) {
+runresult asuser(const std::function<int()>&, int) {
   runresult result;
   result.status = cannotswitchuser;
   return result;
