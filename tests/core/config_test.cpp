@@ -314,6 +314,30 @@ TEST_F(ConfigFile, MissingFileGivesDefaults) {
   EXPECT_EQ(fp, nullptr);
 }
 
+// What openregularfile makes of each name: a stream that reads the 5 bytes of "plain" as an
+// ordinary blocking stream, or null with the error; and null for no name at all.
+struct OpenCase {
+  const char* name;
+  int error;  // 0: opened
+};
+
+template <size_t count>
+void expectopens(const OpenCase (&cases)[count]) {
+  for (const auto& c : cases) {
+    errno = 0;
+    FILE* stream = openregularfile(c.name);
+    EXPECT_EQ(stream != nullptr, c.error == 0) << c.name;
+    if (stream) {
+      char bytes[8] = {};
+      EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 5u) << c.name;
+      fclose(stream);
+    } else {
+      EXPECT_EQ(errno, c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(openregularfile(nullptr), nullptr);
+}
+
 #ifndef _WIN32  // FIFOs, sockets, devices as files and symbolic links: Windows has its own rows below
 //--------------------------------------------------------------------------- hostile files
 bool symlinkto(const char* target, const char* name) {
@@ -378,25 +402,9 @@ TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
   ASSERT_TRUE(makenode("socket", "socket"));  // a FIFO here would hang this test on a fault: see above
   ASSERT_TRUE(makenode("folder", "folder"));
   ASSERT_TRUE(symlinkto("plain", "link"));
-  struct Case {
-    const char* name;
-    int error;  // 0: opened
-  };
-  constexpr Case cases[] = {{"plain", 0},       {"link", 0},        {"socket", EINVAL},
-                            {"folder", EISDIR}, {"absent", ENOENT}, {"", ENOENT}};
-  for (const auto& c : cases) {
-    errno = 0;
-    FILE* stream = openregularfile(c.name);
-    EXPECT_EQ(stream != nullptr, c.error == 0) << c.name;
-    if (stream) {
-      char bytes[8] = {};
-      EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 5u) << c.name;  // an ordinary blocking stream
-      fclose(stream);
-    } else {
-      EXPECT_EQ(errno, c.error) << c.name;
-    }
-  }
-  EXPECT_EQ(openregularfile(nullptr), nullptr);
+  constexpr OpenCase cases[] = {{"plain", 0},       {"link", 0},        {"socket", EINVAL},
+                                {"folder", EISDIR}, {"absent", ENOENT}, {"", ENOENT}};
+  expectopens(cases);
 }
 #endif
 
@@ -785,26 +793,10 @@ TEST_F(ConfigSave, TwoSavesAtOnceBothSucceed) {
 TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
   writewholefile("plain", "bytes");
   ASSERT_TRUE(fs::create_directory("folder"));
-  struct Case {
-    const char* name;
-    int error;  // 0: opened
-  };
-  constexpr Case cases[] = {{"plain", 0},     {"folder", EISDIR},  {"absent", ENOENT},    {"", ENOENT},
-                            {"NUL", EINVAL},  {"nul", EINVAL},     {"CON", EINVAL},       {"COM1", EINVAL},
-                            {"lpt9", EINVAL}, {"aux.cfg", EINVAL}, {"folder/NUL", EINVAL}};
-  for (const auto& c : cases) {
-    errno = 0;
-    FILE* stream = openregularfile(c.name);
-    EXPECT_EQ(stream != nullptr, c.error == 0) << c.name;
-    if (stream) {
-      char bytes[8] = {};
-      EXPECT_EQ(fread(bytes, 1, sizeof bytes, stream), 5u) << c.name;
-      fclose(stream);
-    } else {
-      EXPECT_EQ(errno, c.error) << c.name;
-    }
-  }
-  EXPECT_EQ(openregularfile(nullptr), nullptr);
+  constexpr OpenCase cases[] = {{"plain", 0},     {"folder", EISDIR},  {"absent", ENOENT},    {"", ENOENT},
+                                {"NUL", EINVAL},  {"nul", EINVAL},     {"CON", EINVAL},       {"COM1", EINVAL},
+                                {"lpt9", EINVAL}, {"aux.cfg", EINVAL}, {"folder/NUL", EINVAL}};
+  expectopens(cases);
   EXPECT_EQ(loadconfigfrom("CON"), 0) << "a device reads as a missing file";
 }
 
