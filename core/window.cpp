@@ -2,7 +2,9 @@
 // driver, the OpenGL window and what is loaded into it.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 #include "display/display.h"
@@ -14,9 +16,18 @@ windowinfotype windowinfo;
 
 namespace {
 
-// One line on stderr: what failed, with SDL's own reason.
+// One line for the player: what failed, with SDL's own reason.
 void sdlfailed(const char* program, const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", program, what, SDL_GetError());
+  sayerror("%s: %s: %s", program, what, SDL_GetError());
+}
+
+// Without the font the screen shows no word and no pointer: the player is told, and the program
+// goes on as before, as it does without a settings file.
+void loadfontof(const char* program) {
+  if (loadfont()) return;
+  const int error = errno;
+  saywarning("%s: cannot read font.bmp: %s; the screen's text and pointer cannot be shown without it", program,
+             strerror(error));
 }
 
 // SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.
@@ -75,7 +86,7 @@ int startwindow(const char* program, const char* caption, const char* icon) {
   }
   mouse.x = 320;
   mouse.y = 240;
-  loadfont();
+  loadfontof(program);
   setupmenuitems();
   resetmenuitems();
   return 1;

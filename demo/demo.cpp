@@ -56,7 +56,7 @@ void loaddemotextures() {
   const std::string here = absolutepath(".");
   if (!here.empty() && changefolder("texture") == 0) {
     listfiles("*.tga", tgafiles.get(), 0);
-    if (changefolder(here.c_str()) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+    if (changefolder(here.c_str()) != 0) sayerror("vantorel-demo: cannot return from the folder texture");
   }
   numoftgafiles = 0;
   while (tgafiles[numoftgafiles][0]) numoftgafiles++;
@@ -69,6 +69,7 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
+  tellinwindows("Vantorel Demo");  // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots
   if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
   loaddemotextures();

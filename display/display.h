@@ -37,7 +37,7 @@ void filtermiplevels(int slot);                  // the same levels without any 
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer
-void loadfont();                                                        // "font.bmp" into slot 511
+int loadfont();  // "font.bmp" into slot 511; 0 when it could not be read (errno why): the font stays blank
 void setuptextdisplay();                                                // blending, 640x480 UI mapping
 void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
 

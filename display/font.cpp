@@ -1,4 +1,5 @@
 // font.cpp: the bitmap font in slot 511, the flat interface mode and the mouse pointer.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +46,18 @@ void readfontrows(unsigned char* pixels) {
   }
 }
 
+void uploadfont(const texturetype& t) {
+  glBindTexture(GL_TEXTURE_2D, t.name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fontsize, fontsize, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels);
+}
+
 }  // namespace
 
-void loadfont() {
+int loadfont() {
   texturetype& t = texture[fonttexture];
   t.width = fontsize;
   t.height = fontsize;
@@ -56,23 +66,21 @@ void loadfont() {
   if (!t.pixels) {  // no memory: the slot stays empty rather than pointing nowhere
     t.width = 0;
     t.height = 0;
-    return;
+    errno = ENOMEM;
+    return 0;
   }
   unsigned char* pixels = reinterpret_cast<unsigned char*>(t.pixels);
   clearfont(pixels);
   fp = openregularfile("font.bmp");  // never waits on a FIFO; a folder or device gives the empty font
+  const int error = fp ? 0 : errno ? errno : ENOENT;
   if (fp) {
     readfontrows(pixels);
     std::fclose(fp);
     fp = nullptr;
   }
-  if (!windowinfo.opengl) return;
-  glBindTexture(GL_TEXTURE_2D, t.name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fontsize, fontsize, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels);
+  if (windowinfo.opengl) uploadfont(t);
+  errno = error;
+  return !error;
 }
 
 // Interface vertices lie at Z = -1 on the near plane, so this frustum maps (u, v) of the

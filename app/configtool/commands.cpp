@@ -103,7 +103,7 @@ const fieldtype* findfield(std::string_view name) {
 }
 
 int usageerror(const std::string& message, const char* command) {
-  fprintf(stderr, "%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
+  printerror("%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
           command ? (std::string(command) + " ").c_str() : "");
   return 0;
 }
@@ -175,7 +175,7 @@ std::string findgamefile(int forwriting) {
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {
-      fprintf(stderr,
+      printerror(
               "%s: no default FILE: %s is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n",
               program, installed.c_str());
       return "";
@@ -185,7 +185,7 @@ std::string findgamefile(int forwriting) {
       return "";
     return game + "/" + configfilename;
   }
-  fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
+  printerror("%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
           folder.c_str(), folder.c_str(), VANTOREL_GAME_FOLDER);
   return "";
 }
@@ -329,10 +329,10 @@ int runcheck(filetype& file) {
   if (!loadfile(file)) return exitfile;
   auto found = problems(file);
   if (found.empty()) {
-    printf("%s: sound version-4 file\n", printablename(file.path).c_str());
+    printout("%s: sound version-4 file\n", printablename(file.path).c_str());
     return exitok;
   }
-  for (const auto& p : found) printf("%s: %s\n", printablename(file.path).c_str(), p.c_str());
+  for (const auto& p : found) printout("%s: %s\n", printablename(file.path).c_str(), p.c_str());
   return exitfile;
 }
 
@@ -370,7 +370,7 @@ int runcommand(const char* command, int argc, char** argv) {
   argumentstype args;
   if (!parsearguments(command, argc, argv, args)) return exitusage;
   if (args.help) {
-    fputs(helpfor(command), stdout);
+    printout("%s", helpfor(command));
     return exitok;
   }
   std::string_view name = command;
@@ -389,20 +389,20 @@ int runcommand(const char* command, int argc, char** argv) {
 int finishoutput(int status) {
   errno = 0;
   if (fflush(stdout) == 0 && !ferror(stdout)) return status;
-  fprintf(stderr, "%s: cannot write the output: %s\n", program, strerror(errno ? errno : EIO));
+  printerror("%s: cannot write the output: %s\n", program, strerror(errno ? errno : EIO));
   return status == exitusage ? exitusage : exitfile;
 }
 
 int runtool(int argc, char** argv) {
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return fputs(toolhelp, stdout), exitok;
-  if (first == "--version") return printf("%s %s\n", program, VANTOREL_VERSION), exitok;
+  if (first == "--help" || first == "-h") return printout("%s", toolhelp), exitok;
+  if (first == "--version") return printout("%s %s\n", program, VANTOREL_VERSION), exitok;
   if (first == "help") {
-    if (argc == 2) return fputs(toolhelp, stdout), exitok;
+    if (argc == 2) return printout("%s", toolhelp), exitok;
     const char* text = helpfor(argv[2]);
     if (!text || argc > 3) return usageerror("help takes one command: show, set, reset or check", nullptr), exitusage;
-    return fputs(text, stdout), exitok;
+    return printout("%s", text), exitok;
   }
   if (!helpfor(first)) return usageerror("unknown command '" + std::string(first) + "'", nullptr), exitusage;
   return runcommand(argv[1], argc - 2, argv + 2);

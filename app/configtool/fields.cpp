@@ -80,7 +80,7 @@ int loadfile(filetype& file) {
   file.version = 0;
   if (int error = lookupfile(file.path.c_str(), info)) {
     if (error != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
+      printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
       return 0;
     }
     file.state = statemissing;
@@ -90,14 +90,14 @@ int loadfile(filetype& file) {
   // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
   // contents would say nothing about the settings, so it is named for what it is.
   if (info.kind != kindregular) {
-    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
+    printerror("%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
             filekind(info.mode));
     return 0;
   }
   FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
   const long long size = probe ? streamsize(probe) : -1;
   if (size < 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(errno));
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(errno));
     if (probe) fclose(probe);
     return 0;
   }
