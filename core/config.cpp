@@ -152,29 +152,29 @@ static int savetarget(const char* path, std::string& target, fileinfo& info, boo
 }
 
 static int savefailed(const char* path, const char* program, int error) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-          strerror(error ? error : EIO));
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           strerror(error ? error : EIO));
   return 0;
 }
 
 static int savenotregular(const char* path, const char* program, const fileinfo& info) {
-  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
-          printablename(path).c_str(), filekindwords(info));
+  sayerror("%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
+           printablename(path).c_str(), filekindwords(info));
   return 0;
 }
 
 static int saverefusedlink(const char* path, const char* program, const std::string& why) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-          printablename(why).c_str());
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           printablename(why).c_str());
   return 0;
 }
 
 // One line for a file that had more names than the one saved: the new file takes this name only.
 static void sayothernameskept(const char* path, const char* program, const fileinfo& old) {
   const unsigned others = old.names - 1;
-  fprintf(stderr, "%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
-          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
-          others == 1 ? "" : "s", others == 1 ? "s" : "");
+  saywarning("%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
+             program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+             others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
 // Six letters that no other save, in this process or another, is likely to pick at the same time.

@@ -95,8 +95,8 @@ int makefolders(const std::string& folder, std::vector<std::string>& made, const
   fileinfo info{};
   int error = missingfolders(folder, missing, above, info);
   if (!error && !missing.empty() && !maymakefoldersbelow(above.c_str(), info, why)) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(),
-            printablename(why).c_str());
+    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+             printablename(why).c_str());
     return 0;
   }
   for (size_t i = 0; i < missing.size() && !error; i++) {
@@ -105,7 +105,8 @@ int makefolders(const std::string& folder, std::vector<std::string>& made, const
     if (error == EEXIST) error = 0;  // another start made it at the same moment
   }
   if (!error) return 1;
-  fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(), strerror(error));
+  sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+           strerror(error));
   removefolders(made);
   made.clear();
   return 0;
@@ -139,18 +140,18 @@ int checkgamefolder(const char* gamefolder, const char* programfolder, const cha
   fileinfo info;
   int error = lookupfile(game.c_str(), info);
   if (error == ENOENT) return 1;
-  const std::string name = printablename(game);
+  const std::string name = printablename(nativepath(game));
   if (error) {
-    fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
+    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
     return 0;
   }
   if (info.kind != kindfolder) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
+    sayerror("%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
     return 0;
   }
   std::string why;
   if (maykeepsettingsin(game.c_str(), info, why)) return 1;
-  fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
+  sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
   return 0;
 }
 
@@ -182,15 +183,15 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
   std::string program = nameof(exe);
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {
-    fprintf(stderr, "%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
-            printablename(installed).c_str(), noplayerdatafolderwords());
+    sayerror("%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
+             printablename(nativepath(installed)).c_str(), noplayerdatafolderwords());
     return 0;
   }
   if (!preparegamefolder(game.c_str(), installed.c_str(), program.c_str())) return 0;
   int error = changefolder(game.c_str());
   if (error) {
-    fprintf(stderr, "%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(game).c_str(),
-            strerror(error));
+    sayerror("%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(nativepath(game)).c_str(),
+             strerror(error));
     return 0;
   }
   return 1;

@@ -37,8 +37,8 @@ void filtermiplevels(int slot);                  // the same levels without any 
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer
-int loadfont();  // "font.bmp" into slot 511; 0 when it could not be read (errno why): the font stays blank
-void setuptextdisplay();                                                // blending, 640x480 UI mapping
+int loadfont();           // "font.bmp" into slot 511; 0 when it could not be read (errno why): the font stays blank
+void setuptextdisplay();  // blending, 640x480 UI mapping
 void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
 
 // One point (u, v) of the 640x480 interface space as a vertex of the text display mode: interface

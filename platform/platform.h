@@ -155,4 +155,4 @@ int writetext(FILE* stream, std::string_view text);
 // old code page, which cannot hold every name).
 std::vector<std::string> programarguments(int argc, char** argv);
 // A path as the system writes it for its users: '\' between the names on Windows.
-std::string systempath(std::string path);
+std::string nativepath(std::string path);

@@ -165,7 +165,7 @@ void showjson(const filetype& file) {
   const char* comma = "";
   for (const auto& field : recordfields) {
     printout("%s\n    \"%s\": %s", comma, field.file->name,
-           field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
+             field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
     comma = ",";
   }
   printout("\n  },\n  \"materialcolor\": [");

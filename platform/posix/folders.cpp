@@ -86,11 +86,13 @@ int linkdata(const char* path, const char* target, const char* program) {
   if (lstat(path, &status) == 0) {
     if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
     if (unlink(path) != 0 && errno != ENOENT) {
-      fprintf(stderr, "%s: cannot replace the link %s: %s\n", program, path, strerror(errno));
+      tellplayer(tellwarning,
+                 (std::string(program) + ": cannot replace the link " + path + ": " + strerror(errno)).c_str());
       return 0;
     }
   }
   if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  fprintf(stderr, "%s: cannot link %s to %s: %s\n", program, path, target, strerror(errno));
+  tellplayer(tellwarning,
+             (std::string(program) + ": cannot link " + path + " to " + target + ": " + strerror(errno)).c_str());
   return 0;
 }

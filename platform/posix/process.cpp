@@ -91,6 +91,6 @@ std::vector<std::string> programarguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
 }
 
-std::string systempath(std::string path) {
+std::string nativepath(std::string path) {
   return path;
 }

@@ -1,5 +1,7 @@
 // process.cpp: the running program's path, the player's data folder, the environment, the
 // arguments and what the player is told, on Windows.
+#include <io.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <io.h>
 
 #include "platform/platform.h"
 #include "platform/windows/windowsapi.h"
@@ -85,20 +86,35 @@ HANDLE consoleof(FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
+// A window of this thread's that is shown, for the box to belong to; null when there is none.
+BOOL CALLBACK findshownwindow(HWND window, LPARAM found) {
+  if (!IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+HWND programwindow() {
+  HWND window = GetActiveWindow();
+  if (!window) EnumThreadWindows(GetCurrentThreadId(), findshownwindow, reinterpret_cast<LPARAM>(&window));
+  return window;
+}
+
 }  // namespace
 
 void tellinwindows(const char* caption) {
   tellcaption = caption ? widetext(caption) : std::wstring();
 }
 
-// The box belongs to no window and keeps the program's other windows from taking input until
-// it is answered, so that nothing goes on behind it.
+// The box belongs to the program's window when one is open: that window takes no input until the
+// box is answered, and has the keyboard again afterwards. Without one the box stands alone.
 void tellplayer(telltype kind, const char* line) {
   writetext(stderr, std::string(line) + "\n");
   fflush(stderr);
   if (tellcaption.empty()) return;
   const UINT icon = kind == tellerror ? MB_ICONERROR : MB_ICONWARNING;
-  MessageBoxW(nullptr, widetext(line).c_str(), tellcaption.c_str(), MB_OK | icon | MB_TASKMODAL | MB_SETFOREGROUND);
+  HWND owner = programwindow();
+  MessageBoxW(owner, widetext(line).c_str(), tellcaption.c_str(),
+              MB_OK | icon | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
 int writetext(FILE* stream, std::string_view text) {
@@ -125,7 +141,7 @@ std::vector<std::string> programarguments(int argc, char** argv) {
   return arguments;
 }
 
-std::string systempath(std::string path) {
+std::string nativepath(std::string path) {
   for (auto& c : path)
     if (c == '/') c = '\\';
   return path;
