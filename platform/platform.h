@@ -110,8 +110,9 @@ int maywritefile(const char* path);    // 1 when the user may write the file
 int changefolder(const char* path);    // the working directory; 0 or the error
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
-// 1 in place; 0 failed, with one line on stderr naming program.
-int linkdata(const char* path, const char* target, const char* program);
+// 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
+// printable).
+int linkdata(const char* path, const char* target, std::string& why);
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
