@@ -120,7 +120,3 @@ FILE* openregularfileat(const char* folder, const char* name) {
   closelookupfolder(opened);
   return stream;
 }
-
-const char* filekind(unsigned mode) {
-  return filekindwords(mode);
-}

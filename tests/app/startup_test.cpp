@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
 #include "asuser.h"
 #include "tempfolder.h"
 #include "vantorel.h"
