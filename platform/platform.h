@@ -122,3 +122,11 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 void watchhangup();
 int hangupseen();          // 1 once the terminal has hung up
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
+
+//--------------------------------------------------------------------------- the frame loop
+// Calls frame once a frame for as long as it returns nonzero, then end once, whose value is the
+// program's exit status. On the desktop a plain loop, and runframes returns end's value. In a
+// browser the page's animation frames call frame and runframes does not return; leaving the page
+// (closing the tab, going to another page) ends the loop there and then and runs end, as closing
+// the window does on the desktop.
+int runframes(int (*frame)(), int (*end)());

@@ -158,10 +158,6 @@ std::string absolutepath(const char* path) {
   return resolved;
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
 //--------------------------------------------------------------------------- users
 int isthisuser(unsigned owner) {
   return static_cast<uid_t>(owner) == geteuid();

@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder and the environment, on
-// Windows.
+// process.cpp: the running program's path, the player's data folder, the environment and the
+// frame loop, on Windows.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -49,3 +49,9 @@ int hangupseen() {
 }
 
 void ignoreclosedpipes() {}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}
