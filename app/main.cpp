@@ -16,6 +16,7 @@ int setupframe() {
 int endsetup() {
   setheightfromwidth();
   int saved = saveconfig();
+  ignoreendingsignals();  // saved: a late signal must not turn the end into a death by signal
   SDL_Quit();
   return saved ? 0 : 1;
 }

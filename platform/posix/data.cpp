@@ -1,18 +1,14 @@
-// data.cpp: the installed data in a player's game folder, on POSIX: what is a program and not
-// data, and the links that lead from the game folder to the data files.
+// data.cpp: the installed data in a player's game folder, on POSIX: the links that lead from the
+// game folder to the data files.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
-
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
 
 // Whether path is a symbolic link to target.
 static bool linksto(const char* path, const char* target) {
@@ -22,16 +18,16 @@ static bool linksto(const char* path, const char* target) {
 }
 
 // A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, const char* program) {
+int linkdata(const char* path, const char* target, std::string& why) {
   struct stat status;
   if (lstat(path, &status) == 0) {
     if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
     if (unlink(path) != 0 && errno != ENOENT) {
-      fprintf(stderr, "%s: cannot replace the link %s: %s\n", program, path, strerror(errno));
+      why = "cannot replace the link " + std::string(path) + ": " + strerror(errno);
       return 0;
     }
   }
   if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  fprintf(stderr, "%s: cannot link %s to %s: %s\n", program, path, target, strerror(errno));
+  why = "cannot link " + std::string(path) + " to " + target + ": " + strerror(errno);
   return 0;
 }

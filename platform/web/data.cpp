@@ -1,7 +1,6 @@
 // data.cpp: the installed data in the player's game folder, in a browser. The game folder is kept
 // in IndexedDB, which stores a symbolic link as an empty file, so the page's data files are
-// copied in, and copied again when the page brings other bytes. No file of a page is a program,
-// though Emscripten gives every file it unpacks the mode 0777.
+// copied in, and copied again when the page brings other bytes.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,10 +10,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-int isprogramfile(const fileinfo&) {
-  return 0;
-}
 
 namespace {
 
@@ -30,7 +25,7 @@ bool readwhole(const char* path, std::vector<unsigned char>& bytes) {
 }
 
 // The file at path with the bytes given, mode 0644, unless it holds them already.
-int copybytes(const char* path, const std::vector<unsigned char>& bytes, const char* program) {
+int copybytes(const char* path, const std::vector<unsigned char>& bytes, std::string& why) {
   std::vector<unsigned char> old;
   fileinfo info;
   if (lookupname(path, info) == 0 && info.kind == kindregular && readwhole(path, old) && old == bytes) return 1;
@@ -41,19 +36,19 @@ int copybytes(const char* path, const std::vector<unsigned char>& bytes, const c
     chmod(path, 0644);
     return 1;
   }
-  fprintf(stderr, "%s: cannot copy the data file %s: %s\n", program, path, strerror(error ? error : EIO));
+  why = "cannot copy the data file " + std::string(path) + ": " + strerror(error ? error : EIO);
   return 0;
 }
 
 }  // namespace
 
-int linkdata(const char* path, const char* target, const char* program) {
+int linkdata(const char* path, const char* target, std::string& why) {
   fileinfo info;
   if (lookupfile(target, info) != 0) return 0;
   if (info.kind == kindfolder) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
-      fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, path, strerror(error));
+      why = "cannot make the folder " + std::string(path) + ": " + strerror(error);
       return 0;
     }
     folderreader reader;
@@ -61,16 +56,15 @@ int linkdata(const char* path, const char* target, const char* program) {
     if (openfolderreader(reader, target)) {
       while (const char* name = nextfolderentry(reader))
         if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-          done &=
-              linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), program);
+          done &= linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why);
       closefolderreader(reader);
     }
     return done;
   }
   std::vector<unsigned char> bytes;
   if (!readwhole(target, bytes)) {
-    fprintf(stderr, "%s: cannot read the data file %s: %s\n", program, target, strerror(errno));
+    why = "cannot read the data file " + std::string(target) + ": " + strerror(errno);
     return 0;
   }
-  return copybytes(path, bytes, program);
+  return copybytes(path, bytes, why);
 }

@@ -53,7 +53,13 @@ void watchhangup() {}
 int hangupseen() {
   return 0;
 }
+void ignoreendingsignals() {}
 void ignoreclosedpipes() {}
+
+// The page's canvas: there is no display to choose.
+int hasonevideodriver() {
+  return 1;
+}
 
 //--------------------------------------------------------------------------- the frame loop
 namespace {

@@ -109,10 +109,24 @@
     });
   });
 
+  // Emscripten gives the files it unpacks the mode 0777, which would make every data file a
+  // program (and no data to copy): they are made read-only data, 0444 in folders of 0555, and
+  // the settings cannot be kept beside them.
+  function readonly(path) {
+    if (FS.isDir(FS.stat(path).mode)) {
+      FS.readdir(path).forEach(function (name) {
+        if (name != "." && name != "..") readonly(path + "/" + name);
+      });
+      FS.chmod(path, 365);  // 0555
+    } else {
+      FS.chmod(path, 292);  // 0444
+    }
+  }
+
   var started = Module["onRuntimeInitialized"];
   Module["onRuntimeInitialized"] = function () {
     try {
-      FS.chmod(installed, 365);  // 0555: the page's data, not a place for settings
+      readonly(installed);
     } catch (e) {
       err("the page holds no data at " + installed);
     }

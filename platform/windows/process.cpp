@@ -48,6 +48,8 @@ int hangupseen() {
   return 0;
 }
 
+void ignoreendingsignals() {}
+
 void ignoreclosedpipes() {}
 
 int runframes(int (*frame)(), int (*end)()) {
