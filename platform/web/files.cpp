@@ -16,4 +16,9 @@ int fsetxattr(int, const char*, const void*, size_t, int) {
   return -1;
 }
 
+int fremovexattr(int, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
+
 }  // extern "C"
