@@ -1,6 +1,5 @@
 // config.cpp: the settings record and "hwconfig.cfg".
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +64,8 @@ static void readbigendian(float* values, int count) {
       if (c == EOF) return;
       bits = bits << 8 | static_cast<std::uint32_t>(c);
     }
-    values[entry] = std::bit_cast<float>(bits);
+    static_assert(sizeof(float) == sizeof bits);
+    std::memcpy(&values[entry], &bits, sizeof bits);  // the bits as they stand (older C++ libraries lack bit_cast)
   }
 }
 

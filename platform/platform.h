@@ -1,6 +1,7 @@
 // platform.h: the few file and process operations that differ between operating systems. Each
-// platform implements all of them in its own folder (platform/posix/); the framework calls
-// nothing of its system but these, the C and C++ standard libraries, SDL and OpenGL.
+// platform implements all of them in its own folder (platform/posix/, platform/windows/, and
+// platform/web/ for a browser); the framework calls nothing of its system but these, the C and
+// C++ standard libraries, SDL and OpenGL.
 // Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
 #pragma once
 #include <cstddef>
@@ -142,3 +143,11 @@ int hangupseen();  // 1 once the terminal has hung up
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
+
+//--------------------------------------------------------------------------- the frame loop
+// Calls frame once a frame for as long as it returns nonzero, then end once, whose value is the
+// program's exit status. On the desktop a plain loop, and runframes returns end's value. In a
+// browser the page's animation frames call frame and runframes does not return; leaving the page
+// (closing the tab, going to another page) ends the loop there and then and runs end, as closing
+// the window does on the desktop.
+int runframes(int (*frame)(), int (*end)());

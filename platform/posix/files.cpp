@@ -257,11 +257,6 @@ const char* noplayerdatafolderwords() {
   return "neither HOME nor XDG_DATA_HOME is an absolute path";
 }
 
-// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
-int hasonevideodriver() {
-  return 0;
-}
-
 //--------------------------------------------------------------------------- opening
 lookupfolder openlookupfolder(const char* path) {
   int fd = path ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
