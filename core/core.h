@@ -1,5 +1,5 @@
 // core.h: the framework's shared records and globals: the window, the settings and their file,
-// the file-stream helpers, the game folder and the window start-up.
+// the file-stream helpers, the game folder and the choice of the video driver.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,10 +16,6 @@ struct windowinfotype {
 };
 extern windowinfotype windowinfo;
 
-// SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
-// extension entry points, the font and the key names: what every program of the framework
-// starts with. 1 ready; 0 failed, with one line on stderr naming program.
-int startwindow(const char* program, const char* caption, const char* icon);
 // Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
 // x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
 // 1 go on; 0 no window can open here, said in one line on stderr naming program.
@@ -146,8 +142,9 @@ FILE* openregularfile(const char* path);
 FILE* openregularfileat(const char* folder, const char* name);
 // A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled (where it
 // does not separate folders, as it does on Windows), \a \b \t \n \v \f \r for those bytes, and
-// every other control character (C0, DEL, C1) and every byte that is not part of valid UTF-8 as a
-// backslash and three octal digits (ESC is \033).
+// every other control character (C0, DEL, C1, and the bidirectional controls that reorder a line,
+// U+202E as \342\200\256) and every byte that is not part of valid UTF-8 as a backslash and three
+// octal digits (ESC is \033). Every name that reaches a terminal goes through it.
 std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.

@@ -214,7 +214,7 @@ void drawdemoframe() {
   setuptextdisplay();
   drawdemotexts();
   drawmenuitems();
-  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+  drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // The screenshot reads the front buffer. After a swap some OpenGL implementations (software
@@ -245,17 +245,26 @@ void rundemoframe() {
 // What the user left in the three boxes, and the textures that were found.
 void printvalues() {
   std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\ntextures:", demotexture,
-              static_cast<double>(demoturn), democaption);
-  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", tgafiles[i]);
+              static_cast<double>(demoturn), printablename(democaption).c_str());
+  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", printablename(tgafiles[i]).c_str());
   std::printf("\n");
+}
+
+int demoframe() {
+  if (menuitem[0].active || windowinfo.quit) return 0;
+  rundemoframe();
+  return 1;
+}
+
+int enddemo() {
+  printvalues();
+  SDL_Quit();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!startdemo(argc > 0 ? argv[0] : nullptr)) return 1;
-  while (!menuitem[0].active && !windowinfo.quit) rundemoframe();
-  printvalues();
-  SDL_Quit();
-  return 0;
+  return runframes(demoframe, enddemo);
 }

@@ -39,7 +39,8 @@ uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory 
 //--------------------------------------------------------------------------- font and pointer
 int loadfont();           // "font.bmp" into slot 511; 0 when it could not be read (errno why): the font stays blank
 void setuptextdisplay();  // blending, 640x480 UI mapping
-void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
+// The 32x32 pointer centred on (x, y) of the interface space, as mouse.x and mouse.y give it.
+void drawmousecursor(int x, int y, float red, float green, float blue, float alpha);
 
 // One point (u, v) of the 640x480 interface space as a vertex of the text display mode: interface
 // vertices lie at Z = -1 on the near plane of its frustum.

@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder, the environment and
-// unpredictable bytes, on POSIX.
+// process.cpp: the running program's path, the player's data folder, the environment, the frame
+// loop and unpredictable bytes, on POSIX.
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -70,8 +70,32 @@ int hangupseen() {
   return hungup;
 }
 
+// Held back first, so that none arrives in the moment SDL's shutdown puts the default action back
+// before it sees the ignoring and keeps that; one held back then is dropped with the ignoring.
+void ignoreendingsignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, number);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaction(number, &ignore, nullptr);
+}
+
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
+}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}
+
+// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
+int hasonevideodriver() {
+  return 0;
 }
 
 //--------------------------------------------------------------------------- the player
