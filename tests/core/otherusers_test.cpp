@@ -415,7 +415,7 @@ int renamecall() {
   disarmfaults();
   unlink("count.cfg");
   for (int call = 1; call <= calls; call++)
-    if (std::string(faultcallname(call)) == "rename") return call;
+    if (std::string(faultcallname(call)) == "renameat") return call;
   return 0;
 }
 

@@ -1,0 +1,7 @@
+// posix.h: what the POSIX platform's own files share with one another, and nothing else sees.
+#pragma once
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+void describestatus(const struct stat& status, fileinfo& info);  // a stat record as the framework sees a name
