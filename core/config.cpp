@@ -133,9 +133,9 @@ static int savefailed(const char* path, const char* program, int error) {
   return 0;
 }
 
-static int savenotregular(const char* path, const char* program, unsigned mode) {
+static int savenotregular(const char* path, const char* program, const fileinfo& info) {
   fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
-          printablename(path).c_str(), filekind(mode));
+          printablename(path).c_str(), filekindwords(info));
   return 0;
 }
 
@@ -259,7 +259,7 @@ static int saveinplace(const heldname& held) {
 // Every step after the walk is taken in the folder the walk holds.
 static int saveheld(const char* path, const char* program, const heldname& held) {
   const bool exists = held.info.kind != kindmissing;
-  if (exists && held.info.kind != kindregular) return savenotregular(path, program, held.info.mode);
+  if (exists && held.info.kind != kindregular) return savenotregular(path, program, held.info);
   const fileinfo* old = exists ? &held.info : nullptr;
   std::string temporary;
   int hold = -1, unnamed = 0;

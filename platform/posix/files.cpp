@@ -39,6 +39,7 @@ void describestatus(const struct stat& status, fileinfo& info) {
   info.owner = static_cast<unsigned>(status.st_uid);
   info.group = static_cast<unsigned>(status.st_gid);
   info.names = static_cast<unsigned>(status.st_nlink);
+  info.program = S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 namespace {
@@ -128,8 +129,8 @@ int readlinktarget(const char* path, std::string& target) {
   return 0;
 }
 
-const char* filekindwords(unsigned mode) {
-  switch (mode & S_IFMT) {
+const char* filekindwords(const fileinfo& info) {
+  switch (info.mode & S_IFMT) {
     case S_IFREG:
       return "a regular file";
     case S_IFDIR:
@@ -163,33 +164,52 @@ std::string absolutepath(const char* path) {
   return resolved;
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
-//--------------------------------------------------------------------------- users
-int isthisuser(unsigned owner) {
-  return static_cast<uid_t>(owner) == geteuid();
-}
-
-int mayfollowlinkof(unsigned owner) {
-  return isthisuser(owner) || owner == 0;
-}
-
-int isprivatefolder(const fileinfo& info) {
-  return info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH));
-}
-
+//--------------------------------------------------------------------------- what core may do here
 std::string ownername(unsigned owner) {
   const passwd* entry = getpwuid(static_cast<uid_t>(owner));
   std::string number = "uid " + std::to_string(owner);
   return entry && entry->pw_name && *entry->pw_name ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
+namespace {
+
+bool isthisuser(unsigned owner) {
+  return static_cast<uid_t>(owner) == geteuid();
+}
+
+// The permission bits as chmod takes them: "0755".
 std::string permissionwords(unsigned mode) {
   char text[8];
   snprintf(text, sizeof text, "%04o", mode & 07777);
   return text;
+}
+
+}  // namespace
+
+int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
+  if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
+  why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
+        "; it must be yours and writable by no one else: " +
+        (isthisuser(info.owner) ? "make it yours alone with chmod go-w " + std::string(path)
+                                : std::string("move it away, and a new one is made on the next start"));
+  return 0;
+}
+
+// One that root (or anyone) made in another user's home would lock that user out.
+int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why) {
+  if (isthisuser(info.owner)) return 1;
+  why = "the folder " + std::string(path) + " above it belongs to " + ownername(info.owner) +
+        ", not to you; run the program as that user, or set XDG_DATA_HOME to a folder of yours";
+  return 0;
+}
+
+const char* noplayerdatafolderwords() {
+  return "neither HOME nor XDG_DATA_HOME is an absolute path";
+}
+
+// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
+int hasonevideodriver() {
+  return 0;
 }
 
 //--------------------------------------------------------------------------- opening
@@ -219,6 +239,31 @@ FILE* openheldstream(const heldname& held) {
   else if (static_cast<unsigned long long>(status.st_dev) != held.info.identity[0] ||
            static_cast<unsigned long long>(status.st_ino) != held.info.identity[1])
     error = ESTALE;
+  else if (!S_ISREG(status.st_mode))
+    error = notregular(status);
+  else if (!blocking(fd))
+    error = errno;
+  if (error) {
+    close(fd);
+    return errno = error, nullptr;
+  }
+  return streamon(fd, "rb");
+}
+
+// The same for any name in a folder opened for lookups. A FIFO opened the usual way waits for a writer, and some devices wait too, or act on being
+// opened; so a name that is plainly no regular file is never opened, and one that becomes one
+// in between is opened without waiting and checked again. Only a regular file goes on, as an
+// ordinary blocking stream.
+FILE* openregularstream(lookupfolder folder, const char* name) {
+  if (!name || !*name) return errno = ENOENT, nullptr;
+  const int at = static_cast<int>(folder.value);
+  struct stat status;
+  if (fstatat(at, name, &status, 0) == 0 && !S_ISREG(status.st_mode)) return errno = notregular(status), nullptr;
+  int fd = openat(at, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int error = 0;
+  if (fstat(fd, &status) != 0)
+    error = errno;
   else if (!S_ISREG(status.st_mode))
     error = notregular(status);
   else if (!blocking(fd))

@@ -2,6 +2,9 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 void describestatus(const struct stat& status, fileinfo& info);  // a stat record as the framework sees a name
+std::string ownername(unsigned owner);  // "bob (uid 1001)", or "uid 1001" for a user of no name

@@ -33,6 +33,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t stranger = 4242;  // neither root nor the saver
+
+// How a refusal names the owners of the planted links: by name and number, by number alone for a
+// user of no name.
+std::string ownerwords(uid_t owner) {
+  return owner == stranger ? "uid 4242" : "nobody (uid " + std::to_string(owner) + ")";
+}
+
 const std::string victimbytes = "the victim's own bytes\n";
 
 enum saver { asroot, asnobody };
@@ -144,7 +151,7 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       if (c.refusedlink) {
         EXPECT_EQ(r.status, 0) << "the save went through";
         EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
-                             " belongs to " + ownername(c.owner) + ", not to you or root\n");
+                             " belongs to " + ownerwords(c.owner) + ", not to you or root\n");
         EXPECT_EQ(folderstate(row.path), before);
         EXPECT_EQ(readwholefile("victim"), victimbytes);
       } else {
@@ -155,8 +162,6 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       }
     }
   }
-  EXPECT_EQ(ownername(stranger), "uid 4242");
-  EXPECT_EQ(ownername(unprivilegeduid), "nobody (uid 65534)");
 }
 
 // The command-line tool run by root on a player's file that is a link to a root-only file (as
@@ -168,7 +173,7 @@ TEST_F(OtherUsers, TheToolRefusesAPlayersLinkForRoot) {
   plantlink(row.file("secret"), "hwconfig.cfg", unprivilegeduid);
   runresult r = runprocess({builddir() + "/vantorel-config", "set", "sound=0", row.file("hwconfig.cfg")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vantorel-config: cannot save " + row.file("hwconfig.cfg") + ": the symbolic link " +
+  EXPECT_EQ(r.err, "vantorel-config: cannot read " + row.file("hwconfig.cfg") + ": the symbolic link " +
                        row.file("hwconfig.cfg") + " belongs to nobody (uid 65534), not to you or root\n");
   EXPECT_EQ(readwholefile("secret"), victimbytes);
   EXPECT_EQ(dotnames(row.path), std::vector<std::string>{});
@@ -481,32 +486,40 @@ TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
   }
 }
 
-// The temporary file's name starts with the first 8 bytes of the file's name, cut back to the
-// start of a UTF-8 character that would not fit whole.
-TEST_F(OtherUsers, TheTemporaryNameNeverCutsACharacter) {
+// The temporary file's name is ".", the file's whole name, ".vantorel-save-" and eight letters; a
+// name too long for that is cut at the start of a UTF-8 character and ends in a hash of the whole.
+TEST_F(OtherUsers, TheTemporaryNameCarriesTheWholeNameAndNeverCutsACharacter) {
+  const std::string e200(200, 'e'), euro = "\xe2\x82\xac";
+  std::string euros;
+  for (int i = 0; i < 80; i++) euros += euro;  // 240 bytes
   struct NameCase {
-    const char* name;
-    const char* stem;  // the temporary name without its 6 letters
+    std::string name;
+    std::string stem;  // the temporary name without its 8 letters; "#" where the hash goes
   };
-  constexpr NameCase cases[] = {
-      {"hwconfig.cfg", ".hwconfig."},
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9."},  // 8 bytes exactly
-      {"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".a\xc3\xa9\xc3\xa9\xc3\xa9."},                // the 8th byte cuts one
-      {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.cfg", ".\xe2\x82\xac\xe2\x82\xac."},              // three 3-byte ones
-      {"ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80", ".ab\xf0\x9f\x98\x80."},                          // 4-byte ones
-      {"short", ".short."},
+  const NameCase cases[] = {
+      {"hwconfig.cfg", ".hwconfig.cfg.vantorel-save-"},
+      {"hwconfig.old", ".hwconfig.old.vantorel-save-"},
+      {"\xc3\xa9\xc3\xa9.cfg", ".\xc3\xa9\xc3\xa9.cfg.vantorel-save-"},
+      {e200 + ".cfg", "." + e200 + ".cfg.vantorel-save-"},  // 231 bytes fit whole
+      {e200 + "e.cfgx" + std::string(30, 'x'), "." + e200 + "e.cfgx" + std::string(16, 'x') + "#.vantorel-save-"},
+      {"a" + euros, ".a" + euros.substr(0, 219) + "#.vantorel-save-"},  // cut back to a whole character
   };
   rowfolder row(root, "names", asroot);
   const int call = renamecall();
   ASSERT_GT(call, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(printablename(c.name));
-    killedsave(asroot, c.name, call);
+    killedsave(asroot, c.name.c_str(), call);
     const std::vector<std::string> left = dotnames(row.path);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].substr(0, left[0].size() - 6), c.stem) << printablename(left[0]);
+    std::string stem = left[0].substr(0, left[0].size() - 8);
+    const size_t hash = c.stem.find('#');
+    if (hash != std::string::npos && stem.size() == c.stem.size() + 8) stem.erase(hash + 1, 8);
+    EXPECT_EQ(stem, c.stem) << printablename(left[0]);
+    EXPECT_LE(left[0].size(), 255u);
     EXPECT_EQ(printablename(left[0]), left[0]) << "not valid UTF-8";
     fs::remove(left[0]);
+    fs::remove(c.name);
   }
 }
 
