@@ -290,8 +290,9 @@ int saveconfigto(const char* path, const char* program) {
   heldname held;
   std::string why;
   int error = walkpath(path, held, why);
-  int saved = error < 0 ? saverefused(path, program, why) : error ? savefailed(path, program, error)
-                                                                  : saveheld(path, program, held);
+  int saved = error < 0 ? saverefused(path, program, why)
+              : error   ? savefailed(path, program, error)
+                        : saveheld(path, program, held);
   releaseheld(held);
   return saved;
 }

@@ -125,11 +125,11 @@ FILE* openregularfile(const char* path, std::string& refused) {
     if (!error && !stream) error = errno;
     releaseheld(held);
     if (stream) return stream;
-    if (error == ESTALE) continue;
+    if (error == EAGAIN) continue;
     errno = error < 0 ? EACCES : error;
     return nullptr;
   }
-  errno = ESTALE;
+  errno = EAGAIN;
   return nullptr;
 }
 

@@ -86,7 +86,7 @@ int walkpath(const char* path, heldname& held, std::string& why);
 void releaseheld(heldname& held);  // closes what a walk held; a second release does nothing
 // A stream for reading the name a walk ended on, only if it is a regular file and still the one
 // the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
-// (EISDIR for a folder, EINVAL for anything else, ESTALE when the name has changed since).
+// (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
 FILE* openheldstream(const heldname& held);
 
 //--------------------------------------------------------------------------- saving
@@ -98,8 +98,8 @@ FILE* openheldstream(const heldname& held);
 // link), and unnamed is 0. From the moment it exists it is held against removeabandonedfiles
 // until the hold is released (also once the stream is closed): hold, or -1 where the system keeps
 // no holds. Null with errno (EEXIST: temporary is taken).
-FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename,
-                      int& hold, int& unnamed);
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed);
 // The same at path, unheld, for files that are made once under their own name (screenshots).
 FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr);
 // Gives the unnamed file that hold holds the name temporary in folder: 0, EEXIST, or the error.
@@ -109,8 +109,8 @@ void releasefile(int hold);
 // of this user of at most largest bytes and that no one holds: those of saves that were killed.
 // Where the system keeps no holds, a file untouched for ten minutes counts as abandoned. At most
 // a bounded number of names is looked at in one call; nothing else is opened or removed.
-void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem),
-                          const char* stem, long long largest);
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest);
 // The existing regular file name in folder, opened for writing over in place without waiting,
 // only while it is still the file that was looked at: 0 with the stream; -1 when it cannot be
 // opened so (nothing touched); else the error of making its stream.
@@ -147,11 +147,13 @@ void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file
 int changefolder(const char* path);    // the working directory; 0 or the error
+int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
 // 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
 // printable).
-int linkdata(const char* path, const char* target, std::string& why);
+int linkdata(const char* path, const char* target, std::string& why,
+             const char* shown = nullptr);  // shown: path in why
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown

@@ -231,14 +231,14 @@ FILE* openheldstream(const heldname& held) {
   if (held.info.kind != kindregular) return errno = held.info.kind == kindfolder ? EISDIR : EINVAL, nullptr;
   int fd = openat(static_cast<int>(held.folder.value), held.name.c_str(),
                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno = errno == ELOOP || errno == ENOENT ? ESTALE : errno, nullptr;
+  if (fd < 0) return errno = errno == ELOOP || errno == ENOENT ? EAGAIN : errno, nullptr;
   struct stat status;
   int error = 0;
   if (fstat(fd, &status) != 0)
     error = errno;
   else if (static_cast<unsigned long long>(status.st_dev) != held.info.identity[0] ||
            static_cast<unsigned long long>(status.st_ino) != held.info.identity[1])
-    error = ESTALE;
+    error = EAGAIN;
   else if (!S_ISREG(status.st_mode))
     error = notregular(status);
   else if (!blocking(fd))
@@ -250,10 +250,10 @@ FILE* openheldstream(const heldname& held) {
   return streamon(fd, "rb");
 }
 
-// The same for any name in a folder opened for lookups. A FIFO opened the usual way waits for a writer, and some devices wait too, or act on being
-// opened; so a name that is plainly no regular file is never opened, and one that becomes one
-// in between is opened without waiting and checked again. Only a regular file goes on, as an
-// ordinary blocking stream.
+// The same for any name in a folder opened for lookups. A FIFO opened the usual way waits for a writer, and some
+// devices wait too, or act on being opened; so a name that is plainly no regular file is never opened, and one that
+// becomes one in between is opened without waiting and checked again. Only a regular file goes on, as an ordinary
+// blocking stream.
 FILE* openregularstream(lookupfolder folder, const char* name) {
   if (!name || !*name) return errno = ENOENT, nullptr;
   const int at = static_cast<int>(folder.value);
@@ -370,8 +370,8 @@ FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath
   return stream;
 }
 
-FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename,
-                      int& hold, int& unnamed) {
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed) {
   hold = -1;
   unnamed = 1;
   const mode_t mode = like ? 0600 : 0666;  // a new file's mode follows the umask
@@ -455,8 +455,8 @@ void releasefile(int hold) {
 constexpr int mostcandidates = 64;
 constexpr int mostentries = 4096;
 
-void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem),
-                          const char* stem, long long largest) {
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest) {
   int listed = openat(folderfd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
   if (!listing) {

@@ -58,7 +58,8 @@ std::string joinedpath(const std::string& folder, const std::string& name) {
 std::string whoplanted(const struct stat& folder, const struct stat& entry, const std::string& shown) {
   const bool link = S_ISLNK(entry.st_mode);
   const std::string what = (link ? "the symbolic link " : S_ISDIR(entry.st_mode) ? "the folder " : "the file ") + shown;
-  if (link && !istrustedowner(entry.st_uid)) return what + " belongs to " + owner(entry.st_uid) + ", not to you or root";
+  if (link && !istrustedowner(entry.st_uid))
+    return what + " belongs to " + owner(entry.st_uid) + ", not to you or root";
   if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1 && (link || othersmaywrite(folder)))
     return what + " of " + owner(entry.st_uid) + " has " + std::to_string(entry.st_nlink) +
            " names (hard links), so another user may have put it there";
