@@ -32,7 +32,6 @@ set(VANTOREL_FILE_SOURCES
 # display. It holds no program.
 set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
-    core/window.cpp
     core/videodriver.cpp
     input/input.cpp
     menu/items.cpp
@@ -41,7 +40,8 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
-    display/viewport.cpp)
+    display/viewport.cpp
+    startup/window.cpp)
 
 # The setup program's own code: its screen, one frame of it, start to end (SDL_main). It goes
 # into vantorel-setup and the tests of the program, never into the library.

@@ -1,5 +1,5 @@
-// videodriver.cpp: which SDL video driver the window opens on, and the refusal of every driver
-// that would run the program where the player cannot see it.
+// videodriver.cpp: the window's record, which SDL video driver the window opens on, and the
+// refusal of every driver that would run the program where the player cannot see it.
 #include <SDL.h>
 
 #include <array>
@@ -10,6 +10,8 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+
+windowinfotype windowinfo;
 
 namespace {
 

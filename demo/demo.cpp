@@ -213,7 +213,7 @@ void drawdemoframe() {
   setuptextdisplay();
   drawdemotexts();
   drawmenuitems();
-  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+  drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // The screenshot reads the front buffer. After a swap some OpenGL implementations (software

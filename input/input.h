@@ -30,7 +30,10 @@ extern joysticktype joystick, prevjoystick;
 extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothing read
 
 //--------------------------------------------------------------------------- polling
-void checksystemmessages();                                 // drains SDL's queue: reactivation and quit
+void checksystemmessages();  // drains SDL's queue: reactivation and quit
+// Run when the window is shown again, after its video mode is set anew (the start-up makes it the
+// font's re-upload); null for nothing more.
+extern void (*reactivationwork)();
 void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units
 void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask

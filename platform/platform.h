@@ -162,5 +162,8 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 // From now on the end of the program's terminal (a hang-up) is only noted, for hangupseen, unless
 // the program was started to ignore it.
 void watchhangup();
-int hangupseen();          // 1 once the terminal has hung up
+int hangupseen();  // 1 once the terminal has hung up
+// From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
+// and ends by itself, whatever SDL's shutdown does with the signals.
+void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
