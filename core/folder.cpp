@@ -87,23 +87,33 @@ void removefolders(const std::vector<std::string>& made) {
 }
 
 // mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only where the system
-// lets this user make folders of their own below the nearest one that exists. made lists what it
-// made; 1 ready, 0 with one line on stderr and nothing left made.
+// lets this user make folders of their own below the nearest one that exists. That one is walked
+// as a save walks a path and held, and each folder is made in the one made before it, so that no
+// link swapped in on the way can send them elsewhere. made lists what it made; 1 ready, 0 with one
+// line on stderr and nothing left made.
 int makefolders(const std::string& folder, std::vector<std::string>& made, const char* program) {
   std::vector<std::string> missing;
   std::string above, why;
   fileinfo info{};
   int error = missingfolders(folder, missing, above, info);
-  if (!error && !missing.empty() && !maymakefoldersbelow(above.c_str(), info, why)) {
+  if (!error && missing.empty()) return 1;
+  heldname held;
+  if (!error) error = walkpath(above.c_str(), held, why);
+  if (error < 0 || (!error && !maymakefoldersbelow(above.c_str(), held.info, why))) {
     fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(),
             printablename(why).c_str());
+    releaseheld(held);
     return 0;
   }
+  if (!error && held.info.kind != kindfolder) error = ENOTDIR;
+  lookupfolder at = held.folder;
+  held.folder = lookupworkingfolder;
   for (size_t i = 0; i < missing.size() && !error; i++) {
-    error = makefolder(missing[i].c_str());
+    error = makefolderin(at, nameof(missing[i]).c_str());
     if (!error) made.push_back(missing[i]);
     if (error == EEXIST) error = 0;  // another start made it at the same moment
   }
+  closelookupfolder(at);
   if (!error) return 1;
   fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(), strerror(error));
   removefolders(made);

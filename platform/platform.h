@@ -143,6 +143,9 @@ void closefolderreader(folderreader& reader);
 // One folder, private to the user whatever the umask: 0 made, EEXIST a folder is there (another
 // program may just have made it), else the error.
 int makefolder(const char* path);
+// The same for name in folder, which then holds the new folder (or the folder another program
+// made there at the same moment, EEXIST) in its place; else folder is left as it was.
+int makefolderin(lookupfolder& folder, const char* name);
 void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file

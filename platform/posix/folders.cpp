@@ -1,5 +1,6 @@
 // folders.cpp: reading a folder's entries, making folders, rights and links to data, on POSIX.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,24 @@ int makefolder(const char* path) {
   if (errno != EEXIST) return errno;
   struct stat status;
   return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
+}
+
+int makefolderin(lookupfolder& folder, const char* name) {
+  const int at = static_cast<int>(folder.value);
+  const bool fresh = mkdirat(at, name, 0700) == 0;
+  if (!fresh && errno != EEXIST) return errno;
+  int fd = openat(at, name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
+  // The umask may have taken bits of the mode: the folder itself, by its descriptor, gets them.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (fresh && chmod(self.c_str(), 0700) != 0 && fchmodat(at, name, 0700, 0) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  closelookupfolder(folder);
+  folder = lookupfolder{fd};
+  return fresh ? 0 : EEXIST;
 }
 
 void removefolder(const char* path) {

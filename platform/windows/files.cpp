@@ -307,6 +307,18 @@ int walkpath(const char* path, heldname& held, std::string& why) {
   return error;
 }
 
+int makefolderin(lookupfolder& folder, const char* name) {
+  char path[longestpath];
+  if (!heldpath(folder, name, path, sizeof path)) return ENAMETOOLONG;
+  int error = makefolder(path);
+  if (error && error != EEXIST) return error;
+  const lookupfolder made = openlookupfolder(path);
+  if (made.value == lookupworkingfolder.value) return EMFILE;
+  closelookupfolder(folder);
+  folder = made;
+  return error;
+}
+
 int enterfolder(lookupfolder folder) {
   if (folder.value <= 0 || folder.value > numoflookupfolders) return 0;
   return changefolder(lookupfolders[folder.value - 1]);
