@@ -1,6 +1,5 @@
 // config.cpp: the settings record and "hwconfig.cfg".
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +64,8 @@ static void readbigendian(float* values, int count) {
       if (c == EOF) return;
       bits = bits << 8 | static_cast<std::uint32_t>(c);
     }
-    values[entry] = std::bit_cast<float>(bits);
+    static_assert(sizeof(float) == sizeof bits);
+    std::memcpy(&values[entry], &bits, sizeof bits);  // the bits as they stand (older C++ libraries lack bit_cast)
   }
 }
 
@@ -154,6 +154,15 @@ static void sayothernameskept(const char* path, const char* program, const filei
           others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
+// One line for a file of several names written in place: every name shows the new settings.
+static void sayothernameschange(const char* path, const char* program, const fileinfo& old) {
+  const unsigned others = old.names - 1;
+  fprintf(stderr,
+          "%s: wrote %s in place, as its folder takes no new file; its %u other name%s (hard link%s) change%s too\n",
+          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+          others == 1 ? "" : "s", others == 1 ? "s" : "");
+}
+
 // The letters that end a temporary name, which no other save, in this process or another, is
 // likely to pick at the same time.
 static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -211,12 +220,13 @@ static std::string freshtemporary(const heldname& held) {
 
 // A new file in the held folder, beside the file, with a name no one else holds or no name yet
 // (unnamed); it takes old's owner, mode and access list when there is an old file, and is held
-// (see removeabandonedfiles) until hold is released. Null with errno.
-static FILE* createtemporary(const heldname& held, const fileinfo* old, std::string& temporary, int& hold,
-                             int& unnamed) {
+// (see removeabandonedfiles) until hold is released; narrowed says what its access lost against
+// old's. Null with errno.
+static FILE* createtemporary(const heldname& held, const fileinfo* old, std::string& temporary, int& hold, int& unnamed,
+                             std::string& narrowed) {
   for (int attempt = 0; attempt < 100; attempt++) {
     temporary = freshtemporary(held);
-    FILE* stream = createnewfilein(held.folder, temporary.c_str(), old, held.name.c_str(), hold, unnamed);
+    FILE* stream = createnewfilein(held.folder, temporary.c_str(), old, held.name.c_str(), hold, unnamed, &narrowed);
     if (stream || errno != EEXIST) return stream;
   }
   errno = EEXIST;
@@ -261,13 +271,14 @@ static int saveheld(const char* path, const char* program, const heldname& held)
   const bool exists = held.info.kind != kindmissing;
   if (exists && held.info.kind != kindregular) return savenotregular(path, program, held.info);
   const fileinfo* old = exists ? &held.info : nullptr;
-  std::string temporary;
+  std::string temporary, narrowed;
   int hold = -1, unnamed = 0;
-  fp = createtemporary(held, old, temporary, hold, unnamed);
+  fp = createtemporary(held, old, temporary, hold, unnamed, narrowed);
   if (!fp) {
     int error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
       int inplace = saveinplace(held);
+      if (inplace == 0 && held.info.names > 1) sayothernameschange(path, program, held.info);
       if (inplace == 0) return 1;
       if (inplace > 0) error = inplace;
     }
@@ -281,6 +292,9 @@ static int saveheld(const char* path, const char* program, const heldname& held)
   if (error) return savefailed(path, program, error);
   syncfolder(held.folder);
   if (exists && held.info.names > 1) sayothernameskept(path, program, held.info);
+  if (!narrowed.empty())
+    fprintf(stderr, "%s: saved %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+            printablename(narrowed).c_str());
   removeabandonedfiles(held.folder, istemporaryname, temporarystem(held.name).c_str(), configfilesize);
   return 1;
 }

@@ -1,6 +1,7 @@
 // platform.h: the few file and process operations that differ between operating systems. Each
-// platform implements all of them in its own folder (platform/posix/); the framework calls
-// nothing of its system but these, the C and C++ standard libraries, SDL and OpenGL.
+// platform implements all of them in its own folder (platform/posix/, platform/windows/, and
+// platform/web/ for a browser); the framework calls nothing of its system but these, the C and
+// C++ standard libraries, SDL and OpenGL.
 // Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
 #pragma once
 #include <cstddef>
@@ -98,10 +99,20 @@ FILE* openheldstream(const heldname& held);
 // link), and unnamed is 0. From the moment it exists it is held against removeabandonedfiles
 // until the hold is released (also once the stream is closed): hold, or -1 where the system keeps
 // no holds. Null with errno (EEXIST: temporary is taken).
+// The new file's access is never wider than like's (see createnewfile); narrowed, when given, gets
+// what it lost that way.
 FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
-                      int& unnamed);
-// The same at path, unheld, for files that are made once under their own name (screenshots).
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr);
+                      int& unnamed, std::string* narrowed = nullptr);
+// A new file under path for writing, created only if nothing at all has the name (not even a
+// link), unheld, for files made once under their own name (screenshots); with like, it is private
+// until it takes that file's owner and mode where the system lets it, and then exactly the access
+// list of the file at likepath, or none when it had none (one that cannot be carried over leaves
+// the new file to its owner alone, and a group that cannot be kept loses the group's bits, so
+// that access is never widened). narrowed, when given, gets what the new file's access lost that
+// way, in the system's words (names as they stand), or nothing. Null with errno (EEXIST: the name
+// is taken).
+FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr,
+                    std::string* narrowed = nullptr);
 // Gives the unnamed file that hold holds the name temporary in folder: 0, EEXIST, or the error.
 int namenewfile(lookupfolder folder, int hold, const char* temporary);
 void releasefile(int hold);
@@ -116,8 +127,8 @@ void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* na
 // opened so (nothing touched); else the error of making its stream.
 int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream);
 // Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
-// 0 or the first error met. The stream is closed in any case. With like, the new file gets like's
-// mode once more after its bytes are written, where writing took bits of it away.
+// 0 or the first error met. The stream is closed in any case. With like, the new file gets back
+// like's set-group-ID (set-user-ID) bit that writing took away, where it has like's group (owner).
 int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
 int replacefile(lookupfolder folder, const char* from, const char* to);  // renames over to; 0 or the error
 void syncfolder(lookupfolder folder);                                    // makes a rename in it durable, if it can
@@ -170,3 +181,11 @@ int hangupseen();  // 1 once the terminal has hung up
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
+
+//--------------------------------------------------------------------------- the frame loop
+// Calls frame once a frame for as long as it returns nonzero, then end once, whose value is the
+// program's exit status. On the desktop a plain loop, and runframes returns end's value. In a
+// browser the page's animation frames call frame and runframes does not return; leaving the page
+// (closing the tab, going to another page) ends the loop there and then and runs end, as closing
+// the window does on the desktop.
+int runframes(int (*frame)(), int (*end)());

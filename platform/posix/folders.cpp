@@ -1,4 +1,4 @@
-// folders.cpp: reading a folder's entries, making folders, rights and links to data, on POSIX.
+// folders.cpp: reading a folder's entries, making folders and rights, on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 //--------------------------------------------------------------------------- reading a folder
 int openfolderreader(folderreader& reader, const char* path) {
@@ -62,7 +63,7 @@ int makefolderin(lookupfolder& folder, const char* name) {
   const int at = static_cast<int>(folder.value);
   const bool fresh = mkdirat(at, name, 0700) == 0;
   if (!fresh && errno != EEXIST) return errno;
-  int fd = openat(at, name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  int fd = openfolder(at, name);
   if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
   // The umask may have taken bits of the mode: the folder itself, by its descriptor, gets them.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -90,29 +91,6 @@ int maywritefile(const char* path) {
 
 int changefolder(const char* path) {
   return chdir(path) == 0 ? 0 : errno;
-}
-
-// Whether path is a symbolic link to target.
-static bool linksto(const char* path, const char* target) {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink(path, buffer, sizeof buffer);
-  return n > 0 && static_cast<size_t>(n) == strlen(target) && memcmp(buffer, target, static_cast<size_t>(n)) == 0;
-}
-
-// A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
-  const std::string named = shown ? shown : path;
-  struct stat status;
-  if (lstat(path, &status) == 0) {
-    if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
-    if (unlink(path) != 0 && errno != ENOENT) {
-      why = "cannot replace the link " + named + ": " + strerror(errno);
-      return 0;
-    }
-  }
-  if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  why = "cannot link " + named + " to " + target + ": " + strerror(errno);
-  return 0;
 }
 
 int enterfolder(lookupfolder folder) {

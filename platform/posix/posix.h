@@ -7,4 +7,5 @@
 #include "platform/platform.h"
 
 void describestatus(const struct stat& status, fileinfo& info);  // a stat record as the framework sees a name
-std::string ownername(unsigned owner);  // "bob (uid 1001)", or "uid 1001" for a user of no name
+std::string ownername(unsigned owner);     // "bob (uid 1001)", or "uid 1001" for a user of no name
+int openfolder(int at, const char* name);  // a folder held open for lookups in it, never through a link; -1 with errno

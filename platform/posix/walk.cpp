@@ -95,7 +95,7 @@ void closeall(std::vector<step>& steps) {
 // The root folder, or the working directory, as the first step.
 bool startat(bool fromroot, std::vector<step>& steps) {
   closeall(steps);
-  step start{open(fromroot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, fromroot ? "/" : "."};
+  step start{openfolder(AT_FDCWD, fromroot ? "/" : "."), {}, fromroot ? "/" : "."};
   if (start.fd < 0 || fstat(start.fd, &start.status) != 0) {
     if (start.fd >= 0) close(start.fd);
     return false;
@@ -105,6 +105,16 @@ bool startat(bool fromroot, std::vector<step>& steps) {
 }
 
 }  // namespace
+
+// A folder held for the walk: only the right to search it is needed where the system lets a
+// folder be opened for lookups alone, else it is opened for reading.
+int openfolder(int at, const char* name) {
+#ifdef O_PATH
+  int fd = openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || errno != EINVAL) return fd;
+#endif
+  return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 int walkpath(const char* path, heldname& held, std::string& why) {
   releaseheld(held);
@@ -144,10 +154,10 @@ int walkpath(const char* path, heldname& held, std::string& why) {
       break;
     }
     int fd = -1;
-    if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) {
-      fd = openat(here.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (S_ISDIR(status.st_mode)) {
+      fd = openfolder(here.fd, name.c_str());
       if (fd < 0 || fstat(fd, &status) != 0) {
-        error = errno;
+        error = fd < 0 && errno == ENOTDIR ? EAGAIN : errno;  // a folder no more
         if (fd >= 0) close(fd);
         break;
       }
@@ -160,11 +170,18 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     }
     if (S_ISLNK(status.st_mode)) {
       char target[PATH_MAX];
-      const ssize_t length = readlinkat(fd, "", target, sizeof target);
-      close(fd);
+      const ssize_t length = readlinkat(here.fd, name.c_str(), target, sizeof target);
+      struct stat again;
       if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
         error = length < 0 ? errno : ENAMETOOLONG;
         break;
+      }
+      // The link judged is the link read, or the name is looked at afresh.
+      if (fstatat(here.fd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != status.st_ino ||
+          again.st_dev != status.st_dev || again.st_uid != status.st_uid || again.st_nlink != status.st_nlink) {
+        todo.push_back(name);
+        if (++hops > mosthops) error = ELOOP;
+        continue;
       }
       if (++hops > mosthops) {
         error = ELOOP;

@@ -386,7 +386,7 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 // (hidden, system, archive, not indexed) go to the new one before it takes the old one's place:
 // ReplaceFileW carries them on Windows, not on every system that runs Windows programs; its
 // access list the new file gets from the folder, as every file made there does.
-FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
+FILE* createnewfile(const char* path, const fileinfo*, const char* likepath, std::string*) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
   HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -414,13 +414,13 @@ FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
 // no hold is needed beyond it (-1), and abandoned files are told by their age. Windows makes no
 // files of no name: the new file always has its temporary name.
 FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
-                      int& unnamed) {
+                      int& unnamed, std::string* narrowed) {
   hold = -1;
   unnamed = 0;
   char path[longestpath], likepath[longestpath];
   if (!heldpath(folder, temporary, path, sizeof path)) return errno = ENAMETOOLONG, nullptr;
   const bool withlike = likename && heldpath(folder, likename, likepath, sizeof likepath);
-  return createnewfile(path, like, withlike ? likepath : nullptr);
+  return createnewfile(path, like, withlike ? likepath : nullptr, narrowed);
 }
 
 int namenewfile(lookupfolder, int, const char*) {
