@@ -127,9 +127,8 @@ static std::string folderprefix(const std::string& path) {
 // Where a save lands: the end of path's chain of symbolic links, so that the links stay and a link
 // to a file not made yet makes that file. Only links of this user or of root are followed: one that
 // another user planted could send the save onto any file this user may write. info describes the
-// target when exists; 0 or the error, -1 with the refused link in foreign and its owner in owner.
-static int savetarget(const char* path, std::string& target, fileinfo& info, bool& exists, std::string& foreign,
-                      unsigned& owner) {
+// target when exists; 0 or the error, -1 with why the link met was refused in refused.
+static int savetarget(const char* path, std::string& target, fileinfo& info, bool& exists, std::string& refused) {
   target = path;
   exists = false;
   for (int hops = 0; hops <= 40; hops++) {
@@ -139,11 +138,7 @@ static int savetarget(const char* path, std::string& target, fileinfo& info, boo
       exists = true;
       return 0;
     }
-    if (!mayfollowlinkof(info.owner)) {
-      foreign = target;
-      owner = info.owner;
-      return -1;
-    }
+    if (!mayfollowlink(target.c_str(), info, refused)) return -1;
     std::string next;
     error = readlinktarget(target.c_str(), next);
     if (error) return error;
@@ -162,16 +157,15 @@ static int savefailed(const char* path, const char* program, int error) {
   return 0;
 }
 
-static int savenotregular(const char* path, const char* program, unsigned mode) {
+static int savenotregular(const char* path, const char* program, const fileinfo& info) {
   fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
-          printablename(path).c_str(), filekind(mode));
+          printablename(path).c_str(), filekindwords(info));
   return 0;
 }
 
-static int saveforeignlink(const char* path, const char* program, const std::string& link, unsigned owner) {
-  fprintf(stderr, "%s: cannot save %s: the symbolic link %s belongs to %s, not to you or root\n",
-          program ? program : "vantorel", printablename(path).c_str(), printablename(link).c_str(),
-          printablename(ownername(owner)).c_str());
+static int saverefusedlink(const char* path, const char* program, const std::string& why) {
+  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+          printablename(why).c_str());
   return 0;
 }
 
@@ -261,14 +255,13 @@ static int saveinplace(const std::string& target, const fileinfo& old) {
 // it and renamed over it. Only a regular file, or a link to one or to no file yet, is replaced.
 int saveconfigto(const char* path, const char* program) {
   if (!path || !*path) return savefailed("", program, ENOENT);
-  std::string target, foreign;
+  std::string target, refused;
   fileinfo old{};
   bool exists = false;
-  unsigned owner = 0;
-  int error = savetarget(path, target, old, exists, foreign, owner);
-  if (error < 0) return saveforeignlink(path, program, foreign, owner);
+  int error = savetarget(path, target, old, exists, refused);
+  if (error < 0) return saverefusedlink(path, program, refused);
   if (error) return savefailed(path, program, error);
-  if (exists && old.kind != kindregular) return savenotregular(path, program, old.mode);
+  if (exists && old.kind != kindregular) return savenotregular(path, program, old);
   std::string temporary;
   int hold = -1;
   fp = createtemporary(target, exists ? &old : nullptr, temporary, hold);

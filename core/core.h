@@ -144,7 +144,6 @@ FILE* openregularfile(const char* path);
 // The same for a name inside folder, which is opened once for the lookup and needs only the
 // right to search it; the name is looked up in the working directory when folder cannot be opened.
 FILE* openregularfileat(const char* folder, const char* name);
-const char* filekind(unsigned mode);  // a file's mode in words: "a regular file", "a FIFO", "a character device", ...
 // A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
 // \n \v \f \r for those bytes, and every other control character (C0, DEL, C1) and every byte
 // that is not part of valid UTF-8 as a backslash and three octal digits (ESC is \033).
@@ -156,8 +155,9 @@ size_t utf8length(std::string_view s);
 //--------------------------------------------------------------------------- game folder
 // The game folder, the working directory of every program: the folder that holds the executable
 // (link followed; argv0 when the system does not say) while the settings can be kept there, else the
-// player's $XDG_DATA_HOME/name (~/.local/share/name), made with mode 0700, with the installed data
-// linked in. 1 there; 0 failed, with one line on stderr.
+// player's own data folder for name (POSIX: $XDG_DATA_HOME/name or ~/.local/share/name, mode 0700;
+// Windows: name in the roaming application data), with the installed data linked in. 1 there; 0 failed, with one line
+// on stderr.
 int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
 // programfolder itself while the settings can be kept there (its user may write the folder, or its
@@ -171,5 +171,6 @@ std::string findgamefolder(const char* programfolder, const char* name);
 // with one line on stderr naming program.
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program);
 // 1 when gamefolder may hold the settings: it is programfolder itself, or missing, or a folder
-// (links followed) of this user that no one else may write; else 0 with one line on stderr.
+// (links followed) that the system says may hold them (POSIX: this user's, and no one else may
+// write it); else 0 with one line on stderr, the system's reason and remedy.
 int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program);

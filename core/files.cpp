@@ -107,7 +107,3 @@ FILE* openregularfileat(const char* folder, const char* name) {
   closelookupfolder(opened);
   return stream;
 }
-
-const char* filekind(unsigned mode) {
-  return filekindwords(mode);
-}

@@ -61,7 +61,7 @@ bool ownedbyplayer(const std::string& folder, const char* name) {
   fileinfo info;
   std::string path = folder + "/" + name;
   if (lookupfile(path.c_str(), info) != 0) return true;  // a dangling entry offers nothing to link to
-  return isprogramfile(info);
+  return info.program;
 }
 
 // The folders on the way to folder that do not exist yet, the outermost first, and the nearest
@@ -86,20 +86,17 @@ void removefolders(const std::vector<std::string>& made) {
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
 }
 
-// mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only below a folder
-// of this user's: one that root (or anyone) made in another user's home would lock that user out.
-// made lists what it made; 1 ready, 0 with one line on stderr and nothing left made.
+// mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only where the system
+// lets this user make folders of their own below the nearest one that exists. made lists what it
+// made; 1 ready, 0 with one line on stderr and nothing left made.
 int makefolders(const std::string& folder, std::vector<std::string>& made, const char* program) {
   std::vector<std::string> missing;
-  std::string above;
+  std::string above, why;
   fileinfo info{};
   int error = missingfolders(folder, missing, above, info);
-  if (!error && !missing.empty() && !isthisuser(info.owner)) {
-    fprintf(stderr,
-            "%s: cannot make the game folder %s: the folder %s above it belongs to %s, not to you; run the program "
-            "as that user, or set XDG_DATA_HOME to a folder of yours\n",
-            program, printablename(folder).c_str(), printablename(above).c_str(),
-            printablename(ownername(info.owner)).c_str());
+  if (!error && !missing.empty() && !maymakefoldersbelow(above.c_str(), info, why)) {
+    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(),
+            printablename(why).c_str());
     return 0;
   }
   for (size_t i = 0; i < missing.size() && !error; i++) {
@@ -147,18 +144,13 @@ int checkgamefolder(const char* gamefolder, const char* programfolder, const cha
     fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
     return 0;
   }
-  if (isprivatefolder(info)) return 1;
   if (info.kind != kindfolder) {
     fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
     return 0;
   }
-  const std::string remedy = isthisuser(info.owner) ? "make it yours alone with chmod go-w " + name
-                                                    : "move it away, and a new one is made on the next start";
-  fprintf(stderr,
-          "%s: cannot use the game folder %s: it belongs to %s with mode %s; it must be yours and writable by no one "
-          "else: %s\n",
-          program, name.c_str(), printablename(ownername(info.owner)).c_str(), permissionwords(info.mode).c_str(),
-          remedy.c_str());
+  std::string why;
+  if (maykeepsettingsin(game.c_str(), info, why)) return 1;
+  fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
   return 0;
 }
 
@@ -190,10 +182,8 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
   std::string program = nameof(exe);
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {
-    fprintf(stderr,
-            "%s: cannot find a folder for the settings: %s is not writable and neither HOME nor "
-            "XDG_DATA_HOME is an absolute path\n",
-            program.c_str(), installed.c_str());
+    fprintf(stderr, "%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
+            printablename(installed).c_str(), noplayerdatafolderwords());
     return 0;
   }
   if (!preparegamefolder(game.c_str(), installed.c_str(), program.c_str())) return 0;

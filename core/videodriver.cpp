@@ -70,9 +70,7 @@ int choosevideodriver(const char* program) {
             program, printablelength(chosen), chosen);
     return 0;
   }
-#ifdef _WIN32
-  return 1;  // SDL's own Windows driver: there is no display to name (under wine, DISPLAY is wine's)
-#endif
+  if (hasonevideodriver()) return 1;  // the system's own driver: there is no display to name
   if (environmentset("DISPLAY")) {
     setenvironment("SDL_VIDEODRIVER", "x11");
     return 1;

@@ -11,33 +11,46 @@
 //--------------------------------------------------------------------------- what a name is
 enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
 
-// What the system says of a name. mode, owner, group and identity are the platform's own and
-// only passed back to it (a new file takes the old one's owner and mode; a file is the same one
-// when its identity is).
+// What the system says of a name. identity tells one file from another (a file is the same one
+// when its identity is); program says it is a regular file the system would start. mode, owner
+// and group are the system's own record of who may do what, where it keeps one (POSIX); only the
+// platform reads them (a new file takes the old one's owner and mode), and a system without them
+// leaves them 0.
 struct fileinfo {
   filekindtype kind;
-  unsigned mode;  // kind and permission bits, for filekindwords
+  unsigned mode;
   long long size;
   unsigned long long identity[2];
   unsigned owner, group;
   unsigned names;  // how many names (hard links) the file has
+  int program;     // a regular file the system would start
 };
 
 int lookupfile(const char* path, fileinfo& info);           // follows links; 0 or the error (ENOENT: kindmissing)
 int lookupname(const char* path, fileinfo& info);           // the name itself, a link not followed
 int readlinktarget(const char* path, std::string& target);  // what a symbolic link says; 0 or the error
-const char* filekindwords(unsigned mode);                   // "a regular file", "a FIFO", "a folder", ...
+const char* filekindwords(const fileinfo& info);            // "a regular file", "a FIFO", "a folder", ...
 int ispathseparator(char c);                                // the characters that end a folder's name in a path
 int isabsolutepath(const char* path);                       // a path that does not start from the working directory
 std::string absolutepath(const char* path);  // the path with every link resolved; empty when it names nothing
-int isprogramfile(const fileinfo& info);     // a regular file the system would start
 
-//--------------------------------------------------------------------------- users
-int isthisuser(unsigned owner);              // the owner is the user the program runs as
-int mayfollowlinkof(unsigned owner);         // a link of this owner is this user's or the system's (root's)
-int isprivatefolder(const fileinfo& info);   // a folder of this user that no one else may write
-std::string ownername(unsigned owner);       // "bob (uid 1001)", or "uid 1001" for a user of no name
-std::string permissionwords(unsigned mode);  // the permission bits as the system writes them: "0755"
+//--------------------------------------------------------------------------- what core may do here
+// Each answers 1 yes, or 0 with why: the reason and what the player can do about it, in the
+// system's own terms, as the end of one line that names the path (names in it as they stand;
+// the caller makes the line printable).
+// The folder at path (info: lookupfile of it, a folder) may hold the player's settings: it is
+// theirs and no one else may put files into it.
+int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why);
+// New folders of the player's may be made below the folder at path, the nearest one that exists.
+int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why);
+// A save may follow the link at path (info: lookupname of it) to the file it leads to: the link
+// is the player's or the system's own, not one another user planted.
+int mayfollowlink(const char* path, const fileinfo& info, std::string& why);
+// Why playerdatafolder named no folder, in the system's terms.
+const char* noplayerdatafolderwords();
+// 1 where SDL has one video driver of the system's own and there is no display to choose (nor
+// any variable naming one); 0 where the environment says which display a window opens on.
+int hasonevideodriver();
 
 //--------------------------------------------------------------------------- opening
 // A folder opened once for the lookups of many names in it; opening needs only the right to

@@ -1,6 +1,6 @@
 # common.sh: shared by the project's scripts. Sourced, not run.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VANTOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}  # VANTOREL_JOBS=4 to leave cores to others
 
 # Installs every package named in the given lists that is not installed yet.
 ensurepackages() {

@@ -145,7 +145,9 @@ echo "wine prefix made in $((SECONDS - prefixbegan)) s (user $USER)"
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-(cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300)
+junit=()  # the results for the summary of scripts/test.sh
+[ -n "${VANTOREL_TEST_RESULTS:-}" ] && mkdir -p "$VANTOREL_TEST_RESULTS" && junit=(--output-junit "$VANTOREL_TEST_RESULTS/windows.xml")
+(cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300 "${junit[@]}")
 # Debian's own python3, which has python3-pil
 /usr/bin/python3 "$root/tests/e2e/windows_e2e.py" "$out/build" "$out/host"
 echo "Windows tests passed in $((SECONDS - began)) s"

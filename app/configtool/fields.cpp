@@ -91,7 +91,7 @@ int loadfile(filetype& file) {
   // contents would say nothing about the settings, so it is named for what it is.
   if (info.kind != kindregular) {
     fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
-            filekind(info.mode));
+            filekindwords(info));
     return 0;
   }
   FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since

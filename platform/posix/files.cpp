@@ -36,6 +36,7 @@ void describe(const struct stat& status, fileinfo& info) {
   info.owner = static_cast<unsigned>(status.st_uid);
   info.group = static_cast<unsigned>(status.st_gid);
   info.names = static_cast<unsigned>(status.st_nlink);
+  info.program = S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 int described(int result, const struct stat& status, fileinfo& info) {
@@ -123,8 +124,8 @@ int readlinktarget(const char* path, std::string& target) {
   return 0;
 }
 
-const char* filekindwords(unsigned mode) {
-  switch (mode & S_IFMT) {
+const char* filekindwords(const fileinfo& info) {
+  switch (info.mode & S_IFMT) {
     case S_IFREG:
       return "a regular file";
     case S_IFDIR:
@@ -158,33 +159,59 @@ std::string absolutepath(const char* path) {
   return resolved;
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
+//--------------------------------------------------------------------------- what core may do here
+namespace {
 
-//--------------------------------------------------------------------------- users
-int isthisuser(unsigned owner) {
+bool isthisuser(unsigned owner) {
   return static_cast<uid_t>(owner) == geteuid();
 }
 
-int mayfollowlinkof(unsigned owner) {
-  return isthisuser(owner) || owner == 0;
-}
-
-int isprivatefolder(const fileinfo& info) {
-  return info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH));
-}
-
+// "bob (uid 1001)", or "uid 1001" for a user of no name.
 std::string ownername(unsigned owner) {
   const passwd* entry = getpwuid(static_cast<uid_t>(owner));
   std::string number = "uid " + std::to_string(owner);
   return entry && entry->pw_name && *entry->pw_name ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
+// The permission bits as chmod takes them: "0755".
 std::string permissionwords(unsigned mode) {
   char text[8];
   snprintf(text, sizeof text, "%04o", mode & 07777);
   return text;
+}
+
+}  // namespace
+
+int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
+  if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
+  why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
+        "; it must be yours and writable by no one else: " +
+        (isthisuser(info.owner) ? "make it yours alone with chmod go-w " + std::string(path)
+                                : std::string("move it away, and a new one is made on the next start"));
+  return 0;
+}
+
+// One that root (or anyone) made in another user's home would lock that user out.
+int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why) {
+  if (isthisuser(info.owner)) return 1;
+  why = "the folder " + std::string(path) + " above it belongs to " + ownername(info.owner) +
+        ", not to you; run the program as that user, or set XDG_DATA_HOME to a folder of yours";
+  return 0;
+}
+
+int mayfollowlink(const char* path, const fileinfo& info, std::string& why) {
+  if (isthisuser(info.owner) || info.owner == 0) return 1;
+  why = "the symbolic link " + std::string(path) + " belongs to " + ownername(info.owner) + ", not to you or root";
+  return 0;
+}
+
+const char* noplayerdatafolderwords() {
+  return "neither HOME nor XDG_DATA_HOME is an absolute path";
+}
+
+// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
+int hasonevideodriver() {
+  return 0;
 }
 
 //--------------------------------------------------------------------------- opening

@@ -18,7 +18,6 @@ const lookupfolder lookupworkingfolder = {0};
 
 namespace {
 
-constexpr int longestpath = 4096;  // UTF-16 units of the longest path taken
 constexpr int numoflookupfolders = 4;
 char lookupfolders[numoflookupfolders][longestpath];
 
@@ -40,8 +39,84 @@ bool isdevicename(const char* path) {
          base[3] <= '9';
 }
 
-// The errors a save or an open meets most, as the C library's numbers, so that a message reads
-// the same words on Windows as on Linux.
+// text ends with end, in any case (end in small letters).
+bool endswith(const char* text, const char* end) {
+  size_t n = strlen(text), m = strlen(end);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i)
+    if (tolower(static_cast<unsigned char>(text[n - m + i])) != end[i]) return false;
+  return true;
+}
+
+// The programs Windows starts, and the libraries they load, by their names' endings.
+bool isprogramname(const char* path) {
+  for (const char* end : {".exe", ".dll", ".com", ".bat", ".cmd"})
+    if (endswith(path, end)) return true;
+  return false;
+}
+
+// What a name is: a file or folder on a disk, or a device (anything else that opens, as a console
+// or a pipe). Windows keeps no POSIX mode, owner or group: those stay 0.
+int describe(const char* path, bool follow, fileinfo& info) {
+  info = {};
+  info.names = 1;
+  if (isdevicename(path)) {
+    info.kind = kindother;
+    return 0;
+  }
+  wchar_t wide[longestpath];
+  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD attributes = GetFileAttributesW(wide);  // a name that cannot be opened may still be there
+    if (attributes == INVALID_FILE_ATTRIBUTES) return lasterror();
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+    info.program = info.kind == kindregular && isprogramname(path);
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION about;
+  const bool known = GetFileInformationByHandle(file, &about);
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (!known || type != FILE_TYPE_DISK) {
+    info.kind = kindother;
+    return 0;
+  }
+  info.kind = about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+  info.program = info.kind == kindregular && isprogramname(path);
+  info.size = static_cast<long long>(static_cast<unsigned long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
+  info.identity[0] = about.dwVolumeSerialNumber;
+  info.identity[1] = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
+  info.names = about.nNumberOfLinks;
+  return 0;
+}
+
+// A path with a folder in front, in a buffer of the caller's; false when it does not fit.
+bool joined(const char* folder, const char* name, char* out, size_t room) {
+  if (!folder || !*folder) return snprintf(out, room, "%s", name) < static_cast<int>(room);
+  return snprintf(out, room, "%s/%s", folder, name) < static_cast<int>(room);
+}
+
+// A stream on a handle, or null with errno and the handle closed.
+FILE* streamon(HANDLE file, int flags, const char* mode) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    return errno = EMFILE, nullptr;
+  }
+  FILE* stream = _fdopen(fd, mode);
+  if (!stream) {
+    _close(fd);
+    errno = ENOMEM;
+  }
+  return stream;
+}
+
+}  // namespace
+
+// The errors a save or an open meets most; any other is an input/output error.
 int errnoof(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -79,83 +154,6 @@ int lasterror() {
   return errnoof(GetLastError());
 }
 
-// Paths whose kind bits say what a name is, in the C library's bits, with the permission bits the
-// read-only attribute leaves; programs get the execute bits, as on POSIX.
-bool endswith(const char* text, const char* end) {
-  size_t n = strlen(text), m = strlen(end);
-  if (n < m) return false;
-  for (size_t i = 0; i < m; ++i)
-    if (tolower(static_cast<unsigned char>(text[n - m + i])) != end[i]) return false;
-  return true;
-}
-
-int describe(const char* path, bool follow, fileinfo& info) {
-  info = {};
-  info.names = 1;
-  if (isdevicename(path)) {
-    info.kind = kindother;
-    info.mode = _S_IFCHR | 0666;
-    return 0;
-  }
-  wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD attributes = GetFileAttributesW(wide);  // a name that cannot be opened may still be there
-    if (attributes == INVALID_FILE_ATTRIBUTES) return lasterror();
-    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
-    info.mode = (info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666) &
-                (attributes & FILE_ATTRIBUTE_READONLY ? ~0222u : ~0u);
-    return 0;
-  }
-  BY_HANDLE_FILE_INFORMATION about;
-  const bool known = GetFileInformationByHandle(file, &about);
-  const DWORD type = GetFileType(file);
-  CloseHandle(file);
-  if (!known || type != FILE_TYPE_DISK) {
-    info.kind = kindother;
-    info.mode = _S_IFCHR | 0666;
-    return 0;
-  }
-  const DWORD attributes = about.dwFileAttributes;
-  info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
-  info.mode = info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666;
-  if (attributes & FILE_ATTRIBUTE_READONLY) info.mode &= ~0222u;
-  if (info.kind == kindregular && (endswith(path, ".exe") || endswith(path, ".dll") || endswith(path, ".com") ||
-                                   endswith(path, ".bat") || endswith(path, ".cmd")))
-    info.mode |= 0111;
-  info.size = static_cast<long long>(static_cast<unsigned long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
-  info.identity[0] = about.dwVolumeSerialNumber;
-  info.identity[1] = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
-  info.names = about.nNumberOfLinks;
-  return 0;
-}
-
-// A path with a folder in front, in a buffer of the caller's; false when it does not fit.
-bool joined(const char* folder, const char* name, char* out, size_t room) {
-  if (!folder || !*folder) return snprintf(out, room, "%s", name) < static_cast<int>(room);
-  return snprintf(out, room, "%s/%s", folder, name) < static_cast<int>(room);
-}
-
-// A stream on a handle, or null with errno and the handle closed.
-FILE* streamon(HANDLE file, int flags, const char* mode) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(file);
-    return errno = EMFILE, nullptr;
-  }
-  FILE* stream = _fdopen(fd, mode);
-  if (!stream) {
-    _close(fd);
-    errno = ENOMEM;
-  }
-  return stream;
-}
-
-}  // namespace
-
 bool windowspath(const char* path, wchar_t* wide, int room) {
   if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
   for (wchar_t* at = wide; *at; ++at)
@@ -190,13 +188,15 @@ int readlinktarget(const char*, std::string&) {
   return EINVAL;  // no name is taken for a link (see lookupname)
 }
 
-const char* filekindwords(unsigned mode) {
-  switch (mode & _S_IFMT) {
-    case _S_IFREG:
+// Windows' devices (the console, NUL, serial ports) are character devices, and so, by what a
+// program may do with them, are its pipes.
+const char* filekindwords(const fileinfo& info) {
+  switch (info.kind) {
+    case kindregular:
       return "a regular file";
-    case _S_IFDIR:
+    case kindfolder:
       return "a folder";
-    case _S_IFCHR:
+    case kindother:
       return "a character device";
     default:
       return "not a file";
@@ -222,33 +222,29 @@ std::string absolutepath(const char* path) {
   return utf8path(full);
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & 0111) != 0;
-}
-
-//--------------------------------------------------------------------------- users
+//--------------------------------------------------------------------------- what core may do here
 // A player's files and folders are the player's by their access lists, which the profile keeps
-// private: there are no owners to compare.
-int isthisuser(unsigned) {
+// private, and Windows' links are made by administrators and developers (see lookupname): there
+// are no owners to compare.
+int maykeepsettingsin(const char*, const fileinfo&, std::string&) {
   return 1;
 }
 
-int mayfollowlinkof(unsigned) {
+int maymakefoldersbelow(const char*, const fileinfo&, std::string&) {
   return 1;
 }
 
-int isprivatefolder(const fileinfo& info) {
-  return info.kind == kindfolder;
+int mayfollowlink(const char*, const fileinfo&, std::string&) {
+  return 1;
 }
 
-std::string ownername(unsigned) {
-  return "you";
+const char* noplayerdatafolderwords() {
+  return "Windows names no application data folder for this user";
 }
 
-std::string permissionwords(unsigned mode) {
-  char text[8];
-  snprintf(text, sizeof text, "%04o", mode & 07777);
-  return text;
+// SDL's own Windows driver (under wine, DISPLAY is wine's own, not the program's).
+int hasonevideodriver() {
+  return 1;
 }
 
 //--------------------------------------------------------------------------- opening
@@ -258,11 +254,11 @@ lookupfolder openlookupfolder(const char* path) {
   if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
-    if (snprintf(lookupfolders[slot], longestpath, "%s", path) >= longestpath) break;
-    return lookupfolder{slot + 1};
+    if (snprintf(lookupfolders[slot], longestpath, "%s", path) < longestpath) return lookupfolder{slot + 1};
+    lookupfolders[slot][0] = '\0';  // too long to keep: the slot stays free
+    break;
   }
-  lookupfolders[0][0] = '\0';
-  return lookupworkingfolder;
+  return lookupworkingfolder;  // every slot held by an open folder, which keeps its own
 }
 
 void closelookupfolder(lookupfolder folder) {

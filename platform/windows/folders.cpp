@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int longestpath = 4096;
-
 struct search {
   HANDLE handle;
   WIN32_FIND_DATAW entry;
@@ -81,7 +79,7 @@ int makefolder(const char* path) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
   if (CreateDirectoryW(wide, nullptr)) return 0;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return lasterror();
   DWORD attributes = GetFileAttributesW(wide);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EEXIST : ENOTDIR;
 }
@@ -119,8 +117,7 @@ int maywritefile(const char* path) {
 int changefolder(const char* path) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
-  if (SetCurrentDirectoryW(wide)) return 0;
-  return exists(wide) ? ENOTDIR : ENOENT;
+  return SetCurrentDirectoryW(wide) ? 0 : lasterror();
 }
 
 // The player's folder gets its own copy of each data file and folder it lacks. A copy needs no
@@ -152,7 +149,6 @@ int linkdata(const char* path, const char* target, const char* program) {
     return done;
   }
   if (CopyFileW(original, copy, TRUE) || GetLastError() == ERROR_FILE_EXISTS) return 1;
-  fprintf(stderr, "%s: cannot copy %s to %s: %s\n", program, target, path,
-          strerror(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO));
+  fprintf(stderr, "%s: cannot copy %s to %s: %s\n", program, target, path, strerror(lasterror()));
   return 0;
 }

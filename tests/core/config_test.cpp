@@ -22,6 +22,7 @@
 #include "configbytes.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "platform/platform.h"
 #include "process.h"
 #include "tempfolder.h"
 #ifdef _WIN32
@@ -388,11 +389,11 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
       disarmswap();
       EXPECT_NE(r.status, 128 + SIGKILL) << "the reader waited";
       EXPECT_EQ(r.status, 0) << r.err;
-      struct stat info;
-      ASSERT_EQ(lstat(reader.name, &info), 0);
-      EXPECT_STREQ(filekind(info.st_mode), kind == "folder"          ? "a folder"
-                                           : kind == "random device" ? "a character device"
-                                                                     : "a FIFO");
+      fileinfo info;
+      ASSERT_EQ(lookupname(reader.name, info), 0);
+      EXPECT_STREQ(filekindwords(info), kind == "folder"          ? "a folder"
+                                        : kind == "random device" ? "a character device"
+                                                                  : "a FIFO");
     }
   }
 }

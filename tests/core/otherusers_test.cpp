@@ -33,6 +33,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t stranger = 4242;  // neither root nor the saver
+
+// How a refusal names the owners of the planted links: by name and number, by number alone for a
+// user of no name.
+std::string ownerwords(uid_t owner) {
+  return owner == stranger ? "uid 4242" : "nobody (uid " + std::to_string(owner) + ")";
+}
+
 const std::string victimbytes = "the victim's own bytes\n";
 
 enum saver { asroot, asnobody };
@@ -144,7 +151,7 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       if (c.refusedlink) {
         EXPECT_EQ(r.status, 0) << "the save went through";
         EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
-                             " belongs to " + ownername(c.owner) + ", not to you or root\n");
+                             " belongs to " + ownerwords(c.owner) + ", not to you or root\n");
         EXPECT_EQ(folderstate(row.path), before);
         EXPECT_EQ(readwholefile("victim"), victimbytes);
       } else {
@@ -155,8 +162,6 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       }
     }
   }
-  EXPECT_EQ(ownername(stranger), "uid 4242");
-  EXPECT_EQ(ownername(unprivilegeduid), "nobody (uid 65534)");
 }
 
 // The command-line tool run by root on a player's file that is a link to a root-only file (as
