@@ -1,6 +1,6 @@
-// vantorel.h: the whole framework in one include.
+// vantorel.h: the whole framework in one include (no program of it: the setup program's own
+// header, app/app.h, is not installed).
 #pragma once
-#include "app/app.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "files/files.h"

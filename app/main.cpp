@@ -15,6 +15,7 @@ extern "C" int SDL_main(int, char**) {
   while (!menuitem[0].active && !windowinfo.quit) runsetupframe();
   setheightfromwidth();
   int saved = saveconfig();
+  ignoreendingsignals();  // saved: a late signal must not turn the end into a death by signal
   SDL_Quit();
   return saved ? 0 : 1;
 }

@@ -27,8 +27,8 @@ set(VANTOREL_FILE_SOURCES
     display/font.cpp
     display/text.cpp)
 
-# The whole framework library: the file code, the window start-up, input, menu, the rest of the
-# display, and the setup program's screen.
+# The whole framework library: the file code, the window start-up, input, menu and the rest of the
+# display. It holds no program.
 set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
     core/window.cpp
@@ -40,13 +40,14 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
-    display/viewport.cpp
-    app/screen.cpp
-    app/setup.cpp)
+    display/viewport.cpp)
 
-# The setup program's entry point, linked only into vantorel-setup (and the tests that run it).
-set(VANTOREL_SETUP_MAIN_SOURCES app/main.cpp app/entry.cpp)
+# The setup program's own code: its screen, one frame of it, start to end (SDL_main). It goes
+# into vantorel-setup and the tests of the program, never into the library.
+set(VANTOREL_SETUP_SOURCES app/screen.cpp app/setup.cpp app/main.cpp)
+# The setup program's entry point: into its game folder, then SDL_main.
+set(VANTOREL_SETUP_MAIN_SOURCES app/entry.cpp)
 
-foreach(list VANTOREL_FILE_SOURCES VANTOREL_SOURCES VANTOREL_SETUP_MAIN_SOURCES)
+foreach(list VANTOREL_FILE_SOURCES VANTOREL_SOURCES VANTOREL_SETUP_SOURCES VANTOREL_SETUP_MAIN_SOURCES)
   list(TRANSFORM ${list} PREPEND ${vantorel_top}/)
 endforeach()

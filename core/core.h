@@ -145,8 +145,10 @@ FILE* openregularfile(const char* path);
 // right to search it; the name is looked up in the working directory when folder cannot be opened.
 FILE* openregularfileat(const char* folder, const char* name);
 // A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
-// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1) and every byte
-// that is not part of valid UTF-8 as a backslash and three octal digits (ESC is \033).
+// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1, and the
+// bidirectional controls that reorder a line, U+202E as \342\200\256) and every byte that is not
+// part of valid UTF-8 as a backslash and three octal digits (ESC is \033). Every name that reaches
+// a terminal goes through it.
 std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.

@@ -63,11 +63,24 @@ size_t utf8length(std::string_view s) {
   return 0;
 }
 
-// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals obey).
+// The characters that reorder the text around them on a terminal line (Unicode's bidirectional
+// controls: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), so that a name holding
+// them could be read as another name.
+static bool isbidicontrol(std::string_view s, size_t length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (length == 2) return byte(0) == 0xD8 && byte(1) == 0x9C;
+  if (length != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80) return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE);
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
+}
+
+// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals
+// obey); or a bidirectional control.
 static bool iscontrol(std::string_view s, size_t length) {
   const auto c = static_cast<unsigned char>(s[0]);
   if (length == 1) return c < 0x20 || c == 0x7F;
-  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0;
+  if (length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0) return true;
+  return isbidicontrol(s, length);
 }
 
 std::string printablename(std::string_view name) {

@@ -126,6 +126,56 @@ void removegonelinks(const std::string& game, const std::string& installed) {
   closefolderreader(folder);
 }
 
+// Every name the game folder will hold, the settings first, fits in a path the system takes: a
+// start that would make the folders and then fail to name a file in them refuses before it makes one.
+bool namesfit(const std::string& game, const std::string& installed, const char* program) {
+  std::vector<std::string> names = {configfilename};
+  folderreader folder;
+  if (openfolderreader(folder, installed.c_str())) {
+    while (const char* name = nextfolderentry(folder))
+      if (!ownedbyplayer(installed, name)) names.push_back(name);
+    closefolderreader(folder);
+  }
+  for (const auto& name : names) {
+    fileinfo info;
+    if (lookupname((game + "/" + name).c_str(), info) != ENAMETOOLONG) continue;
+    fprintf(stderr, "%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(game).c_str(),
+            strerror(ENAMETOOLONG), printablename(name).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Links every data file and folder of installed that game lacks. A link that cannot be made is
+// said in one line; in a folder this start made, it ends the start.
+bool linkinstalled(const std::string& game, const std::string& installed, const char* program, bool fresh) {
+  folderreader folder;
+  if (!openfolderreader(folder, installed.c_str()))
+    return true;  // nothing to link: the data is missing, as anywhere else
+  bool linked = true;
+  while (const char* name = nextfolderentry(folder)) {
+    if (ownedbyplayer(installed, name)) continue;
+    std::string link = game + "/" + name, target = installed + "/" + name, why;
+    if (linkdata(link.c_str(), target.c_str(), why)) continue;
+    fprintf(stderr, "%s: %s\n", program, printablename(why).c_str());
+    linked = false;
+  }
+  closefolderreader(folder);
+  return linked || !fresh;
+}
+
+// The links a start put in the folder it made, before the folder goes.
+void removelinks(const std::string& game) {
+  folderreader folder;
+  if (!openfolderreader(folder, game.c_str())) return;
+  while (const char* name = nextfolderentry(folder)) {
+    fileinfo info;
+    const std::string path = game + "/" + name;
+    if (lookupname(path.c_str(), info) == 0 && info.kind == kindlink) removefile(path.c_str());
+  }
+  closefolderreader(folder);
+}
+
 }  // namespace
 
 std::string findgamefolder(const char* programfolder, const char* name) {
@@ -157,20 +207,14 @@ int checkgamefolder(const char* gamefolder, const char* programfolder, const cha
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
+  if (!namesfit(game, installed, program)) return 0;
   std::vector<std::string> made;
   if (!makefolders(game, made, program)) return 0;
-  if (!checkgamefolder(gamefolder, programfolder, program)) {
+  if (!checkgamefolder(gamefolder, programfolder, program) || !linkinstalled(game, installed, program, !made.empty())) {
+    if (!made.empty()) removelinks(game);
     removefolders(made);
     return 0;
   }
-  folderreader folder;
-  if (!openfolderreader(folder, installed.c_str())) return 1;  // nothing to link: the data is missing, as anywhere else
-  while (const char* name = nextfolderentry(folder)) {
-    if (ownedbyplayer(installed, name)) continue;
-    std::string link = game + "/" + name, target = installed + "/" + name;
-    linkdata(link.c_str(), target.c_str(), program);
-  }
-  closefolderreader(folder);
   removegonelinks(game, installed);
   return 1;
 }

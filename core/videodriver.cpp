@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "core/core.h"
@@ -44,11 +45,9 @@ bool listed(const std::array<std::string_view, count>& table, std::string_view n
   return false;
 }
 
-// An environment value as it may stand in one line of ours: printable, at most 200 bytes.
-int printablelength(const char* value) {
-  int length = 0;
-  while (value && length < 200 && static_cast<unsigned char>(value[length]) >= ' ') ++length;
-  return length;
+// An environment value as it may stand in one line of ours: its first 200 bytes, made printable.
+std::string printablevalue(const char* value) {
+  return printablename(std::string_view(value ? value : "").substr(0, 200));
 }
 
 // SDL 1.2 over SDL 2 calls itself 1.2.50 and later; the classic library stops at 1.2.15 and
@@ -65,9 +64,9 @@ int choosevideodriver(const char* program) {
     const char* chosen = getenv("SDL_VIDEODRIVER");
     if (!listed(consoledrivers, chosen)) return 1;  // the player's own choice; checked again once the window is open
     fprintf(stderr,
-            "%s: cannot open a window: SDL_VIDEODRIVER=%.*s draws on the terminal; unset it, or set it to x11 or "
+            "%s: cannot open a window: SDL_VIDEODRIVER=%s draws on the terminal; unset it, or set it to x11 or "
             "wayland\n",
-            program, printablelength(chosen), chosen);
+            program, printablevalue(chosen).c_str());
     return 0;
   }
   if (hasonevideodriver()) return 1;  // the system's own driver: there is no display to name
@@ -96,7 +95,7 @@ int checkvideodriver(const char* program) {
   fprintf(stderr,
           "%s: cannot open a window: SDL's video driver \"%s\" shows none; set DISPLAY or WAYLAND_DISPLAY, or "
           "SDL_VIDEODRIVER to x11 or wayland\n",
-          program, *name ? name : "unknown");
+          program, *name ? printablename(name).c_str() : "unknown");
   return 0;
 }
 
@@ -105,10 +104,9 @@ void videofailed(const char* program) {
   const char* driver = getenv("SDL_VIDEODRIVER");
   const char* variable = driver && samename(driver, "wayland") ? "WAYLAND_DISPLAY" : "DISPLAY";
   const char* display = getenv(variable);
-  int length = printablelength(display);
-  if (length)
-    fprintf(stderr, "%s: cannot initialise SDL video: %s (%s=%.*s)\n", program, SDL_GetError(), variable, length,
-            display);
+  if (display && *display)
+    fprintf(stderr, "%s: cannot initialise SDL video: %s (%s=%s)\n", program, printablename(SDL_GetError()).c_str(),
+            variable, printablevalue(display).c_str());
   else
-    fprintf(stderr, "%s: cannot initialise SDL video: %s\n", program, SDL_GetError());
+    fprintf(stderr, "%s: cannot initialise SDL video: %s\n", program, printablename(SDL_GetError()).c_str());
 }

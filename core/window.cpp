@@ -16,7 +16,7 @@ namespace {
 
 // One line on stderr: what failed, with SDL's own reason.
 void sdlfailed(const char* program, const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", program, what, SDL_GetError());
+  fprintf(stderr, "%s: %s: %s\n", program, what, printablename(SDL_GetError()).c_str());
 }
 
 // SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.

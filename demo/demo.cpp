@@ -244,8 +244,8 @@ void rundemoframe() {
 // What the user left in the three boxes, and the textures that were found.
 void printvalues() {
   std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\ntextures:", demotexture,
-              static_cast<double>(demoturn), democaption);
-  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", tgafiles[i]);
+              static_cast<double>(demoturn), printablename(democaption).c_str());
+  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", printablename(tgafiles[i]).c_str());
   std::printf("\n");
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <SDL.h>
 // SDL's Windows header renames main for its start-up glue; every program of the framework has a
-// main of its own and calls SDL_main, or its own start-up, itself.
+// main of its own and calls its own start-up itself.
 #undef main
 
 //--------------------------------------------------------------------------- keyboard

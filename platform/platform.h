@@ -123,8 +123,9 @@ int maywritefile(const char* path);    // 1 when the user may write the file
 int changefolder(const char* path);    // the working directory; 0 or the error
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
-// 1 in place; 0 failed, with one line on stderr naming program.
-int linkdata(const char* path, const char* target, const char* program);
+// 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
+// printable).
+int linkdata(const char* path, const char* target, std::string& why);
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
@@ -133,5 +134,8 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 // From now on the end of the program's terminal (a hang-up) is only noted, for hangupseen, unless
 // the program was started to ignore it.
 void watchhangup();
-int hangupseen();          // 1 once the terminal has hung up
+int hangupseen();  // 1 once the terminal has hung up
+// From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
+// and ends by itself, whatever SDL's shutdown does with the signals.
+void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program

@@ -177,7 +177,7 @@ std::string findgamefile(int forwriting) {
     if (game.empty()) {
       fprintf(stderr,
               "%s: no default FILE: %s is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n",
-              program, installed.c_str());
+              program, printablename(installed).c_str());
       return "";
     }
     if (forwriting ? !preparegamefolder(game.c_str(), installed.c_str(), program)
@@ -186,7 +186,7 @@ std::string findgamefile(int forwriting) {
     return game + "/" + configfilename;
   }
   fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
-          folder.c_str(), folder.c_str(), VANTOREL_GAME_FOLDER);
+          printablename(folder).c_str(), printablename(folder).c_str(), VANTOREL_GAME_FOLDER);
   return "";
 }
 

@@ -81,16 +81,16 @@ static bool linksto(const char* path, const char* target) {
 }
 
 // A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, const char* program) {
+int linkdata(const char* path, const char* target, std::string& why) {
   struct stat status;
   if (lstat(path, &status) == 0) {
     if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
     if (unlink(path) != 0 && errno != ENOENT) {
-      fprintf(stderr, "%s: cannot replace the link %s: %s\n", program, path, strerror(errno));
+      why = "cannot replace the link " + std::string(path) + ": " + strerror(errno);
       return 0;
     }
   }
   if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  fprintf(stderr, "%s: cannot link %s to %s: %s\n", program, path, target, strerror(errno));
+  why = "cannot link " + std::string(path) + " to " + target + ": " + strerror(errno);
   return 0;
 }

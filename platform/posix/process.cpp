@@ -67,6 +67,19 @@ int hangupseen() {
   return hungup;
 }
 
+// Held back first, so that none arrives in the moment SDL's shutdown puts the default action back
+// before it sees the ignoring and keeps that; one held back then is dropped with the ignoring.
+void ignoreendingsignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, number);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaction(number, &ignore, nullptr);
+}
+
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
 }

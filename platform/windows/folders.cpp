@@ -127,29 +127,32 @@ int changefolder(const char* path) {
 // the same volume; a symbolic link needs a privilege or developer mode; a junction serves
 // folders only. The data is small (the font and the icon, a few textures), so copying costs
 // little. A file the player puts there is kept.
-int linkdata(const char* path, const char* target, const char* program) {
+int linkdata(const char* path, const char* target, std::string& why) {
   wchar_t copy[longestpath], original[longestpath];
-  if (!windowspath(path, copy, longestpath) || !windowspath(target, original, longestpath)) return 0;
+  if (!windowspath(path, copy, longestpath) || !windowspath(target, original, longestpath)) {
+    why = "cannot copy " + std::string(target) + " to " + path + ": " + strerror(ENAMETOOLONG);
+    return 0;
+  }
   if (exists(copy)) return 1;
   DWORD attributes = GetFileAttributesW(original);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
-      fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, path, strerror(error));
+      why = "cannot make the folder " + std::string(path) + ": " + strerror(error);
       return 0;
     }
     folderreader reader;
     int done = 1;
     if (openfolderreader(reader, target)) {
       while (const char* name = nextfolderentry(reader))
-        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-          done &=
-              linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), program);
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
+            !linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why))
+          done = 0;
       closefolderreader(reader);
     }
     return done;
   }
   if (CopyFileW(original, copy, TRUE) || GetLastError() == ERROR_FILE_EXISTS) return 1;
-  fprintf(stderr, "%s: cannot copy %s to %s: %s\n", program, target, path, strerror(lasterror()));
+  why = "cannot copy " + std::string(target) + " to " + path + ": " + strerror(lasterror());
   return 0;
 }

@@ -48,4 +48,6 @@ int hangupseen() {
   return 0;
 }
 
+void ignoreendingsignals() {}
+
 void ignoreclosedpipes() {}

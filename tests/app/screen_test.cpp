@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/app.h"
 #include "glcontext.h"
 #include "vantorel.h"
 

@@ -48,13 +48,23 @@ echo "== cmake --install into a temporary prefix"
 logged install "$cmake" --install "$build" --prefix "$prefix"
 
 for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/core/core.h" \
-  "$includedir/vantorel/app/app.h" \
   "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" \
   "$includedir/vantorel/display/display.h" "$includedir/vantorel/files/files.h" \
   "$libdir/pkgconfig/vantorel.pc" "$libdir/cmake/vantorel/vantorelConfig.cmake" \
   "$libdir/cmake/vantorel/vantorelConfigVersion.cmake"; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+
+# The framework holds no program: no header of the setup program is installed, none of the
+# installed ones declares its screen or entry point, and the library defines none of them.
+[ ! -e "$prefix/$includedir/vantorel/app" ] || fail "the setup program's headers are installed: $includedir/vantorel/app"
+programnames='textcolor|createsetupmenu|createsetupscreen|runsetupframe|startsetup|SDL_main'
+if grep -rEnw "$programnames" "$prefix/$includedir/vantorel" >"$work/declared.txt"; then
+  fail "the installed headers declare the setup program's names: $(cat "$work/declared.txt")"
+fi
+if nm -C --defined-only "$prefix/$libdir/libvantorel.a" | grep -Ew "$programnames" >"$work/defined.txt"; then
+  fail "libvantorel.a holds the setup program: $(cat "$work/defined.txt")"
+fi
 
 # checkprogram NAME FOLDER DATA...: bin/NAME is a relative link to FOLDER/NAME, with DATA beside it.
 checkprogram() {

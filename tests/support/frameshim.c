@@ -12,11 +12,14 @@
 // Without VANTOREL_FRAMES the program runs until it ends by itself. With VANTOREL_SWAP_COUNT naming
 // a file of at least 8 bytes, the number of swaps done so far is kept in its first 8 bytes (host
 // order, stored after each swap has returned), so that a test driving the program can tell when
-// the frames after its input have been drawn.
+// the frames after its input have been drawn. When the file has 16 bytes, the next 8 hold the bytes
+// the program holds allocated from the C library's heap (all arenas, mapped blocks included),
+// taken at every eighth swap: what it allocates and keeps, whatever else the machine does.
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,6 +36,7 @@ static long long windowopened, firstswap, markstart, markend;
 static long markframes;
 static long anonkb, filekb;    // resident at the last counted frame
 static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
+static uint64_t* sharedheap;   // its next 8 bytes, when it has them
 
 static long statuskb(const char* field);
 
@@ -60,9 +64,18 @@ static void opensharedcount(void) {
     close(fd);
     return;
   }
-  void* mapped = mmap(NULL, sizeof *sharedcount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  size_t words = file.st_size >= (off_t)(2 * sizeof *sharedcount) ? 2 : 1;
+  void* mapped = mmap(NULL, words * sizeof *sharedcount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
-  if (mapped != MAP_FAILED) sharedcount = mapped;
+  if (mapped == MAP_FAILED) return;
+  sharedcount = mapped;
+  if (words == 2) sharedheap = sharedcount + 1;
+}
+
+// The bytes handed out by malloc and not freed: in use in the arenas, plus blocks mapped on their own.
+static uint64_t heapinuse(void) {
+  struct mallinfo2 heap = mallinfo2();
+  return (uint64_t)heap.uordblks + (uint64_t)heap.hblkhd;
 }
 
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
@@ -83,6 +96,7 @@ void SDL_GL_SwapBuffers(void) {
   real();
   long long now = nowns();
   ++framecount;
+  if (sharedheap && framecount % 8 == 1) __atomic_store_n(sharedheap, heapinuse(), __ATOMIC_RELEASE);
   if (sharedcount) __atomic_store_n(sharedcount, (uint64_t)framecount, __ATOMIC_RELEASE);
   if (framecount == 1) firstswap = now;
   if (framecount == warmup + 1) markstart = now, markframes = 0;
