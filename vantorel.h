@@ -6,3 +6,4 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "menu/menu.h"
+#include "startup/startup.h"

@@ -30,7 +30,7 @@ target_compile_features(vantorel INTERFACE cxx_std_17)
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
-foreach(subsystem core input menu display files)
+foreach(subsystem core input menu display files startup)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()

@@ -3,11 +3,18 @@
 # holds absolute paths.
 get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
-# The platform under the framework: Windows' own in a Windows build, else POSIX.
+# The platform under the framework: Windows' own in a Windows build; in a browser POSIX's files and
+# folders, which Emscripten provides, with the web's own process, data copies and draw buffers;
+# else POSIX.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp)
+elseif(EMSCRIPTEN)
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/web/data.cpp
+                                platform/web/files.cpp
+                                platform/web/process.cpp platform/web/gl.cpp)
 else()
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp)
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/data.cpp
+                                platform/posix/process.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
@@ -31,7 +38,6 @@ set(VANTOREL_FILE_SOURCES
 # display. It holds no program.
 set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
-    core/window.cpp
     core/videodriver.cpp
     input/input.cpp
     menu/items.cpp
@@ -40,7 +46,8 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
-    display/viewport.cpp)
+    display/viewport.cpp
+    startup/window.cpp)
 
 # The setup program's own code: its screen, one frame of it, start to end (SDL_main). It goes
 # into vantorel-setup and the tests of the program, never into the library.

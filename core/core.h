@@ -1,5 +1,5 @@
 // core.h: the framework's shared records and globals: the window, the settings and their file,
-// the file-stream helpers, the game folder and the window start-up.
+// the file-stream helpers, the game folder and the choice of the video driver.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,10 +16,6 @@ struct windowinfotype {
 };
 extern windowinfotype windowinfo;
 
-// SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
-// extension entry points, the font and the key names: what every program of the framework
-// starts with. 1 ready; 0 failed, with one line on stderr naming program.
-int startwindow(const char* program, const char* caption, const char* icon);
 // Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
 // x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
 // 1 go on; 0 no window can open here, said in one line on stderr naming program.

@@ -1,5 +1,5 @@
-// videodriver.cpp: which SDL video driver the window opens on, and the refusal of every driver
-// that would run the program where the player cannot see it.
+// videodriver.cpp: the window's record, which SDL video driver the window opens on, and the
+// refusal of every driver that would run the program where the player cannot see it.
 #include <SDL.h>
 
 #include <array>
@@ -11,6 +11,8 @@
 #include "core/core.h"
 #include "platform/platform.h"
 
+windowinfotype windowinfo;
+
 namespace {
 
 // Drivers that draw on the console or the terminal itself: starting one writes terminal codes
@@ -18,10 +20,11 @@ namespace {
 constexpr std::array<std::string_view, 8> consoledrivers = {"aalib",    "caca", "fbcon", "svgalib",
                                                             "directfb", "ggi",  "vgl",   "wscons"};
 
-// Drivers that show windows on a desktop. Anything else (dummy, offscreen, evdev, kmsdrm, ...)
-// leaves the player with nothing on screen, or nothing they can close.
-constexpr std::array<std::string_view, 7> windowingdrivers = {"x11",     "wayland", "windib", "directx",
-                                                              "windows", "quartz",  "cocoa"};
+// Drivers that show windows on a desktop, or a page's canvas in a browser (Emscripten's). Anything
+// else (dummy, offscreen, evdev, kmsdrm, ...) leaves the player with nothing on screen, or nothing
+// they can close.
+constexpr std::array<std::string_view, 8> windowingdrivers = {"x11",     "wayland", "windib", "directx",
+                                                              "windows", "quartz",  "cocoa",  "emscripten_sdl_driver"};
 
 bool environmentset(const char* name) {
   const char* value = getenv(name);

@@ -37,9 +37,10 @@ void filtermiplevels(int slot);                  // the same levels without any 
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer
-void loadfont();                                                        // "font.bmp" into slot 511
-void setuptextdisplay();                                                // blending, 640x480 UI mapping
-void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
+void loadfont();          // "font.bmp" into slot 511
+void setuptextdisplay();  // blending, 640x480 UI mapping
+// The 32x32 pointer centred on (x, y) of the interface space, as mouse.x and mouse.y give it.
+void drawmousecursor(int x, int y, float red, float green, float blue, float alpha);
 
 // One point (u, v) of the 640x480 interface space as a vertex of the text display mode: interface
 // vertices lie at Z = -1 on the near plane of its frustum.

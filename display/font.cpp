@@ -5,7 +5,6 @@
 
 #include "core/core.h"
 #include "display/display.h"
-#include "input/input.h"
 
 namespace {
 
@@ -93,15 +92,15 @@ void setuptextdisplay() {
 }
 
 // The pointer is the font's top-left 32x32 block, sampled from texel centre to texel centre,
-// drawn 32x32 units with the block's centre on the mouse.
-void drawmousecursor(float red, float green, float blue, float alpha) {
+// drawn 32x32 units with the block's centre on the pointer's position.
+void drawmousecursor(int x, int y, float red, float green, float blue, float alpha) {
   if (windowinfo.active != 1) return;
   constexpr float inner = 1.0f / 512.0f;
   constexpr float outer = 63.0f / 512.0f;
-  const float left = static_cast<float>(mouse.x - 16);
-  const float right = static_cast<float>(mouse.x + 16);
-  const float top = static_cast<float>(mouse.y - 16);
-  const float bottom = static_cast<float>(mouse.y + 16);
+  const float left = static_cast<float>(x - 16);
+  const float right = static_cast<float>(x + 16);
+  const float top = static_cast<float>(y - 16);
+  const float bottom = static_cast<float>(y + 16);
   glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
   glBegin(GL_QUADS);
   glColor4f(red, green, blue, alpha);

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "display/display.h"
 
 unsigned char keyboard[numofkeys];
 unsigned char prevkeyboard[numofkeys];
 mousetype mouse, prevmouse, winmouse;
 joysticktype joystick, prevjoystick;
 SDL_Joystick* joy1 = nullptr;
+void (*reactivationwork)() = nullptr;
 
 namespace {
 
@@ -44,7 +44,7 @@ void reactivatewindow() {
     if (windowinfo.fullscreen) flags |= SDL_FULLSCREEN;
     SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags);
   }
-  setuptexture(fonttexture);
+  if (reactivationwork) reactivationwork();
   windowinfo.active = 1;
 }
 

@@ -6,7 +6,9 @@
 #undef main
 
 //--------------------------------------------------------------------------- keyboard
-constexpr int numofkeys = 323;                 // SDL 1.2 key numbers 0 to 322
+// One entry for every key number SDL gives: 0 to 322 on SDL 1.2. A browser's SDL (Emscripten's)
+// numbers the keys that have no character from 1024 on, past 1250.
+constexpr int numofkeys = SDLK_LAST;
 extern unsigned char keyboard[numofkeys];      // nonzero = down; keypad and right-hand keys folded
 extern unsigned char prevkeyboard[numofkeys];  // the same as it stood after the previous snapshot
 
@@ -30,7 +32,10 @@ extern joysticktype joystick, prevjoystick;
 extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothing read
 
 //--------------------------------------------------------------------------- polling
-void checksystemmessages();                                 // drains SDL's queue: reactivation and quit
+void checksystemmessages();  // drains SDL's queue: reactivation and quit
+// Run when the window is shown again, after its video mode is set anew (the start-up makes it the
+// font's re-upload); null for nothing more.
+extern void (*reactivationwork)();
 void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units
 void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask

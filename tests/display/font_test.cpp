@@ -11,7 +11,6 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
-#include "input/input.h"
 #include "tempfolder.h"
 
 namespace {
@@ -197,9 +196,10 @@ struct corner {
   float u, v, s, t;
 };
 
-std::vector<corner> pointercorners(float red, float green, float blue, float alpha) {
+std::vector<corner> pointercorners(int x, int y, float red, float green, float blue, float alpha) {
   setuptextdisplay();
-  const std::vector<feedbackpolygon> polygons = capturepolygons([&] { drawmousecursor(red, green, blue, alpha); });
+  const std::vector<feedbackpolygon> polygons =
+      capturepolygons([&] { drawmousecursor(x, y, red, green, blue, alpha); });
   std::vector<corner> corners;
   for (const auto& polygon : polygons)
     for (const auto& v : polygon.vertices) {
@@ -212,14 +212,12 @@ std::vector<corner> pointercorners(float red, float green, float blue, float alp
   return corners;
 }
 
-TEST_F(Font, PointerIsCentredOnTheMouse) {
+TEST_F(Font, PointerIsCentredOnTheGivenPosition) {
   struct Case {
     int x, y;
   };
   for (const Case& c : {Case{320, 240}, Case{100, 50}, Case{600, 400}}) {
-    mouse.x = c.x;
-    mouse.y = c.y;
-    const std::vector<corner> corners = pointercorners(0.25f, 0.5f, 0.75f, 0.5f);
+    const std::vector<corner> corners = pointercorners(c.x, c.y, 0.25f, 0.5f, 0.75f, 0.5f);
     ASSERT_EQ(corners.size(), 6u);  // one quad, two triangles
     for (const corner& k : corners) {
       const bool left = std::fabs(k.u - (c.x - 16)) < 0.01f;
@@ -233,11 +231,9 @@ TEST_F(Font, PointerIsCentredOnTheMouse) {
 }
 
 TEST_F(Font, PointerOnlyWhileActiveIsOne) {
-  mouse.x = 320;
-  mouse.y = 240;
   for (int active : {0, 2, -1}) {
     windowinfo.active = active;
-    EXPECT_TRUE(pointercorners(1, 1, 1, 1).empty()) << active;
+    EXPECT_TRUE(pointercorners(320, 240, 1, 1, 1, 1).empty()) << active;
   }
 }
 

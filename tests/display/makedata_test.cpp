@@ -184,7 +184,7 @@ class DrawnFont : public ::testing::Test {
 TEST_F(DrawnFont, PointerTipSitsOnTheMouse) {
   mouse.x = 320;
   mouse.y = 240;
-  drawmousecursor(1, 1, 1, 1);
+  drawmousecursor(mouse.x, mouse.y, 1, 1, 1, 1);
   EXPECT_GT(red(320, 244), 128);
   EXPECT_GT(red(322, 248), 128);
   EXPECT_EQ(red(318, 244), 0);

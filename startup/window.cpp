@@ -1,5 +1,5 @@
 // window.cpp: the window start-up every program of the framework begins with: SDL, the video
-// driver, the OpenGL window and what is loaded into it.
+// driver, the OpenGL window, what is loaded into it and what is done again when it comes back.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,9 +8,7 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "menu/menu.h"
-#include "platform/platform.h"
-
-windowinfotype windowinfo;
+#include "startup/startup.h"
 
 namespace {
 
@@ -23,7 +21,8 @@ void sdlfailed(const char* program, const char* what) {
 void setupwindowicon(const char* icon) {
   FILE* stream = icon ? openregularfile(icon) : nullptr;
   if (!stream) return;  // a missing icon leaves the system's default
-  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFP(stream, 0), 1);
+  SDL_RWops* bytes = SDL_RWFromFP(stream, 0);
+  SDL_Surface* surface = bytes ? SDL_LoadBMP_RW(bytes, 1) : nullptr;
   fclose(stream);
   if (surface) SDL_WM_SetIcon(surface, nullptr);
 }
@@ -39,6 +38,12 @@ void setupglattributes() {
 
 void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
+}
+
+// A window shown again has a new OpenGL context (SDL sets the video mode anew): the font goes
+// into it once more.
+void uploadfontagain() {
+  setuptexture(fonttexture);
 }
 
 }  // namespace
@@ -75,6 +80,7 @@ int startwindow(const char* program, const char* caption, const char* icon) {
   }
   mouse.x = 320;
   mouse.y = 240;
+  reactivationwork = uploadfontagain;
   loadfont();
   setupmenuitems();
   resetmenuitems();
