@@ -457,7 +457,10 @@ def testperuser(work):
         check(regquery("HKLM\\" + uninstallkey, runas=dropped) is None, "a player's install wrote HKLM")
         shown = subprocess.run([*dropped, "wine", os.path.join(installed, "vantorel-config.exe"), "show"],
                                capture_output=True, timeout=60)
-        check(shown.returncode == 0, f"the player's vantorel-config show: {shown.returncode} {shown.stderr[:200]!r}")
+        first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
+        # The player may write the install folder: the settings stay beside the program, as in the zip.
+        check(shown.returncode == 0 and "Local" in first and "Programs" in first and "Roaming" not in first,
+              f"the player's vantorel-config show: {shown.returncode} {first!r} {shown.stderr[:200]!r}")
         passed(mark, f"a player's install into {folder} in {time.monotonic() - start:.1f} s, the entry in HKCU")
 
         mark = len(failures)
