@@ -234,12 +234,25 @@ std::string permissionwords(unsigned mode) {
 
 }  // namespace
 
+// The advice fits who runs: the owner can take the others' rights away; whoever holds the folder
+// above can move it away for a new one; anyone else (root given a player's HOME) is in the wrong
+// place, and moving the folder would take it from the player it belongs to.
 int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
   if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
+  std::string above = path;
+  while (above.size() > 1 && above.back() == '/') above.pop_back();
+  const size_t slash = above.rfind('/');
+  above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+  struct stat parent;
+  const bool mayremove = stat(above.c_str(), &parent) == 0 && isthisuser(static_cast<unsigned>(parent.st_uid));
   why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
-        "; it must be yours and writable by no one else: " +
-        (isthisuser(info.owner) ? "make it yours alone with chmod go-w " + std::string(path)
-                                : std::string("move it away, and a new one is made on the next start"));
+        "; it must be yours and writable by no one else: ";
+  if (isthisuser(info.owner))
+    why += "make it yours alone with chmod go-w " + std::string(path);
+  else if (mayremove)
+    why += "move it away, and a new one is made on the next start";
+  else
+    why += "run the program as that user, or set XDG_DATA_HOME to a folder of yours";
   return 0;
 }
 

@@ -154,14 +154,52 @@ int lasterror() {
   return errnoof(GetLastError());
 }
 
-bool windowspath(const char* path, wchar_t* wide, int room) {
-  if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
-  for (wchar_t* at = wide; *at; ++at)
-    if (*at == L'/') *at = L'\\';
+namespace {
+
+// Paths of this many units or more are handed to the system in their \\?\ form: the plain form
+// ends at MAX_PATH (260, and 248 for a folder that is made) unless the system has long paths
+// turned on as well as the program's manifest asking for them.
+constexpr size_t shortpathlimit = MAX_PATH - 12;
+
+bool isextendedpath(const wchar_t* path) {
+  return path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\';
+}
+
+// The whole path of wide (from the working folder), as \\?\C:\... or \\?\UNC\server\share\...,
+// in place; false when it does not fit.
+bool extendpath(wchar_t* wide, int room) {
+  wchar_t full[longestpath];
+  const DWORD n = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (n == 0 || n >= static_cast<DWORD>(longestpath)) return false;
+  if (n < shortpathlimit) return true;  // short once made whole: as it was
+  const bool unc = full[0] == L'\\' && full[1] == L'\\';
+  const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const wchar_t* rest = unc ? full + 1 : full;
+  const size_t length = wcslen(prefix) + wcslen(rest);
+  if (length + 1 > static_cast<size_t>(room)) return false;
+  wcscpy(wide, prefix);
+  wcscat(wide, rest);
   return true;
 }
 
+}  // namespace
+
+bool windowspath(const char* path, wchar_t* wide, int room, bool extended) {
+  if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
+  for (wchar_t* at = wide; *at; ++at)
+    if (*at == L'/') *at = L'\\';
+  if (!extended || isextendedpath(wide)) return true;
+  // A short whole path stays as given; a relative one may be long from a long working folder.
+  if (wcslen(wide) < shortpathlimit && isabsolutepath(path) && path[0] != '/' && path[0] != '\\') return true;
+  return extendpath(wide, room);
+}
+
+// Without the \\?\ that long paths are given: the path as the player would type it.
 std::string utf8path(const wchar_t* path) {
+  if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\') {
+    if (wcsncmp(path + 4, L"UNC\\", 4) == 0) return "/" + utf8path(path + 7);  // \\?\UNC\server: //server
+    path += 4;
+  }
   int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
   std::string text(static_cast<size_t>(length), '\0');

@@ -114,9 +114,10 @@ int maywritefile(const char* path) {
   return 1;
 }
 
+// SetCurrentDirectoryW takes no \\?\ path: a long working folder is for a system with long paths on.
 int changefolder(const char* path) {
   wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
+  if (!windowspath(path, wide, longestpath, false)) return ENAMETOOLONG;
   return SetCurrentDirectoryW(wide) ? 0 : lasterror();
 }
 

@@ -860,7 +860,7 @@ TEST_F(ConfigSave, SavesAndLoadsThroughNamesInAnyScript) {
   constexpr const char* names[] = {"J\xc3\xbcrgen", "\xe5\xb1\xb1\xe7\x94\xb0", "caf\xc3\xa9 \xf0\x9f\x8e\xae"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(makefolder(name));
+    ASSERT_TRUE(makefolder(std::string(name)));  // the test helper, not the platform's makefolder
     const std::string path = std::string(name) + "/hwconfig.cfg";
     ASSERT_EQ(saveconfigto(path.c_str(), "test"), 1);
     EXPECT_EQ(readutf8file(path), newfile);
