@@ -9,6 +9,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -58,18 +59,25 @@ def runbenchmarks():
     return results
 
 
-def startxvfb():
-    """A private Xvfb on a display number it picks itself (-displayfd), answering once returned."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                             "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
-    os.close(write)
-    with os.fdopen(read) as told:
-        number = told.readline().strip()
-    if not number.isdigit():
-        xvfb.kill()
+def startxvfb(log):
+    """A private Xvfb started as the scripts start it (scripts/xvfb.sh): its process id and DISPLAY."""
+    starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xvfb.sh")
+    told = subprocess.run(["bash", starter, log], stdout=subprocess.PIPE, text=True)
+    words = told.stdout.split()
+    if told.returncode != 0 or len(words) != 2:
         raise SystemExit("Xvfb did not start")
-    return xvfb, f":{number}"
+    return int(words[0]), f":{words[1]}"
+
+
+def stopxvfb(pid):
+    """Ends the server and waits, at most 10 s, until it is gone (it is not this process's child)."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            os.kill(pid, 0)
+            time.sleep(0.1)
+    except ProcessLookupError:
+        pass
 
 
 def runprocess(command, display, frames, warmup):
@@ -107,7 +115,7 @@ def wholeprocess():
     runs = 2 if short else 21
     loopruns = 2 if short else 7
     frames = 60 if short else 520
-    xvfb, display = startxvfb()
+    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
     try:
         starts = {name: [] for name in PROGRAMS}
         loops = {name: [] for name in PROGRAMS}
@@ -130,8 +138,7 @@ def wholeprocess():
                                  file=statistics.median(l[5] for l in loops[name]))
         return figures
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stopxvfb(xvfb)
 
 
 def tgafile(width, height, depth, runlength):

@@ -1,6 +1,5 @@
 // config.cpp: the settings record and "hwconfig.cfg".
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +64,8 @@ static void readbigendian(float* values, int count) {
       if (c == EOF) return;
       bits = bits << 8 | static_cast<std::uint32_t>(c);
     }
-    values[entry] = std::bit_cast<float>(bits);
+    static_assert(sizeof(float) == sizeof bits);
+    std::memcpy(&values[entry], &bits, sizeof bits);  // the bits as they stand (older C++ libraries lack bit_cast)
   }
 }
 
@@ -177,6 +177,15 @@ static void sayothernameskept(const char* path, const char* program, const filei
           others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
+// One line for a file of several names written in place: every name shows the new settings.
+static void sayothernameschange(const char* path, const char* program, const fileinfo& old) {
+  const unsigned others = old.names - 1;
+  fprintf(stderr,
+          "%s: wrote %s in place, as its folder takes no new file; its %u other name%s (hard link%s) change%s too\n",
+          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+          others == 1 ? "" : "s", others == 1 ? "s" : "");
+}
+
 // Six letters that no other save, in this process or another, is likely to pick at the same time.
 static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 static constexpr size_t temporaryletters = 6;
@@ -213,13 +222,14 @@ static int istemporaryname(const char* name, const char* stem) {
 // A new file beside target with a name no one else holds, short enough for any name the folder
 // takes; it takes old's owner, mode and access list when there is an old file, and is held (see
 // removeabandonedfiles) until hold is released. Null with errno.
-static FILE* createtemporary(const std::string& target, const fileinfo* old, std::string& temporary, int& hold) {
+static FILE* createtemporary(const std::string& target, const fileinfo* old, std::string& temporary, int& hold,
+                             std::string& narrowed) {
   std::string name = folderprefix(target) + temporarystem(target);
   for (int attempt = 0; attempt < 100; attempt++) {
     char letters[temporaryletters];
     uniqueletters(letters);
     temporary = name + std::string(letters, sizeof letters);
-    FILE* stream = createnewfile(temporary.c_str(), old, target.c_str());
+    FILE* stream = createnewfile(temporary.c_str(), old, target.c_str(), &narrowed);
     if (!stream && errno == EEXIST) continue;
     if (!stream) return stream;
     hold = holdnewfile(temporary.c_str(), stream);
@@ -262,13 +272,14 @@ int saveconfigto(const char* path, const char* program) {
   if (error < 0) return saverefusedlink(path, program, refused);
   if (error) return savefailed(path, program, error);
   if (exists && old.kind != kindregular) return savenotregular(path, program, old);
-  std::string temporary;
+  std::string temporary, narrowed;
   int hold = -1;
-  fp = createtemporary(target, exists ? &old : nullptr, temporary, hold);
+  fp = createtemporary(target, exists ? &old : nullptr, temporary, hold, narrowed);
   if (!fp) {
     error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
       int inplace = saveinplace(target, old);
+      if (inplace == 0 && old.names > 1) sayothernameschange(path, program, old);
       if (inplace == 0) return 1;
       if (inplace > 0) error = inplace;
     }
@@ -281,6 +292,9 @@ int saveconfigto(const char* path, const char* program) {
   if (error) return savefailed(path, program, error);
   syncfolderof(target.c_str());
   if (exists && old.names > 1) sayothernameskept(path, program, old);
+  if (!narrowed.empty())
+    fprintf(stderr, "%s: saved %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+            printablename(narrowed).c_str());
   removeabandonedfiles(folderprefix(target).c_str(), istemporaryname, temporarystem(target).c_str());
   return 1;
 }

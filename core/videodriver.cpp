@@ -20,10 +20,11 @@ namespace {
 constexpr std::array<std::string_view, 8> consoledrivers = {"aalib",    "caca", "fbcon", "svgalib",
                                                             "directfb", "ggi",  "vgl",   "wscons"};
 
-// Drivers that show windows on a desktop. Anything else (dummy, offscreen, evdev, kmsdrm, ...)
-// leaves the player with nothing on screen, or nothing they can close.
-constexpr std::array<std::string_view, 7> windowingdrivers = {"x11",     "wayland", "windib", "directx",
-                                                              "windows", "quartz",  "cocoa"};
+// Drivers that show windows on a desktop, or a page's canvas in a browser (Emscripten's). Anything
+// else (dummy, offscreen, evdev, kmsdrm, ...) leaves the player with nothing on screen, or nothing
+// they can close.
+constexpr std::array<std::string_view, 8> windowingdrivers = {"x11",     "wayland", "windib", "directx",
+                                                              "windows", "quartz",  "cocoa",  "emscripten_sdl_driver"};
 
 bool environmentset(const char* name) {
   const char* value = getenv(name);

@@ -233,12 +233,21 @@ void printvalues() {
   std::printf("\n");
 }
 
+int demoframe() {
+  if (menuitem[0].active || windowinfo.quit) return 0;
+  rundemoframe();
+  return 1;
+}
+
+int enddemo() {
+  printvalues();
+  SDL_Quit();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!startdemo(argc > 0 ? argv[0] : nullptr)) return 1;
-  while (!menuitem[0].active && !windowinfo.quit) rundemoframe();
-  printvalues();
-  SDL_Quit();
-  return 0;
+  return runframes(demoframe, enddemo);
 }

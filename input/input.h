@@ -6,7 +6,9 @@
 #undef main
 
 //--------------------------------------------------------------------------- keyboard
-constexpr int numofkeys = 323;                 // SDL 1.2 key numbers 0 to 322
+// One entry for every key number SDL gives: 0 to 322 on SDL 1.2. A browser's SDL (Emscripten's)
+// numbers the keys that have no character from 1024 on, past 1250.
+constexpr int numofkeys = SDLK_LAST;
 extern unsigned char keyboard[numofkeys];      // nonzero = down; keypad and right-hand keys folded
 extern unsigned char prevkeyboard[numofkeys];  // the same as it stood after the previous snapshot
 

@@ -1,6 +1,7 @@
 // platform.h: the few file and process operations that differ between operating systems. Each
-// platform implements all of them in its own folder (platform/posix/); the framework calls
-// nothing of its system but these, the C and C++ standard libraries, SDL and OpenGL.
+// platform implements all of them in its own folder (platform/posix/, platform/windows/, and
+// platform/web/ for a browser); the framework calls nothing of its system but these, the C and
+// C++ standard libraries, SDL and OpenGL.
 // Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
 #pragma once
 #include <cstddef>
@@ -72,10 +73,13 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 //--------------------------------------------------------------------------- saving
 // A new file under path for writing, created only if nothing at all has the name (not even a
 // link); with like, it is private until it takes that file's owner and mode where the system lets
-// it, and then the access list of the file at likepath (one that cannot be carried over leaves
-// the new file to its owner alone, so that access is never widened). Null with errno (EEXIST:
-// the name is taken).
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr);
+// it, and then exactly the access list of the file at likepath, or none when it had none (one
+// that cannot be carried over leaves the new file to its owner alone, and a group that cannot be
+// kept loses the group's bits, so that access is never widened). narrowed, when given, gets what
+// the new file's access lost that way, in the system's words (names as they stand), or nothing.
+// Null with errno (EEXIST: the name is taken).
+FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr,
+                    std::string* narrowed = nullptr);
 // Holds the new file at path, open in stream, as a file being written, for as long as the hold
 // is not released (also when stream is closed), so that removeabandonedfiles passes it over: a
 // hold, or -1 where the system keeps no holds. -2: another program found the file first and is
@@ -91,8 +95,8 @@ void removeabandonedfiles(const char* folder, int (*istemporary)(const char* nam
 // so (nothing touched); else the error of making its stream.
 int openinplace(const char* path, const fileinfo& looked, FILE*& stream);
 // Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
-// 0 or the first error met. The stream is closed in any case. With like, the new file gets like's
-// mode once more after its bytes are written, where writing took bits of it away.
+// 0 or the first error met. The stream is closed in any case. With like, the new file gets back
+// like's set-group-ID (set-user-ID) bit that writing took away, where it has like's group (owner).
 int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
 int replacefile(const char* from, const char* to);  // renames over to; 0 or the error
 void syncfolderof(const char* path);                // makes a rename in path's folder durable, if it can
@@ -139,3 +143,11 @@ int hangupseen();  // 1 once the terminal has hung up
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
+
+//--------------------------------------------------------------------------- the frame loop
+// Calls frame once a frame for as long as it returns nonzero, then end once, whose value is the
+// program's exit status. On the desktop a plain loop, and runframes returns end's value. In a
+// browser the page's animation frames call frame and runframes does not return; leaving the page
+// (closing the tab, going to another page) ends the loop there and then and runs end, as closing
+// the window does on the desktop.
+int runframes(int (*frame)(), int (*end)());

@@ -21,7 +21,8 @@ void sdlfailed(const char* program, const char* what) {
 void setupwindowicon(const char* icon) {
   FILE* stream = icon ? openregularfile(icon) : nullptr;
   if (!stream) return;  // a missing icon leaves the system's default
-  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFP(stream, 0), 1);
+  SDL_RWops* bytes = SDL_RWFromFP(stream, 0);
+  SDL_Surface* surface = bytes ? SDL_LoadBMP_RW(bytes, 1) : nullptr;
   fclose(stream);
   if (surface) SDL_WM_SetIcon(surface, nullptr);
 }

@@ -1,6 +1,7 @@
 // files.cpp: what a name is, opening only regular files, and the steps of a safe save, on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -69,28 +70,75 @@ bool blocking(int fd) {
 
 // The new file takes over the old one's owner, group and mode, so that a save by root (or by a
 // member of the file's group) leaves the file readable to those who could read it. Only root may
-// give a file away; the others keep at least the group when they belong to it.
-void keepownerandmode(int fd, const fileinfo& old) {
+// give a file away; the others keep at least the group when they belong to it. A group that cannot
+// be kept leaves the new file in the saver's own group, for which the old file's group bits were
+// never meant: they are dropped. Returns whether the group was kept.
+mode_t givenmode(const fileinfo& old, bool groupkept) {
+  const mode_t mode = static_cast<mode_t>(old.mode & 07777);
+  return groupkept ? mode : mode & ~(S_ISGID | S_IRWXG);
+}
+
+bool keepownerandmode(int fd, const fileinfo& old) {
   const uid_t owner = static_cast<uid_t>(old.owner);
   const gid_t group = static_cast<gid_t>(old.group);
   if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0 &&
       fchown(fd, static_cast<uid_t>(-1), group) != 0) {
     // the new file stays this user's, as the saves of any editor do
   }
-  fchmod(fd, static_cast<mode_t>(old.mode & 07777));
+  struct stat made;
+  const bool groupkept = fstat(fd, &made) == 0 && made.st_gid == group;
+  fchmod(fd, givenmode(old, groupkept));
+  return groupkept;
 }
 
-// The old file's access list goes with it. With one, the mode's group bits are the list's mask, so
-// the mode alone would give the owning group what only the mask allowed. A file system without
-// access lists has nothing to carry.
+// The old file's access list goes with it, and only that one: a list the folder's default gave the
+// new file goes when the old file had none. With a list, the mode's group bits are the list's mask,
+// so the mode alone would give the owning group what only the mask allowed. A list that cannot be
+// copied (too long, refused, or meant for a group the new file is not in) leaves the new file to
+// its owner alone. A file system without access lists has nothing to carry.
 constexpr const char* aclattribute = "system.posix_acl_access";
 
-void keepaccesslist(int fd, const char* from, const fileinfo& old) {
+// Returns whether the list was kept (or there was none to keep).
+bool keepaccesslist(int fd, const char* from, const fileinfo& old, bool groupkept) {
   char list[4096];
   ssize_t length = lgetxattr(from, aclattribute, list, sizeof list);
-  if (length < 0 && errno != ERANGE) return;  // none, or no access lists here
-  if (length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return;
-  fchmod(fd, static_cast<mode_t>(old.mode & 07700));  // a list too long or refused: the owner's alone
+  if (length < 0 && errno == ENODATA) {
+    if (fremovexattr(fd, aclattribute) == 0) fchmod(fd, givenmode(old, groupkept));
+    return true;
+  }
+  if (length < 0 && errno != ERANGE) return true;  // no access lists here
+  if (groupkept && length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return true;
+  fremovexattr(fd, aclattribute);
+  fchmod(fd, static_cast<mode_t>(old.mode & 07700));
+  return false;
+}
+
+std::string groupwords(unsigned group) {
+  const struct group* entry = getgrgid(static_cast<gid_t>(group));
+  std::string number = "gid " + std::to_string(group);
+  return entry && entry->gr_name && *entry->gr_name ? std::string(entry->gr_name) + " (" + number + ")" : number;
+}
+
+// What the new file's access lost against the old one's, for the saver's one line; empty: nothing.
+std::string narrowedwords(const fileinfo& old, bool groupkept, bool listkept) {
+  if (!listkept) return "its access list could not be copied, so the new file is its owner's alone";
+  if (!groupkept && (old.mode & S_IRWXG))
+    return "you are not in its group " + groupwords(old.group) +
+           ", so the new file is in your own group and the group's access is dropped";
+  return "";
+}
+
+// A write by anyone but root clears the set-group-ID bit of a group-executable file (a shared
+// game folder's 02770 file saved by a member of its group): it is given back where the file still
+// has the old one's group (and so the set-user-ID bit where it has its owner). Nothing else of the
+// mode changes: what the save gave the new file, narrowed or not, holds.
+void givebackidbits(int fd, const fileinfo& like) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return;
+  mode_t bits = 0;
+  if ((like.mode & S_ISGID) && now.st_gid == static_cast<gid_t>(like.group)) bits |= S_ISGID;
+  if ((like.mode & S_ISUID) && now.st_uid == static_cast<uid_t>(like.owner)) bits |= S_ISUID;
+  if (bits & ~now.st_mode) fchmod(fd, (now.st_mode & 07777) | bits);
 }
 
 // A file held by no one for this long counts as abandoned where the system keeps no locks.
@@ -182,12 +230,25 @@ std::string permissionwords(unsigned mode) {
 
 }  // namespace
 
+// The advice fits who runs: the owner can take the others' rights away; whoever holds the folder
+// above can move it away for a new one; anyone else (root given a player's HOME) is in the wrong
+// place, and moving the folder would take it from the player it belongs to.
 int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
   if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
+  std::string above = path;
+  while (above.size() > 1 && above.back() == '/') above.pop_back();
+  const size_t slash = above.rfind('/');
+  above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+  struct stat parent;
+  const bool mayremove = stat(above.c_str(), &parent) == 0 && isthisuser(static_cast<unsigned>(parent.st_uid));
   why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
-        "; it must be yours and writable by no one else: " +
-        (isthisuser(info.owner) ? "make it yours alone with chmod go-w " + std::string(path)
-                                : std::string("move it away, and a new one is made on the next start"));
+        "; it must be yours and writable by no one else: ";
+  if (isthisuser(info.owner))
+    why += "make it yours alone with chmod go-w " + std::string(path);
+  else if (mayremove)
+    why += "move it away, and a new one is made on the next start";
+  else
+    why += "run the program as that user, or set XDG_DATA_HOME to a folder of yours";
   return 0;
 }
 
@@ -207,11 +268,6 @@ int mayfollowlink(const char* path, const fileinfo& info, std::string& why) {
 
 const char* noplayerdatafolderwords() {
   return "neither HOME nor XDG_DATA_HOME is an absolute path";
-}
-
-// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
-int hasonevideodriver() {
-  return 0;
 }
 
 //--------------------------------------------------------------------------- opening
@@ -274,11 +330,12 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 //--------------------------------------------------------------------------- saving
 // Never opens what is there already, be it a link, a folder, a FIFO or someone's file. The mode
 // is that of any new file, 0666 less the umask, or 0600 until the old file's is given to it.
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath) {
+FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath, std::string* narrowed) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, like ? 0600 : 0666);
   if (fd < 0) return nullptr;
-  if (like) keepownerandmode(fd, *like);
-  if (like && likepath) keepaccesslist(fd, likepath, *like);
+  const bool groupkept = like ? keepownerandmode(fd, *like) : true;
+  const bool listkept = like && likepath ? keepaccesslist(fd, likepath, *like, groupkept) : true;
+  if (like && narrowed) *narrowed = narrowedwords(*like, groupkept, listkept);
   FILE* stream = streamon(fd, "wb");  // fdopen never truncates
   if (!stream) {
     int error = errno;
@@ -308,10 +365,7 @@ int finishfile(FILE* stream, long long length, const fileinfo* like) {
   int error = 0;
   if (ferror(stream)) error = errno ? errno : EIO;
   if (!error && fflush(stream) != 0) error = errno;
-  // A write by anyone but root clears the set-group-ID bit of a group-executable file (a shared
-  // game folder's 02770 file saved by a member of its group); the mode is given again, unchanged
-  // otherwise, and with an access list its group bits are the list's mask as before.
-  if (!error && like) fchmod(fileno(stream), static_cast<mode_t>(like->mode & 07777));
+  if (!error && like) givebackidbits(fileno(stream), *like);
   if (!error && length >= 0 && ftruncate(fileno(stream), static_cast<off_t>(length)) != 0) error = errno;
   if (!error && fsync(fileno(stream)) != 0) error = errno;
   if (fclose(stream) != 0 && !error) error = errno;

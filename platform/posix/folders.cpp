@@ -1,4 +1,4 @@
-// folders.cpp: reading a folder's entries, making folders, rights and links to data, on POSIX.
+// folders.cpp: reading a folder's entries, making folders and rights, on POSIX.
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -71,26 +71,4 @@ int maywritefile(const char* path) {
 
 int changefolder(const char* path) {
   return chdir(path) == 0 ? 0 : errno;
-}
-
-// Whether path is a symbolic link to target.
-static bool linksto(const char* path, const char* target) {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink(path, buffer, sizeof buffer);
-  return n > 0 && static_cast<size_t>(n) == strlen(target) && memcmp(buffer, target, static_cast<size_t>(n)) == 0;
-}
-
-// A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, std::string& why) {
-  struct stat status;
-  if (lstat(path, &status) == 0) {
-    if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
-    if (unlink(path) != 0 && errno != ENOENT) {
-      why = "cannot replace the link " + std::string(path) + ": " + strerror(errno);
-      return 0;
-    }
-  }
-  if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  why = "cannot link " + std::string(path) + " to " + target + ": " + strerror(errno);
-  return 0;
 }

@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder, the environment and
-// unpredictable bytes, on POSIX.
+// process.cpp: the running program's path, the player's data folder, the environment, the frame
+// loop and unpredictable bytes, on POSIX.
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -82,4 +82,15 @@ void ignoreendingsignals() {
 
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
+}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}
+
+// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
+int hasonevideodriver() {
+  return 0;
 }

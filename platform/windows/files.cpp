@@ -317,7 +317,7 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 // (hidden, system, archive, not indexed) go to the new one before it takes the old one's place:
 // ReplaceFileW carries them on Windows, not on every system that runs Windows programs; its
 // access list the new file gets from the folder, as every file made there does.
-FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
+FILE* createnewfile(const char* path, const fileinfo*, const char* likepath, std::string*) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
   HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,

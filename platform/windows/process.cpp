@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder and the environment, on
-// Windows.
+// process.cpp: the running program's path, the player's data folder, the environment and the
+// frame loop, on Windows.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -51,3 +51,9 @@ int hangupseen() {
 void ignoreendingsignals() {}
 
 void ignoreclosedpipes() {}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}

@@ -243,7 +243,22 @@ TEST_F(PlayerFolder, OnlyAFolderOfThePlayersOwnIsUsedOrMade) {
       {"root with the player's home and folder", asroot,
        [this](const std::string&, const std::string& folder) { makeasplayer(folder); },
        "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0700; it must be yours and "
-       "writable by no one else: move it away, and a new one is made on the next start"},
+       "writable by no one else: run the program as that user, or set XDG_DATA_HOME to a folder of yours"},
+      {"root with the player's folder open to all", asroot,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         chmod(folder.c_str(), 0777);
+       },
+       "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0777; it must be yours and "
+       "writable by no one else: run the program as that user, or set XDG_DATA_HOME to a folder of yours"},
+      {"root with another user's folder in its own data home", asroot,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         own(fs::path(folder).parent_path().string(), 0);
+         own(folder, stranger);
+       },
+       "cannot use the game folder @GAME: it belongs to uid 4242 with mode 0700; it must be yours and writable by no "
+       "one else: move it away, and a new one is made on the next start"},
       {"another user's folder open to all", asnobody,
        [this](const std::string&, const std::string& folder) {
          makeasplayer(folder);

@@ -10,6 +10,7 @@ build=$1
 consumer=$2
 cxx=$3
 cmake=$4
+source "$(dirname "$0")/../../scripts/common.sh"  # startxvfb
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-install.XXXXXX")
 xserver=""
@@ -116,14 +117,9 @@ mkdir "$work/run-pc"
 echo "== the installed programs, started through bin from another folder"
 command -v Xvfb >/dev/null || fail "Xvfb is missing (package xvfb)"
 command -v xdotool >/dev/null || fail "xdotool is missing (package xdotool)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xserver=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+startxvfb "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+xserver=$xvfbpid
+export DISPLAY=":$xvfbnumber"
 
 # runprogram NAME TITLE: starts bin/NAME in a folder of its own, waits for its window and leaves
 # it with Escape, as a user does; the program must end by itself with status 0. The words in the
