@@ -18,6 +18,7 @@ inline constexpr char tgashortheader[] = "its TGA header is cut short";
 inline constexpr char tgaimagetype[] = "not a true-colour TGA image (image type 2 or 10)";
 inline constexpr char tgapixeldepth[] = "a pixel depth that is not read (24 bits, or 32 with 8 alpha bits)";
 inline constexpr char tgatoolarge[] = "wider or taller than the largest texture (maxtexturesize)";
+inline constexpr char tgatablefull[] = "more than the texture table has room for (maxtexturememory)";
 inline constexpr char tgatooshort[] = "far shorter than the image its header claims";
 inline constexpr char tganomemory[] = "no memory for its pixels";
 // The widest byte shuffles loadtexturetga may use where the processor has them: 2 AVX2, 1 SSSE3,

@@ -13,6 +13,8 @@
 //   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits (tgapixeldepth);
 //   - its width or height is larger than maxtexturesize, or than OpenGL accepts
 //     (GL_MAX_TEXTURE_SIZE) while OpenGL is on (tgatoolarge);
+//   - its pixels would take the texture table past maxtexturememory, with what the other slots
+//     hold (tgatablefull);
 //   - its bytes cannot hold even a small part of the pixels it claims, see issmallerthanclaimed
 //     (tgatooshort);
 //   - the pixel buffer cannot be allocated (tganomemory);
@@ -310,6 +312,7 @@ const char* readtgafile(FILE* stream, int slot, int mipmap) {
 
   const size_t count = static_cast<size_t>(pixelcount(header));
   const size_t levelbytes = count * 4;
+  if (!texturememoryholds(slot, mipmap ? levelbytes * 2 : levelbytes)) return tgatablefull;
   uint32_t* pixels = allocateslotbuffer(slot, mipmap ? levelbytes * 2 : levelbytes);
   if (count > 0 && !pixels) return tganomemory;
   if (count > 0) readtgapixels(stream, header, pixels);
