@@ -192,6 +192,40 @@ def tgapeaks():
     return rows
 
 
+def demopeak():
+    """Peak memory of the demo, which loads every texture of its folder with mip levels, given
+    sixteen 4096x4096 run-length files (640 KiB each): the texture table's total ceiling
+    (maxtexturememory) takes four of them and refuses the rest."""
+    program = os.path.join(build, "demo", "vantorel-demo")
+    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    try:
+        with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
+            shutil.copy(program, folder)
+            for data in ("font.bmp", "vtl.bmp"):
+                if os.path.exists(os.path.join(build, data)):
+                    shutil.copy(os.path.join(build, data), folder)
+            os.mkdir(os.path.join(folder, "texture"))
+            big = tgafile(4096, 4096, 32, True)
+            for i in range(16):
+                with open(os.path.join(folder, "texture", f"big{i:02}.tga"), "wb") as out:
+                    out.write(big)
+            report = os.path.join(folder, "frames.txt")
+            env = dict(os.environ, DISPLAY=display,
+                       LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"),
+                       VANTOREL_FRAMES="5", VANTOREL_WARMUP="0", VANTOREL_FRAME_REPORT=report)
+            proc = subprocess.run([os.path.join(folder, "vantorel-demo")], cwd=folder, env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+            if proc.returncode != 0:
+                raise SystemExit(f"vantorel-demo exited with {proc.returncode}: {proc.stderr.decode(errors='replace')}")
+            fields = dict(item.split("=") for item in open(report).read().split())
+            peak = int(fields["peakkb"])
+    finally:
+        stopxvfb(xvfb)
+    ceiling = 512 * 1024  # KiB: the default maxtexturememory
+    return [("peak memory of the demo with sixteen 4096x4096 run-length TGA files (10 MiB)", f"{peak} KiB",
+             f"{ceiling} KiB (the table's ceiling)", f"{peak / ceiling:.2f}", "report", "")]
+
+
 def fmt(seconds):
     if seconds >= 1e-3:
         return f"{seconds * 1e3:.3f} ms"
@@ -218,6 +252,7 @@ def main():
                  f"{fmt(results['textexpand/peer']['seconds'])} (snprintf alone)", "-",
                  f"no allocation: {own:.2f} a call (Mesa's own: {mesa:.2f})", verdict(own == 0)))
     rows += tgapeaks()
+    rows += demopeak()
     procs = wholeprocess()
     o, p, t = procs["ours"], procs["bare"], procs["textured"]
     rows.append(("start-up to first swapped frame (Xvfb)", fmt(o["start"]), fmt(p["start"]), f"{o['start'] / p['start']:.2f}",

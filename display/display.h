@@ -27,6 +27,17 @@ extern texturetype texture[numoftextures];
 // 4096 is twice what a full-screen texture at the game's largest mode (1280x960) needs, and costs
 // at most 64 MiB a slot (128 MiB with mip levels); a game that needs more may raise it (up to 32768).
 extern int maxtexturesize;
+// The most pixel memory, in bytes, that the slots' buffers hold together; a load that would pass it
+// is refused like any other refused file, and its slot stays as it was. 512 MiB holds every slot
+// of the table filled at 512x512 without mip levels (or half of them with), the size of most
+// textures of a game drawn at 640x480 to 1280x960, or four textures of the largest side with mip
+// levels; the OpenGL driver keeps its own copy of each, so the process holds about twice this.
+// A game that needs more may raise it.
+extern uint64_t maxtexturememory;
+uint64_t texturebytes(int slot);  // what the slot's buffer holds: width x height x 4, twice that with mip levels
+uint64_t texturememory();         // the same for all slots together
+// 1 when the slot's buffer may grow (or shrink) to bytes without the table passing maxtexturememory.
+int texturememoryholds(int slot, uint64_t bytes);
 
 void setuptexture(int slot);  // re-upload from the stored pixels
 // Binds the slot's texture and uploads its stored image (and its mip levels with mipmap),

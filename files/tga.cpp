@@ -10,6 +10,7 @@
 //   - its image type is neither 2 nor 10 (colour-mapped, grey and other compressed kinds);
 //   - its width or height is larger than maxtexturesize, or than OpenGL accepts
 //     (GL_MAX_TEXTURE_SIZE) while OpenGL is on;
+//   - its pixels would take the texture table past maxtexturememory, with what the other slots hold;
 //   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits;
 //   - its bytes cannot hold even a small part of the pixels it claims (see issmallerthanclaimed);
 //   - the pixel buffer cannot be allocated;
@@ -303,6 +304,7 @@ void readtgafile(FILE* stream, int slot, int mipmap) {
 
   const size_t count = static_cast<size_t>(pixelcount(header));
   const size_t levelbytes = count * 4;
+  if (!texturememoryholds(slot, mipmap ? levelbytes * 2 : levelbytes)) return;
   uint32_t* pixels = allocateslotbuffer(slot, mipmap ? levelbytes * 2 : levelbytes);
   if (count > 0 && !pixels) return;
   if (count > 0) readtgapixels(stream, header, pixels);

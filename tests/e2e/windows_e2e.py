@@ -387,7 +387,7 @@ def testinstaller(work):
     for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "vtl.bmp", "Uninstall.exe",
                  "demo/vantorel-demo.exe", "demo/texture/brick.tga"):
         check(os.path.isfile(os.path.join(installed, name)), f"the installer put no {name} in Program Files")
-    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup/Vantorel Setup.lnk")
+    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")
     if check(os.path.isfile(menu), "no Start-menu entry"):
         check(b"vantorel-setup.exe" in open(menu, "rb").read(), "the Start-menu entry does not start vantorel-setup.exe")
     # The entry shows the program's own icon: the picture of vantorel-setup.ico is in the program.
@@ -440,7 +440,7 @@ def testinstaller(work):
             break
         time.sleep(0.1)
     check(not os.path.exists(installed), f"the uninstaller left {treestate(installed) if os.path.exists(installed) else ''}")
-    check(not os.path.exists(os.path.dirname(menu)), "the uninstaller left the Start-menu folder")
+    check(not os.path.exists(menu), "the uninstaller left the Start-menu shortcut")
     check(os.path.isfile(settings), "the uninstaller removed the player's settings")
     passed(mark, "the uninstaller leaves only the player's folder")
 

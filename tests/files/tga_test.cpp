@@ -744,6 +744,61 @@ TEST_F(TgaLoad, SidesAboveTheCeilingAreRefusedBeforeAnyAllocation) {
   }
 }
 
+// The slots' buffers together never pass maxtexturememory: a load that would is refused before it
+// allocates, its slot as it was; a slot's own old buffer does not count against its new one.
+TEST_F(TgaLoad, TheTableHoldsNoMoreThanItsTotal) {
+  EXPECT_EQ(maxtexturememory, uint64_t{512} << 20) << "the documented default";
+  struct loadstep {
+    int slot, side, mipmap;
+    bool taken;
+    uint64_t total;  // above what the table held before, after the step
+  };
+  constexpr loadstep steps[] = {
+      {7, 64, 0, true, 16384},   {8, 64, 1, true, 49152},  {9, 64, 0, true, 65536},  // up to the total exactly
+      {10, 1, 0, false, 65536},                                                      // 4 bytes past it
+      {7, 64, 1, false, 65536},                                                      // its mip levels do not fit
+      {7, 32, 0, true, 53248},                                                       // smaller: its old buffer goes
+      {10, 64, 0, false, 53248}, {10, 48, 0, true, 62464},
+  };
+  const int slots[] = {7, 8, 9, 10};
+  for (int slot : slots) {
+    std::free(texture[slot].pixels);
+    texture[slot] = texturetype{};
+  }
+  const uint64_t before = texturememory(), ceiling = maxtexturememory;
+  maxtexturememory = before + 65536;
+  const bool counted = isallocationcounted();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "slot " << step.slot << ", " << step.side << "x" << step.side
+                                    << (step.mipmap ? " with mip levels" : ""));
+    put("texture/square.tga", {.width = step.side,
+                               .height = step.side,
+                               .pixels = bytes(static_cast<size_t>(step.side) * step.side * 4, 0x5a)});
+    const texturetype old = texture[step.slot];
+    const bytes oldpixels = slotbytes(step.slot);
+    startcountingallocations();
+    loadtexturetga(step.slot, "square.tga", step.mipmap, 0);
+    const std::vector<size_t> sizes = stopcountingallocations();
+    EXPECT_EQ(texturememory() - before, step.total);
+    if (step.taken) {
+      EXPECT_EQ(texture[step.slot].width, step.side);
+      continue;
+    }
+    if (counted) {
+      EXPECT_EQ(sizes, std::vector<size_t>{}) << "allocated before refusing";
+    }
+    EXPECT_EQ(texture[step.slot].width, old.width);
+    EXPECT_EQ(texture[step.slot].mipmap, old.mipmap);
+    EXPECT_EQ(texture[step.slot].pixels, old.pixels);
+    EXPECT_EQ(slotbytes(step.slot), oldpixels);
+  }
+  maxtexturememory = ceiling;
+  for (int slot : slots) {
+    std::free(texture[slot].pixels);
+    texture[slot] = texturetype{};
+  }
+}
+
 //--------------------------------------------------------------------------- memory
 #ifndef _WIN32  // no fork and no getrusage on Windows; the allocation counter covers it
 // An 18-byte file that claims the largest texture must not make the loader allocate and fill
