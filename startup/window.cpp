@@ -19,13 +19,14 @@ void sdlfailed(const char* program, const char* what) {
   sayerror("%s: %s: %s", program, what, printablename(SDL_GetError()).c_str());
 }
 
-// Without the font the screen shows no word and no pointer: the player is told, and the program
-// goes on as before, as it does without a settings file.
+// Without the font the screen shows no word and no pointer: the player is told, with the system's
+// words where it gave some, and the program goes on as before, as it does without a settings file.
 void loadfontof(const char* program) {
-  if (loadfont()) return;
+  const char* refusal = loadfont();
+  if (!refusal) return;
   const int error = errno;
-  saywarning("%s: cannot read font.bmp: %s; the screen's text and pointer cannot be shown without it", program,
-             strerror(error));
+  const char* reason = refusal == fontnofile ? strerror(ENOENT) : refusal == fontunreadable ? strerror(error) : refusal;
+  saywarning("%s: cannot read font.bmp: %s; the screen's text and pointer cannot be shown without it", program, reason);
 }
 
 // SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.

@@ -495,7 +495,9 @@ TEST_F(PlayerFolder, OnlyAFolderOfThePlayersOwnIsUsedOrMade) {
       {"root with another user's folder in its own data home", asroot,
        [this](const std::string&, const std::string& folder) {
          makeasplayer(folder);
-         own(fs::path(folder).parent_path().string(), 0);
+         for (fs::path at = fs::path(folder).parent_path(); at.filename() != "home"; at = at.parent_path())
+           own(at.string(), 0);  // root's own data home, down to the folder
+         own(fs::path(folder).parent_path().parent_path().parent_path().string(), 0);
          own(folder, stranger);
        },
        "cannot use the game folder @GAME: it belongs to uid 4242 with mode 0700; it must be yours and writable by no "

@@ -465,11 +465,11 @@ TEST(SetupProgram, WithoutItsFontItSaysSoAndStillSaves) {
   struct fontcase {
     const char* name;
     bool folder;         // a folder named font.bmp in place of the file
-    const char* reason;  // the system's words
+    const char* reason;  // the system's words, or the loader's
   };
   const fontcase cases[] = {
       {"no font.bmp", false, "No such file or directory"},
-      {"a folder named font.bmp", true, "Is a directory"},
+      {"a folder named font.bmp", true, "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
