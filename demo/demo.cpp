@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {
