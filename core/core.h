@@ -136,9 +136,11 @@ void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
+// The path is walked as a save walks it (see walkpath): a link or folder that another user could
+// have put on the way is refused, errno EACCES, and refused says which and whose.
 FILE* openregularfile(const char* path);
-// The same for a name inside folder, which is opened once for the lookup and needs only the
-// right to search it; the name is looked up in the working directory when folder cannot be opened.
+FILE* openregularfile(const char* path, std::string& refused);
+// The same for a name inside folder.
 FILE* openregularfileat(const char* folder, const char* name);
 // A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
 // \n \v \f \r for those bytes, and every other control character (C0, DEL, C1, and the
