@@ -239,7 +239,10 @@ int enterpreparedgamefolder(const std::string& game, const std::string& installe
     if (!made.empty()) removelinks();
     ready = false;
   }
-  if (ready) removegonelinks(installed);
+  if (ready) {
+    removegonelinks(installed);
+    removegonedata(installed.c_str());
+  }
   if (!ready) {
     enterfolder(back);
     removefolders(made);

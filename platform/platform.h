@@ -166,10 +166,17 @@ int changefolder(const char* path);    // the working directory; 0 or the error
 int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
+// A copy that differs from target in size or write time is copied afresh; programs and libraries,
+// and folders that hold one (another program's), are never copied.
 // 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
 // printable).
 int linkdata(const char* path, const char* target, std::string& why,
              const char* shown = nullptr);  // shown: path in why
+// Where the game folder holds copies, not links (Windows): once linkdata has been called for
+// every entry of installed, the copies an earlier start made whose installed file is gone (or is
+// no data now) are removed from the game folder (the working directory); the player's own files,
+// the settings and screenshots are never among them. Elsewhere nothing is done here.
+void removegonedata(const char* installed);
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown

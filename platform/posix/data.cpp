@@ -32,3 +32,6 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   why = "cannot link " + named + " to " + target + ": " + strerror(errno);
   return 0;
 }
+
+// The links to data that is gone are found by what they say, in the game folder's own code.
+void removegonedata(const char*) {}

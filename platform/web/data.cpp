@@ -70,3 +70,6 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   }
   return copybytes(path, bytes, why);
 }
+
+// The links to data that is gone are found by what they say, in the game folder's own code.
+void removegonedata(const char*) {}

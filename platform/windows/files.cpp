@@ -342,7 +342,17 @@ int walkpath(const char* path, heldname& held, std::string& why) {
   if (error == ENOENT) return 0;
   if (error) releaseheld(held);
   held.shown = at;
-  return error;
+  if (error || held.info.kind != kindfolder || held.name == ".") return error;
+  // The path names a folder: the walk holds the folder itself, as on POSIX.
+  const lookupfolder itself = openlookupfolder(at);
+  if (itself.value == lookupworkingfolder.value) {
+    releaseheld(held);
+    return EMFILE;
+  }
+  releaseheld(held);
+  held.folder = itself;
+  held.name = ".";
+  return 0;
 }
 
 int makefolderin(lookupfolder& folder, const char* name) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,10 +17,6 @@ struct search {
   bool pending;  // entry holds the first name, not given yet
   std::string name;
 };
-
-bool exists(const wchar_t* path) {
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
 
 }  // namespace
 
@@ -121,12 +118,93 @@ int changefolder(const char* path) {
   return SetCurrentDirectoryW(wide) ? 0 : lasterror();
 }
 
-// The player's folder gets its own copy of each data file and folder it lacks. A copy needs no
-// rights beyond the player's own and works across volumes; the links do not always: a hard link
-// to a file in Program Files is refused to a user who may not write that file, and must lie on
-// the same volume; a symbolic link needs a privilege or developer mode; a junction serves
-// folders only. The data is small (the font and the icon, a few textures), so copying costs
-// little. A file the player puts there is kept.
+//--------------------------------------------------------------------------- the player's copies
+// The player's folder gets its own copy of each data file. A copy needs no rights beyond the
+// player's own and works across volumes; the links do not always: a hard link to a file in
+// Program Files is refused to a user who may not write that file, and must lie on the same
+// volume; a symbolic link needs a privilege or developer mode; a junction serves folders only.
+// The data is small (the font and the icon), so copying costs little. Only data is copied: no
+// program or library, and nothing of a folder that holds one (another program's, as demo\ is).
+// A copy keeps its installed file's size and write time: one that differs is out of date (an
+// update came) and is copied afresh. The copies made are listed in copiesrecord, so that a copy
+// whose installed file an update took away can go again (removegonedata), and nothing else.
+namespace {
+
+constexpr const char* copiesrecord = ".installed-copies";
+std::set<std::string> copiedthisstart;  // the names below the game folder that are copies
+
+bool sametimes(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The copy has the installed file's size and write time.
+bool uptodate(const wchar_t* copy, const wchar_t* original) {
+  WIN32_FILE_ATTRIBUTE_DATA mine, theirs;
+  if (!GetFileAttributesExW(copy, GetFileExInfoStandard, &mine) ||
+      !GetFileAttributesExW(original, GetFileExInfoStandard, &theirs))
+    return false;
+  return !(mine.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && mine.nFileSizeLow == theirs.nFileSizeLow &&
+         mine.nFileSizeHigh == theirs.nFileSizeHigh && sametimes(mine.ftLastWriteTime, theirs.ftLastWriteTime);
+}
+
+// A folder with a program or a library directly in it belongs to that program.
+bool holdsprogram(const char* folder) {
+  folderreader reader;
+  if (!openfolderreader(reader, folder)) return false;
+  bool found = false;
+  while (const char* name = nextfolderentry(reader)) {
+    fileinfo info;
+    if (lookupfile((std::string(folder) + "/" + name).c_str(), info) == 0 && info.program) found = true;
+  }
+  closefolderreader(reader);
+  return found;
+}
+
+// What is not data, as an older start copied it: the copies that are still the installed files'
+// own (size and write time) go, and the folders they leave empty. A file of the player's is kept.
+void removenondata(const std::string& path, const std::string& target) {
+  wchar_t copy[longestpath], original[longestpath];
+  if (!windowspath(path.c_str(), copy, longestpath) || !windowspath(target.c_str(), original, longestpath)) return;
+  DWORD attributes = GetFileAttributesW(copy);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (uptodate(copy, original)) DeleteFileW(copy);
+    return;
+  }
+  folderreader reader;
+  if (openfolderreader(reader, target.c_str())) {
+    while (const char* name = nextfolderentry(reader))
+      if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) removenondata(path + "/" + name, target + "/" + name);
+    closefolderreader(reader);
+  }
+  RemoveDirectoryW(copy);  // only when nothing else is left in it
+}
+
+// Copies the installed file over the old copy: beside it first, then in its place in one step,
+// so that a start cut short leaves the old copy or the new one, never half a file.
+int copyfile(const wchar_t* original, const std::string& path, std::string& why, const std::string& named,
+             const char* target) {
+  wchar_t copy[longestpath], fresh[longestpath];
+  const size_t slash = path.find_last_of('/');
+  const std::string beside = slash == std::string::npos
+                                 ? "." + path + ".copying"
+                                 : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".copying";
+  if (!windowspath(path.c_str(), copy, longestpath) || !windowspath(beside.c_str(), fresh, longestpath)) {
+    why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(ENAMETOOLONG);
+    return 0;
+  }
+  if (CopyFileW(original, fresh, FALSE)) {
+    SetFileAttributesW(fresh, FILE_ATTRIBUTE_NORMAL);  // an installed file may be read-only; the copy is the player's
+    if (MoveFileExW(fresh, copy, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
+  }
+  const int error = lasterror();
+  DeleteFileW(fresh);
+  why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(error);
+  return 0;
+}
+
+}  // namespace
+
 int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
   const std::string named = shown ? shown : path;
   wchar_t copy[longestpath], original[longestpath];
@@ -134,14 +212,19 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
     why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(ENAMETOOLONG);
     return 0;
   }
-  if (exists(copy)) return 1;
-  DWORD attributes = GetFileAttributesW(original);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  fileinfo info;
+  if (lookupfile(target, info) != 0) return 1;  // nothing there to copy
+  if (info.program || (info.kind == kindfolder && holdsprogram(target))) {
+    removenondata(path, target);
+    return 1;
+  }
+  if (info.kind == kindfolder) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
       why = "cannot make the folder " + named + ": " + strerror(error);
       return 0;
     }
+    copiedthisstart.insert(path);
     folderreader reader;
     int done = 1;
     if (openfolderreader(reader, target)) {
@@ -154,7 +237,50 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
     }
     return done;
   }
-  if (CopyFileW(original, copy, TRUE) || GetLastError() == ERROR_FILE_EXISTS) return 1;
-  why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(lasterror());
-  return 0;
+  if (info.kind != kindregular) return 1;
+  copiedthisstart.insert(path);
+  if (uptodate(copy, original)) return 1;
+  return copyfile(original, path, why, named, target);
+}
+
+// The record lists the copies of the last start; those this start did not make again (their
+// installed file is gone, or is no data now) go, the folders after the files they held. Then the
+// record lists this start's.
+void removegonedata(const char* installed) {
+  folderreader check;
+  if (!openfolderreader(check, installed)) return;  // nothing could be copied: every copy stays
+  closefolderreader(check);
+  std::set<std::string> earlier;
+  if (FILE* record = openregularstream(lookupworkingfolder, copiesrecord)) {
+    char line[longestpath];
+    while (fgets(line, sizeof line, record)) {
+      std::string name = line;
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      if (!name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
+          name.find(':') == std::string::npos)
+        earlier.insert(name);
+    }
+    fclose(record);
+  }
+  for (auto name = earlier.rbegin(); name != earlier.rend(); ++name) {  // "a/b" before "a"
+    if (copiedthisstart.count(*name)) continue;
+    wchar_t wide[longestpath];
+    if (!windowspath(name->c_str(), wide, longestpath)) continue;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveDirectoryW(wide);  // only when the player keeps nothing in it
+    else
+      DeleteFileW(wide);
+  }
+  std::string list;
+  for (const auto& name : copiedthisstart) list += name + "\n";
+  wchar_t wide[longestpath];
+  if (!windowspath(copiesrecord, wide, longestpath)) return;
+  SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+  HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, list.data(), static_cast<DWORD>(list.size()), &written, nullptr);
+  CloseHandle(file);
 }

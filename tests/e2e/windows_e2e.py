@@ -683,12 +683,133 @@ def testinstaller(work):
     passed(mark, "the uninstaller leaves only the player's folder")
 
 
+def listing(folder):
+    """Every name under folder, folders ending in '/', as the player would see it."""
+    names = []
+    for top, folders, files in sorted(os.walk(folder)):
+        folders.sort()
+        relative = os.path.relpath(top, folder)
+        names += [os.path.normpath(os.path.join(relative, n)) + "/" for n in folders]
+        names += [os.path.normpath(os.path.join(relative, n)) for n in sorted(files)]
+    return sorted(names)
+
+
+def runplayer(installed, actions, seconds=60):
+    """The installed program as the player runs it (no right to write the install); its status and
+    what it said. Wine's server is started afresh for the player (see testinstaller)."""
+    subprocess.run(["wineserver", "-k"])
+    process = subprocess.Popen([*dropped, "wine", os.path.join(installed, "vantorel-setup.exe")],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow(seconds) if actions is not None else None
+    if actions is not None and check(window, "the installed program shows no window"):
+        time.sleep(1)
+        for action in actions:
+            action(window)
+    return process
+
+
+def testplayercopies(work):
+    """An update reaches the player's copies of the data, and only data is copied."""
+    installers = [n for n in os.listdir(windowsbuild) if n.startswith("vantorel-") and n.endswith("-win64.exe")]
+    if not check(len(installers) == 1, f"one installer in the build, found {installers}"):
+        return
+    mark = len(failures)
+    subprocess.run(["wineserver", "-k"])
+    wine(os.path.join(windowsbuild, installers[0]), "/S", capture_output=True, timeout=120)
+    installed = drive("Program Files/Vantorel")
+    if not check(os.path.isfile(os.path.join(installed, "vantorel-setup.exe")), "no install in Program Files"):
+        return
+    user = os.environ.get("USER", "")
+    appdata = drive(f"users/{user}/AppData/Roaming/Vantorel")
+    shutil.rmtree(appdata, ignore_errors=True)
+    if os.path.isfile(appdata):
+        os.remove(appdata)
+    subprocess.run(["chmod", "-R", "a-w", installed], check=True)
+    try:
+        # The first start: the data the program reads, and nothing else.
+        process = runplayer(installed, [pressing("2"), byescape])
+        status = ended(process)
+        check(status == 0, f"first start: status {status}, {process.stderr.read()!r}")
+        first = listing(appdata)
+        print("   the player's folder after the first start: " + " ".join(first), flush=True)
+        check([n for n in first if not n.startswith(".")] == ["font.bmp", "hwconfig.cfg", "vtl.bmp"],
+              f"the player's folder holds {first}, not the data and the settings alone")
+        for name in ("font.bmp", "vtl.bmp"):
+            check(open(os.path.join(appdata, name), "rb").read() == open(os.path.join(installed, name), "rb").read(),
+                  f"the copy of {name} is not the installed file")
+        settings = open(os.path.join(appdata, "hwconfig.cfg"), "rb").read()
+
+        # An update: font.bmp changes (the same size, other bytes, a later time), vtl.bmp goes. The
+        # player has a screenshot and a file of their own there, and an older start's copy of demo\.
+        subprocess.run(["chmod", "-R", "u+w", installed], check=True)
+        font = bytearray(open(os.path.join(installed, "font.bmp"), "rb").read())
+        font[54:54 + 768] = bytes(255 - b for b in font[54:54 + 768])
+        open(os.path.join(installed, "font.bmp"), "wb").write(font)
+        later = time.time() + 60
+        os.utime(os.path.join(installed, "font.bmp"), (later, later))
+        os.remove(os.path.join(installed, "vtl.bmp"))
+        subprocess.run(["chmod", "-R", "a-w", installed], check=True)
+        screenshot = b"BM" + bytes(range(200))
+        open(os.path.join(appdata, "scsht000.bmp"), "wb").write(screenshot)
+        open(os.path.join(appdata, "my notes.txt"), "wb").write(b"keep me")
+        shutil.copytree(os.path.join(installed, "demo"), os.path.join(appdata, "demo"))
+        subprocess.run(["chmod", "-R", "u+w", os.path.join(appdata, "demo")], check=True)
+        open(os.path.join(appdata, "demo", "my own.txt"), "wb").write(b"mine")
+
+        process = runplayer(installed, [byescape])
+        status = ended(process)
+        check(status == 0, f"after the update: status {status}, {process.stderr.read()!r}")
+        after = listing(appdata)
+        print("   the player's folder after the update: " + " ".join(after), flush=True)
+        check(open(os.path.join(appdata, "font.bmp"), "rb").read() == bytes(font),
+              "the copy of font.bmp was not refreshed from the update")
+        check(not os.path.exists(os.path.join(appdata, "vtl.bmp")), "the copy of vtl.bmp, gone from the install, stayed")
+        kept = open(os.path.join(appdata, "hwconfig.cfg"), "rb").read()
+        check(len(kept) == 444 and number(kept, 4) == 800 and kept[:56] == settings[:56],
+              "the settings chosen at the first start were not kept")
+        check(open(os.path.join(appdata, "scsht000.bmp"), "rb").read() == screenshot, "the screenshot changed")
+        check(open(os.path.join(appdata, "my notes.txt"), "rb").read() == b"keep me", "the player's file changed")
+        check([n for n in after if not n.startswith(".")] ==
+              ["demo/", "demo/my own.txt", "font.bmp", "hwconfig.cfg", "my notes.txt", "scsht000.bmp"],
+              f"an older start's copies of demo\\ stayed: {after}")
+        passed(mark, "the player's copies follow an update; only data is copied, the player's files stay")
+
+        # A file where the player's folder belongs: the start fails and says so in a box.
+        mark = len(failures)
+        shutil.rmtree(appdata)
+        open(appdata, "wb").write(b"in the way")
+        process = runplayer(installed, None)
+        dialog = readdialog(60)
+        words = "vantorel-setup.exe: cannot make the game folder C:\\users\\" + user + \
+                "\\AppData\\Roaming\\Vantorel: Not a directory"
+        if check(dialog, "a file in the way of the game folder: no message box"):
+            check(dialog.get("title") == "Vantorel Setup" and dialog.get("text") == words,
+                  f"the box is {dialog.get('title')!r}: {dialog.get('text')!r}, not {words!r}")
+            check(iconkind(work, dialog) == "error", "the box shows no error icon")
+            answerdialog(dialog)
+        status = ended(process)
+        check(status == 1, f"a file in the way of the game folder: status {status}")
+        check(open(appdata, "rb").read() == b"in the way", "the file in the way was changed")
+        passed(mark, "a file where the game folder belongs: the box says so, status 1")
+    finally:
+        if os.path.isfile(appdata):
+            os.remove(appdata)
+        subprocess.run(["chmod", "-R", "u+w", installed], check=False)
+        subprocess.run(["wineserver", "-k"])
+        wine(os.path.join(installed, "Uninstall.exe"), "/S", capture_output=True, timeout=120)
+        for _ in range(300):
+            if not os.path.exists(os.path.join(installed, "vantorel-setup.exe")):
+                break
+            time.sleep(0.1)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vantorel-windows-e2e-")
     try:
         unpackzip(work)
         only = os.environ.get("VANTOREL_E2E_ONLY", "").split(",")  # a developer's choice of tests
-        for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens, testinstaller):
+        for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens, testinstaller,
+                     testplayercopies):
             if only != [""] and test.__name__ not in only:
                 continue
             began = time.monotonic()
