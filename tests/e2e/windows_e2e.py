@@ -752,7 +752,7 @@ def testplayercopies(work):
         screenshot = b"BM" + bytes(range(200))
         open(os.path.join(appdata, "scsht000.bmp"), "wb").write(screenshot)
         open(os.path.join(appdata, "my notes.txt"), "wb").write(b"keep me")
-        shutil.copytree(os.path.join(installed, "demo"), os.path.join(appdata, "demo"))
+        shutil.copytree(os.path.join(installed, "demo"), os.path.join(appdata, "demo"), dirs_exist_ok=True)
         subprocess.run(["chmod", "-R", "u+w", os.path.join(appdata, "demo")], check=True)
         open(os.path.join(appdata, "demo", "my own.txt"), "wb").write(b"mine")
 
