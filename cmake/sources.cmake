@@ -9,12 +9,14 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp)
 elseif(EMSCRIPTEN)
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/web/data.cpp
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
+                                platform/web/data.cpp
                                 platform/web/files.cpp
                                 platform/web/process.cpp platform/web/gl.cpp)
 else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/data.cpp
-                                platform/posix/process.cpp)
+                                platform/posix/process.cpp
+                                platform/posix/walk.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,

@@ -136,19 +136,27 @@ void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
+// The path is walked as a save walks it (see walkpath): a link or folder that another user could
+// have put on the way is refused, errno EACCES, and refused says which and whose.
 FILE* openregularfile(const char* path);
-// The same for a name inside folder, which is opened once for the lookup and needs only the
-// right to search it; the name is looked up in the working directory when folder cannot be opened.
+FILE* openregularfile(const char* path, std::string& refused);
+// The same for a name inside folder.
 FILE* openregularfileat(const char* folder, const char* name);
-// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
-// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1, and the
-// bidirectional controls that reorder a line, U+202E as \342\200\256) and every byte that is not
-// part of valid UTF-8 as a backslash and three octal digits (ESC is \033). Every name that reaches
-// a terminal goes through it.
+// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled (where it
+// does not separate folders, as it does on Windows), \a \b \t \n \v \f \r for those bytes, and
+// every other control character (C0, DEL, C1, and the bidirectional controls that reorder a line,
+// U+202E as \342\200\256) and every byte that is not part of valid UTF-8 as a backslash and three
+// octal digits (ESC is \033). Every name that reaches a terminal goes through it.
 std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.
 size_t utf8length(std::string_view s);
+
+//--------------------------------------------------------------------------- the player
+// One line for the player, formatted as printf formats: on stderr, and in a message box with the
+// error or warning icon where the program has asked for them (tellinwindows).
+void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 //--------------------------------------------------------------------------- game folder
 // The game folder, the working directory of every program: the folder that holds the executable

@@ -87,37 +87,48 @@ void removefolders(const std::vector<std::string>& made) {
 }
 
 // mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only where the system
-// lets this user make folders of their own below the nearest one that exists. made lists what it
-// made; 1 ready, 0 with one line on stderr and nothing left made.
+// lets this user make folders of their own below the nearest one that exists. That one is walked
+// as a save walks a path and held, and each folder is made in the one made before it, so that no
+// link swapped in on the way can send them elsewhere. made lists what it made; 1 ready, 0 with one
+// line on stderr and nothing left made.
 int makefolders(const std::string& folder, std::vector<std::string>& made, const char* program) {
   std::vector<std::string> missing;
   std::string above, why;
   fileinfo info{};
   int error = missingfolders(folder, missing, above, info);
-  if (!error && !missing.empty() && !maymakefoldersbelow(above.c_str(), info, why)) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(),
-            printablename(why).c_str());
+  if (!error && missing.empty()) return 1;
+  heldname held;
+  if (!error) error = walkpath(above.c_str(), held, why);
+  if (error < 0 || (!error && !maymakefoldersbelow(above.c_str(), held.info, why))) {
+    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+             printablename(why).c_str());
+    releaseheld(held);
     return 0;
   }
+  if (!error && held.info.kind != kindfolder) error = ENOTDIR;
+  lookupfolder at = held.folder;
+  held.folder = lookupworkingfolder;
   for (size_t i = 0; i < missing.size() && !error; i++) {
-    error = makefolder(missing[i].c_str());
+    error = makefolderin(at, nameof(missing[i]).c_str());
     if (!error) made.push_back(missing[i]);
     if (error == EEXIST) error = 0;  // another start made it at the same moment
   }
+  closelookupfolder(at);
   if (!error) return 1;
-  fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(), strerror(error));
+  sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+           strerror(error));
   removefolders(made);
   made.clear();
   return 0;
 }
 
-// The links the player's folder got to installed data that an update has since taken away point
-// at nothing: they go. Nothing else in the player's folder is touched.
-void removegonelinks(const std::string& game, const std::string& installed) {
+// The links the player's folder (the working directory) got to installed data that an update has
+// since taken away point at nothing: they go. Nothing else in the player's folder is touched.
+void removegonelinks(const std::string& installed) {
   folderreader folder;
-  if (!openfolderreader(folder, game.c_str())) return;
+  if (!openfolderreader(folder, ".")) return;
   while (const char* name = nextfolderentry(folder)) {
-    std::string link = game + "/" + name, target;
+    std::string link = name, target;
     fileinfo info;
     if (lookupname(link.c_str(), info) != 0 || info.kind != kindlink) continue;
     if (readlinktarget(link.c_str(), target) != 0 || target != installed + "/" + name) continue;
@@ -139,15 +150,16 @@ bool namesfit(const std::string& game, const std::string& installed, const char*
   for (const auto& name : names) {
     fileinfo info;
     if (lookupname((game + "/" + name).c_str(), info) != ENAMETOOLONG) continue;
-    fprintf(stderr, "%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(game).c_str(),
-            strerror(ENAMETOOLONG), printablename(name).c_str());
+    sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
+             strerror(ENAMETOOLONG), printablename(name).c_str());
     return false;
   }
   return true;
 }
 
-// Links every data file and folder of installed that game lacks. A link that cannot be made is
-// said in one line; in a folder this start made, it ends the start.
+// Links every data file and folder of installed that game lacks, in the working directory, which
+// is the game folder held. A link that cannot be made is said in one line; in a folder this start
+// made, it ends the start.
 bool linkinstalled(const std::string& game, const std::string& installed, const char* program, bool fresh) {
   folderreader folder;
   if (!openfolderreader(folder, installed.c_str()))
@@ -156,24 +168,84 @@ bool linkinstalled(const std::string& game, const std::string& installed, const 
   while (const char* name = nextfolderentry(folder)) {
     if (ownedbyplayer(installed, name)) continue;
     std::string link = game + "/" + name, target = installed + "/" + name, why;
-    if (linkdata(link.c_str(), target.c_str(), why)) continue;
-    fprintf(stderr, "%s: %s\n", program, printablename(why).c_str());
+    if (linkdata(name, target.c_str(), why, link.c_str())) continue;
+    (fresh ? sayerror : saywarning)("%s: %s\n", program, printablename(why).c_str());
     linked = false;
   }
   closefolderreader(folder);
   return linked || !fresh;
 }
 
-// The links a start put in the folder it made, before the folder goes.
-void removelinks(const std::string& game) {
+// The links a start put in the folder it made (the working directory), before the folder goes.
+void removelinks() {
   folderreader folder;
-  if (!openfolderreader(folder, game.c_str())) return;
+  if (!openfolderreader(folder, ".")) return;
   while (const char* name = nextfolderentry(folder)) {
     fileinfo info;
-    const std::string path = game + "/" + name;
-    if (lookupname(path.c_str(), info) == 0 && info.kind == kindlink) removefile(path.c_str());
+    if (lookupname(name, info) == 0 && info.kind == kindlink) removefile(name);
   }
   closefolderreader(folder);
+}
+
+// The game folder, walked as a save walks it and held: it may be missing (held.info says so), or
+// it is a folder that may hold the settings. 1 so; 0 with one line on stderr.
+int holdgamefolder(const std::string& game, heldname& held, const char* program) {
+  std::string why;
+  const std::string name = printablename(nativepath(game));
+  int error = walkpath(game.c_str(), held, why);
+  if (error < 0) {
+    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
+    return 0;
+  }
+  if (error == ENOENT || (!error && held.info.kind == kindmissing)) {
+    held.info.kind = kindmissing;
+    return 1;
+  }
+  if (error) {
+    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
+    return 0;
+  }
+  if (held.info.kind != kindfolder) {
+    sayerror("%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
+    return 0;
+  }
+  if (maykeepsettingsin(game.c_str(), held.info, why)) return 1;
+  sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
+  return 0;
+}
+
+// Makes and checks the game folder, then links the installed data into it from inside: the folder
+// is held from its check on, and the start ends in it (held). 1 there; 0 after one line on stderr,
+// with nothing made and the working directory as it was.
+int enterpreparedgamefolder(const std::string& game, const std::string& installed, const char* program,
+                            heldname& held) {
+  if (!namesfit(game, installed, program)) return 0;
+  std::vector<std::string> made;
+  if (!makefolders(game, made, program)) return 0;
+  const lookupfolder back = openlookupfolder(".");
+  bool ready = holdgamefolder(game, held, program);
+  if (ready && held.info.kind == kindmissing) {  // taken away since it was made
+    sayerror("%s: cannot use the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
+             strerror(ENOENT));
+    ready = false;
+  }
+  int error = ready ? enterfolder(held.folder) : 0;
+  if (error) {
+    sayerror("%s: cannot enter the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
+             strerror(error));
+    ready = false;
+  }
+  if (ready && !linkinstalled(game, installed, program, !made.empty())) {
+    if (!made.empty()) removelinks();
+    ready = false;
+  }
+  if (ready) removegonelinks(installed);
+  if (!ready) {
+    enterfolder(back);
+    removefolders(made);
+  }
+  closelookupfolder(back);
+  return ready;
 }
 
 }  // namespace
@@ -186,37 +258,22 @@ std::string findgamefolder(const char* programfolder, const char* name) {
 int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
-  fileinfo info;
-  int error = lookupfile(game.c_str(), info);
-  if (error == ENOENT) return 1;
-  const std::string name = printablename(game);
-  if (error) {
-    fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
-    return 0;
-  }
-  if (info.kind != kindfolder) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
-    return 0;
-  }
-  std::string why;
-  if (maykeepsettingsin(game.c_str(), info, why)) return 1;
-  fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
-  return 0;
+  heldname held;
+  int ready = holdgamefolder(game, held, program);
+  releaseheld(held);
+  return ready;
 }
 
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
-  if (!namesfit(game, installed, program)) return 0;
-  std::vector<std::string> made;
-  if (!makefolders(game, made, program)) return 0;
-  if (!checkgamefolder(gamefolder, programfolder, program) || !linkinstalled(game, installed, program, !made.empty())) {
-    if (!made.empty()) removelinks(game);
-    removefolders(made);
-    return 0;
-  }
-  removegonelinks(game, installed);
-  return 1;
+  const lookupfolder back = openlookupfolder(".");
+  heldname held;
+  int ready = enterpreparedgamefolder(game, installed, program, held);
+  if (ready) enterfolder(back);
+  releaseheld(held);
+  closelookupfolder(back);
+  return ready;
 }
 
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
@@ -226,18 +283,21 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
   std::string program = nameof(exe);
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {
-    fprintf(stderr, "%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
-            printablename(installed).c_str(), noplayerdatafolderwords());
+    sayerror("%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
+             printablename(nativepath(installed)).c_str(), noplayerdatafolderwords());
     return 0;
   }
-  if (!preparegamefolder(game.c_str(), installed.c_str(), program.c_str())) return 0;
-  int error = changefolder(game.c_str());
-  if (error) {
-    fprintf(stderr, "%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(game).c_str(),
-            strerror(error));
+  if (game == installed) {
+    int error = changefolder(game.c_str());
+    if (!error) return 1;
+    sayerror("%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(nativepath(game)).c_str(),
+             strerror(error));
     return 0;
   }
-  return 1;
+  heldname held;
+  int ready = enterpreparedgamefolder(game, installed, program.c_str(), held);
+  releaseheld(held);
+  return ready;
 }
 
 int changetoexefolder(const char* argv0, const char* name) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 //--------------------------------------------------------------------------- what a name is
 enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
@@ -44,9 +46,6 @@ std::string absolutepath(const char* path);  // the path with every link resolve
 int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why);
 // New folders of the player's may be made below the folder at path, the nearest one that exists.
 int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why);
-// A save may follow the link at path (info: lookupname of it) to the file it leads to: the link
-// is the player's or the system's own, not one another user planted.
-int mayfollowlink(const char* path, const fileinfo& info, std::string& why);
 // Why playerdatafolder named no folder, in the system's terms.
 const char* noplayerdatafolderwords();
 // 1 where SDL has one video driver of the system's own and there is no display to choose (nor
@@ -70,37 +69,73 @@ int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at off
 // Up to count bytes at offset, read past the stream's buffer; returns how many there were.
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
 
+//--------------------------------------------------------------------------- walking a path
+// A path walked one name at a time from the root folder (or the working directory), each folder
+// held open as it is entered. A link is followed, a folder entered and a file taken only when no
+// one but this user and root could have put it there: never another user's link, nor a link of
+// several names (hard links), nor an entry of another owner in a folder another user may write.
+// What the walk ends on stays held, and every later step is taken in its folder, so nothing on
+// the way can be swapped between the look and the act.
+struct heldname {
+  lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
+  std::string name;                           // the last name in it, links followed; "." for the folder itself
+  std::string shown;                          // the path walked to it, links followed, for messages
+  fileinfo info{};                            // what name is: kindmissing when nothing has it yet
+};
+// 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the end of the one
+// line that says which name and whose in why ("the symbolic link x belongs to uid 1001, not to
+// you or root"; names as they stand, the caller makes the line printable).
+int walkpath(const char* path, heldname& held, std::string& why);
+void releaseheld(heldname& held);  // closes what a walk held; a second release does nothing
+// A stream for reading the name a walk ended on, only if it is a regular file and still the one
+// the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
+// (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
+FILE* openheldstream(const heldname& held);
+
 //--------------------------------------------------------------------------- saving
+// A new file in folder for writing, private until it takes like's owner and mode where the system
+// lets it, and then the access list of likename in folder (one that cannot be carried over leaves
+// the new file to its owner alone, so that access is never widened). Where the system can, the
+// file has no name until namenewfile gives it one (unnamed 1: a save killed before leaves
+// nothing); else it is made under temporary, only if nothing at all has that name (not even a
+// link), and unnamed is 0. From the moment it exists it is held against removeabandonedfiles
+// until the hold is released (also once the stream is closed): hold, or -1 where the system keeps
+// no holds. Null with errno (EEXIST: temporary is taken).
+// The new file's access is never wider than like's (see createnewfile); narrowed, when given, gets
+// what it lost that way.
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed, std::string* narrowed = nullptr);
 // A new file under path for writing, created only if nothing at all has the name (not even a
-// link); with like, it is private until it takes that file's owner and mode where the system lets
-// it, and then exactly the access list of the file at likepath, or none when it had none (one
-// that cannot be carried over leaves the new file to its owner alone, and a group that cannot be
-// kept loses the group's bits, so that access is never widened). narrowed, when given, gets what
-// the new file's access lost that way, in the system's words (names as they stand), or nothing.
-// Null with errno (EEXIST: the name is taken).
+// link), unheld, for files made once under their own name (screenshots); with like, it is private
+// until it takes that file's owner and mode where the system lets it, and then exactly the access
+// list of the file at likepath, or none when it had none (one that cannot be carried over leaves
+// the new file to its owner alone, and a group that cannot be kept loses the group's bits, so
+// that access is never widened). narrowed, when given, gets what the new file's access lost that
+// way, in the system's words (names as they stand), or nothing. Null with errno (EEXIST: the name
+// is taken).
 FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr,
                     std::string* narrowed = nullptr);
-// Holds the new file at path, open in stream, as a file being written, for as long as the hold
-// is not released (also when stream is closed), so that removeabandonedfiles passes it over: a
-// hold, or -1 where the system keeps no holds. -2: another program found the file first and is
-// removing it (close the stream and make another).
-int holdnewfile(const char* path, FILE* stream);
+// Gives the unnamed file that hold holds the name temporary in folder: 0, EEXIST, or the error.
+int namenewfile(lookupfolder folder, int hold, const char* temporary);
 void releasefile(int hold);
-// Removes the files in folder whose names istemporary(name, stem) takes, that belong to this
-// user and that no one holds: those of saves that were killed. Where the system keeps no holds,
-// a file untouched for ten minutes counts as abandoned. Nothing else is opened or removed.
-void removeabandonedfiles(const char* folder, int (*istemporary)(const char* name, const char* stem), const char* stem);
-// The existing regular file at path, opened for writing over in place without waiting, only
-// while it is still the file that was looked at: 0 with the stream; -1 when it cannot be opened
-// so (nothing touched); else the error of making its stream.
-int openinplace(const char* path, const fileinfo& looked, FILE*& stream);
+// Removes the files in folder whose names istemporary(name, stem) takes, that are regular files
+// of this user of at most largest bytes and that no one holds: those of saves that were killed.
+// Where the system keeps no holds, a file untouched for ten minutes counts as abandoned. At most
+// a bounded number of names is looked at in one call; nothing else is opened or removed.
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest);
+// The existing regular file name in folder, opened for writing over in place without waiting,
+// only while it is still the file that was looked at: 0 with the stream; -1 when it cannot be
+// opened so (nothing touched); else the error of making its stream.
+int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream);
 // Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
 // 0 or the first error met. The stream is closed in any case. With like, the new file gets back
 // like's set-group-ID (set-user-ID) bit that writing took away, where it has like's group (owner).
 int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
-int replacefile(const char* from, const char* to);  // renames over to; 0 or the error
-void syncfolderof(const char* path);                // makes a rename in path's folder durable, if it can
+int replacefile(lookupfolder folder, const char* from, const char* to);  // renames over to; 0 or the error
+void syncfolder(lookupfolder folder);                                    // makes a rename in it durable, if it can
 void removefile(const char* path);
+void removefilein(lookupfolder folder, const char* name);
 void randomnoise(unsigned char* bytes, size_t count);  // unpredictable bytes, for names no one else picks
 
 //--------------------------------------------------------------------------- folders
@@ -121,15 +156,20 @@ void closefolderreader(folderreader& reader);
 // One folder, private to the user whatever the umask: 0 made, EEXIST a folder is there (another
 // program may just have made it), else the error.
 int makefolder(const char* path);
+// The same for name in folder, which then holds the new folder (or the folder another program
+// made there at the same moment, EEXIST) in its place; else folder is left as it was.
+int makefolderin(lookupfolder& folder, const char* name);
 void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file
 int changefolder(const char* path);    // the working directory; 0 or the error
+int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
 // 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
 // printable).
-int linkdata(const char* path, const char* target, std::string& why);
+int linkdata(const char* path, const char* target, std::string& why,
+             const char* shown = nullptr);  // shown: path in why
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
@@ -151,3 +191,22 @@ void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE in
 // (closing the tab, going to another page) ends the loop there and then and runs end, as closing
 // the window does on the desktop.
 int runframes(int (*frame)(), int (*end)());
+
+//--------------------------------------------------------------------------- the player
+enum telltype { tellerror, tellwarning };
+// From now on every line told to the player is also shown in a message box with this caption,
+// where a window program has no terminal for its standard error (Windows); elsewhere nothing
+// changes. Null: standard error alone again.
+void tellinwindows(const char* caption);
+// One line for the player (no newline in it): on standard error, and once tellinwindows has
+// named a caption also in a message box with the error or warning icon, which waits for an
+// answer.
+void tellplayer(telltype kind, const char* line);
+// Text to stream: to a console through the system's wide-character call, so that names in any
+// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 0, or -1 with errno.
+int writetext(FILE* stream, std::string_view text);
+// The program's arguments in UTF-8, as the player typed them (Windows hands main the bytes of an
+// old code page, which cannot hold every name).
+std::vector<std::string> programarguments(int argc, char** argv);
+// A path as the system writes it for its users: '\' between the names on Windows.
+std::string nativepath(std::string path);

@@ -147,4 +147,5 @@ junit=()  # the results for the summary of scripts/test.sh
 (cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300 "${junit[@]}")
 # Debian's own python3, which has python3-pil
 /usr/bin/python3 "$root/tests/e2e/windows_e2e.py" "$out/build" "$out/host"
+/usr/bin/python3 "$root/tests/e2e/windows_package_e2e.py" "$out/build"
 echo "Windows tests passed in $((SECONDS - began)) s"

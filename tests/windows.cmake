@@ -25,3 +25,9 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll
                    COMMAND ${CMAKE_COMMAND} -E copy ${VANTOREL_SDL_DLL} ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll
                    DEPENDS ${VANTOREL_SDL_DLL})
 add_custom_target(vantorel-test-sdl-dll ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/SDL.dll)
+
+# The end-to-end tests (tests/e2e/windows_package_e2e.py) read the installer's pages with it.
+add_executable(windowtexts support/windowtexts.cpp)
+
+# The end-to-end tests' reader of the message boxes the programs show (tests/e2e/windows_e2e.py).
+add_executable(dialogprobe support/dialogprobe.cpp)

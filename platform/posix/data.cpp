@@ -18,16 +18,17 @@ static bool linksto(const char* path, const char* target) {
 }
 
 // A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, std::string& why) {
+int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
+  const std::string named = shown ? shown : path;
   struct stat status;
   if (lstat(path, &status) == 0) {
     if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
     if (unlink(path) != 0 && errno != ENOENT) {
-      why = "cannot replace the link " + std::string(path) + ": " + strerror(errno);
+      why = "cannot replace the link " + named + ": " + strerror(errno);
       return 0;
     }
   }
   if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  why = "cannot link " + std::string(path) + " to " + target + ": " + strerror(errno);
+  why = "cannot link " + named + " to " + target + ": " + strerror(errno);
   return 0;
 }

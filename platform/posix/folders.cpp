@@ -1,5 +1,6 @@
 // folders.cpp: reading a folder's entries, making folders and rights, on POSIX.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 //--------------------------------------------------------------------------- reading a folder
 int openfolderreader(folderreader& reader, const char* path) {
@@ -57,6 +59,24 @@ int makefolder(const char* path) {
   return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
 }
 
+int makefolderin(lookupfolder& folder, const char* name) {
+  const int at = static_cast<int>(folder.value);
+  const bool fresh = mkdirat(at, name, 0700) == 0;
+  if (!fresh && errno != EEXIST) return errno;
+  int fd = openfolder(at, name);
+  if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
+  // The umask may have taken bits of the mode: the folder itself, by its descriptor, gets them.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (fresh && chmod(self.c_str(), 0700) != 0 && fchmodat(at, name, 0700, 0) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  closelookupfolder(folder);
+  folder = lookupfolder{fd};
+  return fresh ? 0 : EEXIST;
+}
+
 void removefolder(const char* path) {
   rmdir(path);
 }
@@ -71,4 +91,9 @@ int maywritefile(const char* path) {
 
 int changefolder(const char* path) {
   return chdir(path) == 0 ? 0 : errno;
+}
+
+int enterfolder(lookupfolder folder) {
+  if (folder.value == lookupworkingfolder.value) return 0;
+  return fchdir(static_cast<int>(folder.value)) == 0 ? 0 : errno;
 }

@@ -42,13 +42,14 @@ int copybytes(const char* path, const std::vector<unsigned char>& bytes, std::st
 
 }  // namespace
 
-int linkdata(const char* path, const char* target, std::string& why) {
+int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
+  const std::string named = shown ? shown : path;
   fileinfo info;
   if (lookupfile(target, info) != 0) return 0;
   if (info.kind == kindfolder) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
-      why = "cannot make the folder " + std::string(path) + ": " + strerror(error);
+      why = "cannot make the folder " + named + ": " + strerror(error);
       return 0;
     }
     folderreader reader;
@@ -56,7 +57,8 @@ int linkdata(const char* path, const char* target, std::string& why) {
     if (openfolderreader(reader, target)) {
       while (const char* name = nextfolderentry(reader))
         if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-          done &= linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why);
+          done &= linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why,
+                           (named + "/" + name).c_str());
       closefolderreader(reader);
     }
     return done;

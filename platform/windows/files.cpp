@@ -154,14 +154,52 @@ int lasterror() {
   return errnoof(GetLastError());
 }
 
-bool windowspath(const char* path, wchar_t* wide, int room) {
-  if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
-  for (wchar_t* at = wide; *at; ++at)
-    if (*at == L'/') *at = L'\\';
+namespace {
+
+// Paths of this many units or more are handed to the system in their \\?\ form: the plain form
+// ends at MAX_PATH (260, and 248 for a folder that is made) unless the system has long paths
+// turned on as well as the program's manifest asking for them.
+constexpr size_t shortpathlimit = MAX_PATH - 12;
+
+bool isextendedpath(const wchar_t* path) {
+  return path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\';
+}
+
+// The whole path of wide (from the working folder), as \\?\C:\... or \\?\UNC\server\share\...,
+// in place; false when it does not fit.
+bool extendpath(wchar_t* wide, int room) {
+  wchar_t full[longestpath];
+  const DWORD n = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (n == 0 || n >= static_cast<DWORD>(longestpath)) return false;
+  if (n < shortpathlimit) return true;  // short once made whole: as it was
+  const bool unc = full[0] == L'\\' && full[1] == L'\\';
+  const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const wchar_t* rest = unc ? full + 1 : full;
+  const size_t length = wcslen(prefix) + wcslen(rest);
+  if (length + 1 > static_cast<size_t>(room)) return false;
+  wcscpy(wide, prefix);
+  wcscat(wide, rest);
   return true;
 }
 
+}  // namespace
+
+bool windowspath(const char* path, wchar_t* wide, int room, bool extended) {
+  if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
+  for (wchar_t* at = wide; *at; ++at)
+    if (*at == L'/') *at = L'\\';
+  if (!extended || isextendedpath(wide)) return true;
+  // A short whole path stays as given; a relative one may be long from a long working folder.
+  if (wcslen(wide) < shortpathlimit && isabsolutepath(path) && path[0] != '/' && path[0] != '\\') return true;
+  return extendpath(wide, room);
+}
+
+// Without the \\?\ that long paths are given: the path as the player would type it.
 std::string utf8path(const wchar_t* path) {
+  if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\') {
+    if (wcsncmp(path + 4, L"UNC\\", 4) == 0) return "/" + utf8path(path + 7);  // \\?\UNC\server: //server
+    path += 4;
+  }
   int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
   std::string text(static_cast<size_t>(length), '\0');
@@ -234,10 +272,6 @@ int maymakefoldersbelow(const char*, const fileinfo&, std::string&) {
   return 1;
 }
 
-int mayfollowlink(const char*, const fileinfo&, std::string&) {
-  return 1;
-}
-
 const char* noplayerdatafolderwords() {
   return "Windows names no application data folder for this user";
 }
@@ -254,7 +288,10 @@ lookupfolder openlookupfolder(const char* path) {
   if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
-    if (snprintf(lookupfolders[slot], longestpath, "%s", path) < longestpath) return lookupfolder{slot + 1};
+    // Kept whole, so that the folder is found again from any working directory.
+    const std::string whole = absolutepath(path);
+    if (snprintf(lookupfolders[slot], longestpath, "%s", whole.empty() ? path : whole.c_str()) < longestpath)
+      return lookupfolder{slot + 1};
     lookupfolders[slot][0] = '\0';  // too long to keep: the slot stays free
     break;
   }
@@ -263,6 +300,71 @@ lookupfolder openlookupfolder(const char* path) {
 
 void closelookupfolder(lookupfolder folder) {
   if (folder.value > 0 && folder.value <= numoflookupfolders) lookupfolders[folder.value - 1][0] = '\0';
+}
+
+namespace {
+// The path of name in a folder opened for lookups; false when it is too long.
+bool heldpath(lookupfolder folder, const char* name, char* out, size_t room) {
+  const char* in = folder.value > 0 && folder.value <= numoflookupfolders ? lookupfolders[folder.value - 1] : "";
+  return joined(in, name, out, room);
+}
+}  // namespace
+
+//--------------------------------------------------------------------------- walking a path
+// Windows has no owners to compare and the framework makes no links here: the walk holds the
+// last folder of the path by its name and looks the last name up in it.
+int walkpath(const char* path, heldname& held, std::string& why) {
+  releaseheld(held);
+  held = heldname{};
+  why.clear();
+  if (!path || !*path) return ENOENT;
+  std::string whole = path, folder;
+  size_t cut = whole.size();
+  while (cut > 0 && !ispathseparator(whole[cut - 1])) cut--;
+  held.name = whole.substr(cut);
+  if (held.name.empty()) held.name = ".";
+  if (cut > 0) {
+    folder = whole.substr(0, cut);
+    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
+    fileinfo info;
+    int error = lookupfile(folder.c_str(), info);
+    if (error) return error;
+    if (info.kind != kindfolder) return ENOTDIR;
+    held.folder = openlookupfolder(folder.c_str());
+    if (held.folder.value == lookupworkingfolder.value) return EMFILE;  // no room to hold it
+  }
+  char at[longestpath];
+  if (!heldpath(held.folder, held.name.c_str(), at, sizeof at)) {
+    releaseheld(held);
+    return ENAMETOOLONG;
+  }
+  int error = lookupname(at, held.info);
+  if (error == ENOENT) return 0;
+  if (error) releaseheld(held);
+  held.shown = at;
+  return error;
+}
+
+int makefolderin(lookupfolder& folder, const char* name) {
+  char path[longestpath];
+  if (!heldpath(folder, name, path, sizeof path)) return ENAMETOOLONG;
+  int error = makefolder(path);
+  if (error && error != EEXIST) return error;
+  const lookupfolder made = openlookupfolder(path);
+  if (made.value == lookupworkingfolder.value) return EMFILE;
+  closelookupfolder(folder);
+  folder = made;
+  return error;
+}
+
+int enterfolder(lookupfolder folder) {
+  if (folder.value <= 0 || folder.value > numoflookupfolders) return 0;
+  return changefolder(lookupfolders[folder.value - 1]);
+}
+
+void releaseheld(heldname& held) {
+  closelookupfolder(held.folder);
+  held.folder = lookupworkingfolder;
 }
 
 // A device is never opened, a folder is refused by its attributes, and what is opened is
@@ -286,6 +388,11 @@ FILE* openregularstream(lookupfolder folder, const char* name) {
     return errno = EINVAL, nullptr;
   }
   return streamon(file, _O_RDONLY, "rb");
+}
+
+FILE* openheldstream(const heldname& held) {
+  if (held.info.kind == kindmissing) return errno = ENOENT, nullptr;
+  return openregularstream(held.folder, held.name.c_str());
 }
 
 long long streamsize(FILE* stream) {
@@ -342,38 +449,63 @@ FILE* createnewfile(const char* path, const fileinfo*, const char* likepath, std
 }
 
 // The stream's handle shares no writing, and a file open in another program cannot be removed:
-// no hold is needed beyond it (-1), and abandoned files are told by their age.
-int holdnewfile(const char*, FILE*) {
-  return -1;
+// no hold is needed beyond it (-1), and abandoned files are told by their age. Windows makes no
+// files of no name: the new file always has its temporary name.
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed, std::string* narrowed) {
+  hold = -1;
+  unnamed = 0;
+  char path[longestpath], likepath[longestpath];
+  if (!heldpath(folder, temporary, path, sizeof path)) return errno = ENAMETOOLONG, nullptr;
+  const bool withlike = likename && heldpath(folder, likename, likepath, sizeof likepath);
+  return createnewfile(path, like, withlike ? likepath : nullptr, narrowed);
+}
+
+int namenewfile(lookupfolder, int, const char*) {
+  return EINVAL;  // no file is made without a name here
 }
 
 void releasefile(int) {}
 
-void removeabandonedfiles(const char* folder, int (*istemporary)(const char* name, const char* stem),
-                          const char* stem) {
+// So many names looked at per save, and no more.
+constexpr int mostcandidates = 64;
+constexpr int mostentries = 4096;
+
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest) {
+  char listed[longestpath];
+  if (!heldpath(folder, ".", listed, sizeof listed)) return;
   folderreader reader;
-  if (!openfolderreader(reader, folder && *folder ? folder : ".")) return;
+  if (!openfolderreader(reader, listed)) return;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   const unsigned long long tenminutes = 10ull * 60 * 10000000;
   const unsigned long long current = static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  int candidates = 0, entries = 0;
   while (const char* name = nextfolderentry(reader)) {
+    if (++entries > mostentries || candidates >= mostcandidates) break;
     if (!istemporary(name, stem)) continue;
+    candidates++;
     char path[longestpath];
     wchar_t wide[longestpath];
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!joined(folder, name, path, sizeof path) || !windowspath(path, wide, longestpath) ||
-        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!heldpath(folder, name, path, sizeof path) || !windowspath(path, wide, longestpath) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
       continue;
+    const unsigned long long size = static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     const unsigned long long written =
         static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-    if (current > written && current - written > tenminutes) DeleteFileW(wide);
+    if (size <= static_cast<unsigned long long>(largest) && current > written && current - written > tenminutes)
+      DeleteFileW(wide);
   }
   closefolderreader(reader);
 }
 
-int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
+int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream) {
   stream = nullptr;
+  char path[longestpath];
+  if (!heldpath(folder, name, path, sizeof path)) return -1;
   wchar_t wide[longestpath];
   if (isdevicename(path) || !windowspath(path, wide, longestpath)) return -1;
   HANDLE file =
@@ -404,7 +536,9 @@ int finishfile(FILE* stream, long long length, const fileinfo*) {
 // The new file takes the old one's place in one step: ReplaceFileW where there is an old file
 // (it keeps the old file's attributes and security), else a move written through to the disk.
 // A read-only file is not replaced, as Windows' own programs leave it.
-int replacefile(const char* from, const char* to) {
+int replacefile(lookupfolder folder, const char* fromname, const char* toname) {
+  char from[longestpath], to[longestpath];
+  if (!heldpath(folder, fromname, from, sizeof from) || !heldpath(folder, toname, to, sizeof to)) return ENAMETOOLONG;
   wchar_t source[longestpath], target[longestpath], fullsource[longestpath], fulltarget[longestpath];
   if (!windowspath(from, source, longestpath) || !windowspath(to, target, longestpath)) return ENAMETOOLONG;
   // The replacing calls take whole paths.
@@ -421,11 +555,16 @@ int replacefile(const char* from, const char* to) {
   return lasterror();
 }
 
-void syncfolderof(const char*) {}  // the move was written through
+void syncfolder(lookupfolder) {}  // the move was written through
 
 void removefile(const char* path) {
   wchar_t wide[longestpath];
   if (windowspath(path, wide, longestpath)) DeleteFileW(wide);
+}
+
+void removefilein(lookupfolder folder, const char* name) {
+  char path[longestpath];
+  if (heldpath(folder, name, path, sizeof path)) removefile(path);
 }
 
 void randomnoise(unsigned char* bytes, size_t count) {

@@ -114,9 +114,10 @@ int maywritefile(const char* path) {
   return 1;
 }
 
+// SetCurrentDirectoryW takes no \\?\ path: a long working folder is for a system with long paths on.
 int changefolder(const char* path) {
   wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
+  if (!windowspath(path, wide, longestpath, false)) return ENAMETOOLONG;
   return SetCurrentDirectoryW(wide) ? 0 : lasterror();
 }
 
@@ -126,10 +127,11 @@ int changefolder(const char* path) {
 // the same volume; a symbolic link needs a privilege or developer mode; a junction serves
 // folders only. The data is small (the font and the icon, a few textures), so copying costs
 // little. A file the player puts there is kept.
-int linkdata(const char* path, const char* target, std::string& why) {
+int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
+  const std::string named = shown ? shown : path;
   wchar_t copy[longestpath], original[longestpath];
   if (!windowspath(path, copy, longestpath) || !windowspath(target, original, longestpath)) {
-    why = "cannot copy " + std::string(target) + " to " + path + ": " + strerror(ENAMETOOLONG);
+    why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(ENAMETOOLONG);
     return 0;
   }
   if (exists(copy)) return 1;
@@ -137,7 +139,7 @@ int linkdata(const char* path, const char* target, std::string& why) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
-      why = "cannot make the folder " + std::string(path) + ": " + strerror(error);
+      why = "cannot make the folder " + named + ": " + strerror(error);
       return 0;
     }
     folderreader reader;
@@ -145,13 +147,14 @@ int linkdata(const char* path, const char* target, std::string& why) {
     if (openfolderreader(reader, target)) {
       while (const char* name = nextfolderentry(reader))
         if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
-            !linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why))
+            !linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why,
+                      (named + "/" + name).c_str()))
           done = 0;
       closefolderreader(reader);
     }
     return done;
   }
   if (CopyFileW(original, copy, TRUE) || GetLastError() == ERROR_FILE_EXISTS) return 1;
-  why = "cannot copy " + std::string(target) + " to " + path + ": " + strerror(lasterror());
+  why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(lasterror());
   return 0;
 }

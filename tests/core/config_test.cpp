@@ -721,7 +721,8 @@ std::string stateof(const std::string& path) {
 // The save in place writes only the file it looked at. A player who may not write the game folder
 // may still rename it in a folder of their own, and put another in its place, holding a FIFO or
 // someone else's file under the settings' name, between the save's look at the file and its open:
-// the FIFO is not waited on, the file not written, and the save fails for the reason it had.
+// the save holds the folder it looked in, so it writes the file it looked at, wherever its folder
+// went, and never what was put in its place.
 TEST_F(ConfigSave, InPlaceSaveWritesOnlyTheFileItLookedAt) {
   if (!canswitchuser()) GTEST_SKIP() << "needs root to make a folder the player may not write";
   for (const std::string kind : {"fifo", "regular file"}) {
@@ -740,10 +741,12 @@ TEST_F(ConfigSave, InPlaceSaveWritesOnlyTheFileItLookedAt) {
       ASSERT_EQ(chmod(file, 0664), 0);
     }
     for (const char* game : {"game", "other"}) ASSERT_EQ(chmod(game, 0555), 0);
-    const std::string oldstate = stateof("game/hwconfig.cfg"), otherstate = stateof("other/hwconfig.cfg");
+    const std::string otherstate = stateof("other/hwconfig.cfg");
+    struct stat looked;
+    ASSERT_EQ(stat("game/hwconfig.cfg", &looked), 0);
     runresult r = asuser(
         [] {
-          swapafterlook("game/hwconfig.cfg", [] {
+          swapafterlook("hwconfig.cfg", [] {
             if (rename("game", "game.old") != 0 || rename("other", "game") != 0) _exit(99);
           });
           int saved = saveconfigto("game/hwconfig.cfg", "vantorel-setup");
@@ -752,10 +755,13 @@ TEST_F(ConfigSave, InPlaceSaveWritesOnlyTheFileItLookedAt) {
         10);
     ASSERT_NE(r.status, cannotswitchuser);
     EXPECT_NE(r.status, 128 + SIGKILL) << "the save waited on the FIFO";
-    EXPECT_EQ(r.status, 0) << "1: the save wrote the file put in place; 98: no look at the file; 99: no swap";
-    EXPECT_EQ(r.err, "vantorel-setup: cannot save game/hwconfig.cfg: Permission denied\n");
+    EXPECT_EQ(r.status, 1) << "0: the save failed; 98: no look at the file; 99: no swap";
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(stateof("game/hwconfig.cfg"), otherstate) << "the file put in place was touched";
-    EXPECT_EQ(stateof("game.old/hwconfig.cfg"), oldstate);
+    EXPECT_EQ(readwholefile("game.old/hwconfig.cfg"), newfile);
+    struct stat written;
+    ASSERT_EQ(stat("game.old/hwconfig.cfg", &written), 0);
+    EXPECT_EQ(written.st_ino, looked.st_ino) << "not the file looked at";
   }
 }
 
@@ -854,7 +860,7 @@ TEST_F(ConfigSave, SavesAndLoadsThroughNamesInAnyScript) {
   constexpr const char* names[] = {"J\xc3\xbcrgen", "\xe5\xb1\xb1\xe7\x94\xb0", "caf\xc3\xa9 \xf0\x9f\x8e\xae"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(makefolder(name));
+    ASSERT_TRUE(makefolder(std::string(name)));  // the test helper, not the platform's makefolder
     const std::string path = std::string(name) + "/hwconfig.cfg";
     ASSERT_EQ(saveconfigto(path.c_str(), "test"), 1);
     EXPECT_EQ(readutf8file(path), newfile);

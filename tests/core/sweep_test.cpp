@@ -31,16 +31,15 @@ std::vector<std::string> namesin(const std::string& folder) {
   return names;
 }
 
-// The number of the call at which a save syncs its new file, once the file is complete.
-int syncofnewfile() {
+// The number of the call at which a save renames its new file, once the file is complete and named.
+int renameofnewfile() {
   armfaults({});
   saveconfigto("count.cfg", "test");
   const int calls = faultcalls();
   disarmfaults();
   unlink("count.cfg");
   for (int call = 1; call <= calls; call++)
-    if (std::string(faultcallname(call)) == "fsync" && std::string(faultcalltarget(call)) == "a regular file")
-      return call;
+    if (std::string(faultcallname(call)) == "renameat") return call;
   return 0;
 }
 
@@ -63,7 +62,7 @@ TEST(Sweep, OnlyRegularFilesNamedLikeTemporariesAreRemoved) {
       writewholefile("hwconfig.cfg", "the old settings");
       writewholefile("mine.cfg", "a file of the saver's");
       for (const char* name : {"hwconfig.cfg", "mine.cfg"}) ASSERT_EQ(chown(name, who, who), 0);
-      const int call = syncofnewfile();
+      const int call = renameofnewfile();
       ASSERT_GT(call, 0);
       const std::vector<std::string> before = namesin(folder);
       runresult killed = runas(who, [call] {
