@@ -10,8 +10,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <string>
 
 #include "platform/platform.h"
 #include "vantorel.h"
@@ -24,8 +22,8 @@ float demoturn = 30.0f;  // turn of the object about its upright axis, in degree
 char democaption[32] = "Hello, Vantorel";
 
 //--------------------------------------------------------------------------- textures
-constexpr int maxdemotextures = 64;    // slots 0 to 63 hold the listed files
-std::unique_ptr<char[][32]> tgafiles;  // listfiles table of texture/, NUL-ended
+constexpr int maxdemotextures = 64;      // slots 0 to 63 hold the listed files
+char tgafiles[maxdemotextures + 1][32];  // listfolder table of texture/, NUL-ended
 int numoftgafiles = 0;
 int numofscreenshots = 0;
 
@@ -40,35 +38,23 @@ int keywentdown(int key) {
   return keyboard[key] && !prevkeyboard[key];
 }
 
-// Counts the entries of a folder, so that the listing table has room for every name.
-int countfolderentries(const char* folder) {
-  folderreader reader;
-  if (!openfolderreader(reader, folder)) return 0;
-  int count = 0;
-  while (nextfolderentry(reader)) count++;
-  closefolderreader(reader);
-  return count;
-}
-
-// Lists texture/*.tga and loads the first files into slots 0 onward, with mip levels.
+// Lists the first 64 names of texture/*.tga and loads them into slots 0 onward, with mip levels;
+// a file that is refused is named on stderr with the loader's reason, and its slot stays empty.
 void loaddemotextures() {
-  tgafiles.reset(new char[static_cast<size_t>(countfolderentries("texture")) + 1][32]());
-  const std::string here = absolutepath(".");
-  if (!here.empty() && changefolder("texture") == 0) {
-    listfiles("*.tga", tgafiles.get(), 0);
-    if (changefolder(here.c_str()) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+  numoftgafiles = listfolder("texture", "*.tga", tgafiles, maxdemotextures + 1, 0);
+  for (int i = 0; i < numoftgafiles; i++) {
+    if (const char* refusal = loadtexturetga(i, tgafiles[i], 1, 0))
+      saywarning("vantorel-demo: cannot load texture/%s: %s", printablename(tgafiles[i]).c_str(), refusal);
   }
-  numoftgafiles = 0;
-  while (tgafiles[numoftgafiles][0]) numoftgafiles++;
-  for (int i = 0; i < numoftgafiles && i < maxdemotextures; i++) loadtexturetga(i, tgafiles[i], 1, 0);
 }
 
 int shownslot() {
-  return demotexture >= 0 && demotexture < numoftgafiles && demotexture < maxdemotextures ? demotexture : -1;
+  return demotexture >= 0 && demotexture < numoftgafiles ? demotexture : -1;
 }
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
+  tellinwindows("Vantorel Demo");  // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots
   if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
   loaddemotextures();

@@ -48,7 +48,17 @@ void filtermiplevels(int slot);                  // the same levels without any 
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- font and pointer
-void loadfont();          // "font.bmp" into slot 511
+// "font.bmp" into slot 511 and uploaded. Returns 0 when the slot holds the whole font; else why
+// not, one of the words below, which a program may print or compare: without a file (or with one
+// that is not a regular file or cannot be read) the slot holds the empty font, which draws
+// nothing; a file cut short gives the rows it holds and the rest fully covered; without memory
+// the slot is empty.
+const char* loadfont();
+inline constexpr char fontnofile[] = "no such file";
+inline constexpr char fontnotregular[] = "not a regular file";  // a folder, a pipe, a device
+inline constexpr char fontunreadable[] = "cannot be read";      // errno says why
+inline constexpr char fontcutshort[] = "shorter than a 256x128 24-bit BMP";
+inline constexpr char fontnomemory[] = "no memory for the font";
 void setuptextdisplay();  // blending, 640x480 UI mapping
 // The 32x32 pointer centred on (x, y) of the interface space, as mouse.x and mouse.y give it.
 void drawmousecursor(int x, int y, float red, float green, float blue, float alpha);

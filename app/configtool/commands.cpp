@@ -103,8 +103,8 @@ const fieldtype* findfield(std::string_view name) {
 }
 
 int usageerror(const std::string& message, const char* command) {
-  fprintf(stderr, "%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
-          command ? (std::string(command) + " ").c_str() : "");
+  printerror("%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
+             command ? (std::string(command) + " ").c_str() : "");
   return 0;
 }
 
@@ -175,22 +175,52 @@ std::string findgamefile(int forwriting) {
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {
-      fprintf(stderr,
-              "%s: no default FILE: %s is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n",
-              program, printablename(installed).c_str());
+      printerror("%s: no default FILE: %s is not writable and %s\n", program,
+                 printablename(nativepath(installed)).c_str(), noplayerdatafolderwords());
       return "";
     }
     if (forwriting ? !preparegamefolder(game.c_str(), installed.c_str(), program)
                    : !checkgamefolder(game.c_str(), installed.c_str(), program))
       return "";
-    return game + "/" + configfilename;
+    return nativepath(game + "/" + configfilename);
   }
-  fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
-          printablename(folder).c_str(), printablename(folder).c_str(), VANTOREL_GAME_FOLDER);
+  const std::string here = printablename(nativepath(folder));
+  if (std::string_view(VANTOREL_GAME_FOLDER) == ".")
+    printerror("%s: no vantorel-setup%s found beside %s, so there is no default FILE; name it\n", program,
+               VANTOREL_PROGRAM_SUFFIX, here.c_str());
+  else
+    printerror("%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
+               here.c_str(), here.c_str(), VANTOREL_GAME_FOLDER);
   return "";
 }
 
 //--------------------------------------------------------------------------- help
+// Where the default file lies and what a save refuses, in the words of the system it runs on.
+#ifdef _WIN32
+#define DEFAULTFILEWORDS                                                                      \
+  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup.exe: the folder that\n" \
+  "holds it when you may write there or its hwconfig.cfg, else %APPDATA%\\Vantorel.\n"
+#define SAFESAVEWORDS                                                                          \
+  "Files are saved safely: a new file is written beside the old one and takes its place in\n"  \
+  "one step, so a failed save leaves the old file as it was. Only a regular file is read or\n" \
+  "replaced: never a device (NUL, CON, COM1, ...) or a folder, and a read-only file is left\n" \
+  "as it is. File names are printed as typed, with control characters escaped (ESC as\n"       \
+  "\\033).\n"
+#define NOTAFILEWORDS "a device, a folder"
+#else
+#define DEFAULTFILEWORDS                                                                        \
+  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n" \
+  "it when you may write there or its hwconfig.cfg, else $XDG_DATA_HOME/vantorel\n"             \
+  "(~/.local/share/vantorel).\n"
+#define SAFESAVEWORDS                                                                         \
+  "Files are saved safely: a new file is written beside the old one and renamed over it,\n"   \
+  "so a failed save leaves the old file as it was. Only a regular file, or a symbolic link\n" \
+  "to one or to no file yet, is read or replaced: never a FIFO, a device or a folder; a\n"    \
+  "link is followed only when it is yours or root's. File names are printed with control\n"   \
+  "characters and bytes that are not UTF-8 escaped (ESC as \\033).\n"
+#define NOTAFILEWORDS "a FIFO, a device, a folder"
+#endif
+
 const std::string toolhelp =
     "Usage: vantorel-config COMMAND [OPTION]... [FILE]\n"
     "Show, check and change the settings file of Vantorel Setup without opening a window.\n"
@@ -202,15 +232,7 @@ const std::string toolhelp =
     "  reset [FILE]               write the defaults\n"
     "  check [FILE]               exit 0 for a sound version-4 file, 1 otherwise, with the reason\n"
     "  help [COMMAND]             this text, or the text of one command\n"
-    "\n"
-    "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n"
-    "it when you may write there or its hwconfig.cfg, else $XDG_DATA_HOME/vantorel\n"
-    "(~/.local/share/vantorel).\n"
-    "Files are saved safely: a new file is written beside the old one and renamed over it,\n"
-    "so a failed save leaves the old file as it was. Only a regular file, or a symbolic link\n"
-    "to one or to no file yet, is read or replaced: never a FIFO, a device or a folder; a\n"
-    "link is followed only when it is yours or root's. File names are printed with control\n"
-    "characters and bytes that are not UTF-8 escaped (ESC as \\033).\n"
+    "\n" DEFAULTFILEWORDS SAFESAVEWORDS
     "An empty FILE (\"\") is bad usage, never the default file.\n"
     "\n"
     "Exit status: 0 success, 1 a file problem, 2 bad usage.\n"
@@ -231,7 +253,8 @@ const std::string showhelp =
     "          each byte of the file name that is not part of valid UTF-8 is written as \\ufffd\n"
     "\n"
     "Exit status: 0 when the file was described (missing, short and unknown files too),\n"
-    "1 when it cannot be read, is not a regular file (a FIFO, a device, a folder) or the\n"
+    "1 when it cannot be read, is not a regular file (" NOTAFILEWORDS
+    ") or the\n"
     "output cannot be written, 2 bad usage.\n";
 
 // The values the tables allow are named from the tables themselves.
@@ -342,10 +365,10 @@ int runcheck(filetype& file) {
   if (!loadfile(file)) return exitfile;
   auto found = problems(file);
   if (found.empty()) {
-    printf("%s: sound version-4 file\n", printablename(file.path).c_str());
+    printout("%s: sound version-4 file\n", printablename(file.path).c_str());
     return exitok;
   }
-  for (const auto& p : found) printf("%s: %s\n", printablename(file.path).c_str(), p.c_str());
+  for (const auto& p : found) printout("%s: %s\n", printablename(file.path).c_str(), p.c_str());
   return exitfile;
 }
 
@@ -383,7 +406,7 @@ int runcommand(const char* command, int argc, char** argv) {
   argumentstype args;
   if (!parsearguments(command, argc, argv, args)) return exitusage;
   if (args.help) {
-    fputs(helpfor(command), stdout);
+    printout("%s", helpfor(command));
     return exitok;
   }
   std::string_view name = command;
@@ -401,21 +424,23 @@ int runcommand(const char* command, int argc, char** argv) {
 // Output that never reached its reader (a full disk, a pipe closed early) is a failure, not a success.
 int finishoutput(int status) {
   errno = 0;
-  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
-  fprintf(stderr, "%s: cannot write the output: %s\n", program, strerror(errno ? errno : EIO));
+  int error = fflush(stdout) == 0 && !ferror(stdout) ? 0 : errno ? errno : EIO;
+  if (!error) error = outputerror();
+  if (!error) return status;
+  printerror("%s: cannot write the output: %s\n", program, strerror(error));
   return status == exitusage ? exitusage : exitfile;
 }
 
 int runtool(int argc, char** argv) {
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return fputs(toolhelp.c_str(), stdout), exitok;
-  if (first == "--version") return printf("%s %s\n", program, VANTOREL_VERSION), exitok;
+  if (first == "--help" || first == "-h") return printout("%s", toolhelp.c_str()), exitok;
+  if (first == "--version") return printout("%s %s\n", program, VANTOREL_VERSION), exitok;
   if (first == "help") {
-    if (argc == 2) return fputs(toolhelp.c_str(), stdout), exitok;
+    if (argc == 2) return printout("%s", toolhelp.c_str()), exitok;
     const char* text = helpfor(argv[2]);
     if (!text || argc > 3) return usageerror("help takes one command: show, set, reset or check", nullptr), exitusage;
-    return fputs(text, stdout), exitok;
+    return printout("%s", text), exitok;
   }
   if (!helpfor(first)) return usageerror("unknown command '" + std::string(first) + "'", nullptr), exitusage;
   return runcommand(argv[1], argc - 2, argv + 2);
@@ -424,8 +449,13 @@ int runtool(int argc, char** argv) {
 }  // namespace
 
 // A reader that goes away early (show | head) is an output that cannot be written, reported as
-// such with status 1, not a death by SIGPIPE.
+// such with status 1, not a death by SIGPIPE. The arguments are taken in UTF-8 as typed, which
+// on Windows main's own are not.
 int main(int argc, char** argv) {
   ignoreclosedpipes();
-  return finishoutput(runtool(argc, argv));
+  std::vector<std::string> arguments = programarguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return finishoutput(runtool(static_cast<int>(arguments.size()), pointers.data()));
 }

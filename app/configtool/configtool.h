@@ -75,6 +75,11 @@ int loadfile(filetype& file);                // the record as the program loads 
 std::string describe(const filetype& file);  // one sentence on the file and what the program makes of it
 
 //--------------------------------------------------------------------------- output
+// Formatted as printf formats, to standard output or standard error: on a console as the
+// characters they are (names in any script), else as UTF-8 bytes.
+void printout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int outputerror();                   // the error of the first write to standard output that failed; 0 when none did
 std::string floattext(float value);  // shortest text that reads back as the same float
 std::string jsonstring(std::string_view s);
 std::string materialname(int index);  // "materialcolor[index]"

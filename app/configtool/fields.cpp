@@ -101,14 +101,13 @@ int loadfile(filetype& file) {
   const fileinfo info = held.info;
   releaseheld(held);
   if (error < 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
-            printablename(refused).c_str());
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), printablename(refused).c_str());
     return 0;
   }
   if (!error && info.kind == kindmissing) error = ENOENT;
   if (error) {
     if (error != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
+      printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
       return 0;
     }
     file.state = statemissing;
@@ -118,15 +117,15 @@ int loadfile(filetype& file) {
   // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
   // contents would say nothing about the settings, so it is named for what it is.
   if (info.kind != kindregular) {
-    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
-            filekindwords(info));
+    printerror("%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
+               filekindwords(info));
     return 0;
   }
   FILE* probe = openregularfile(file.path.c_str(), refused);  // never waits, even if a FIFO took the name since
   const long long size = probe ? streamsize(probe) : -1;
   if (size < 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
-            refused.empty() ? strerror(errno) : printablename(refused).c_str());
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
+               refused.empty() ? strerror(errno) : printablename(refused).c_str());
     if (probe) fclose(probe);
     return 0;
   }

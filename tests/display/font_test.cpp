@@ -1,10 +1,13 @@
 // font_test.cpp: loading font.bmp into slot 511, the text display mode and the mouse pointer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,38 @@ TEST_F(Font, ShortFileIsCoveredPastItsEnd) {
         if (filerow == 0 && column == 0 && redoffset < bytes) want = 200;
         ASSERT_EQ(fontpixel(127 - filerow, column)[3], want) << bytes << " bytes, " << filerow << "," << column;
       }
+  }
+}
+
+// What loadfont says of each file it meets; what it leaves in the slot is the business of the
+// tests around this one.
+TEST_F(Font, SaysWhyTheFontIsNotWhole) {
+  struct fontcase {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  };
+  const auto withbytes = [this](size_t bytes) {
+    return [this, bytes] { writewholefile(folder.file("font.bmp"), fontfixture(bytes)); };
+  };
+  const fontcase cases[] = {
+      {"the whole file", withbytes(fontfilebytes), nullptr},
+      {"more than the font", [this] { writewholefile(folder.file("font.bmp"), fontfixture() + "trailing"); }, nullptr},
+      {"one byte short", withbytes(fontfilebytes - 1), fontcutshort},
+      {"headers only", withbytes(54), fontcutshort},
+      {"cut inside the headers", withbytes(30), fontcutshort},
+      {"empty", withbytes(0), fontcutshort},
+      {"missing", [] { std::filesystem::remove("font.bmp"); }, fontnofile},
+      {"a folder", [] { std::filesystem::create_directory("font.bmp"); }, fontnotregular},
+#ifndef _WIN32
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("font.bmp", 0644), 0); }, fontnotregular},
+#endif
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("font.bmp");
+    c.make();
+    EXPECT_EQ(loadfont(), c.why) << c.what;
+    EXPECT_EQ(texture[fonttexture].width, 256) << c.what;
   }
 }
 
