@@ -595,6 +595,20 @@ TEST_F(ConfigTool, CheckNamesEveryReason) {
 }
 
 //--------------------------------------------------------------------------- the default file
+// The folder the tool looked in reaches the terminal escaped, whatever its name holds.
+TEST(ConfigToolDefault, TheFolderItLookedInIsEscaped) {
+  tempfolder folder;
+  const std::string bin = folder.file("b\033]0;owned\a\xe2\x80\xae");
+  fs::create_directories(bin);
+  fs::copy_file(toolpath(), bin + "/vantorel-config");
+  runresult r = runprocess({bin + "/vantorel-config", "show"});
+  EXPECT_EQ(r.status, 1);
+  const std::string shown = fs::canonical(folder.path).string() + "/b\\033]0;owned\\a\\342\\200\\256";
+  EXPECT_EQ(r.err.rfind("vantorel-config: no vantorel-setup found beside " + shown + " or in " + shown + "/", 0), 0u)
+      << testing::PrintToString(r.err);
+  EXPECT_EQ(r.err.find_first_of("\033\a"), std::string::npos) << testing::PrintToString(r.err);
+}
+
 TEST(ConfigToolDefault, FollowsTheSetupProgram) {
   tempfolder folder;
   fs::create_directories(folder.file("bin"));
