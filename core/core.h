@@ -41,6 +41,8 @@ struct configtype {
   float textblue;
   int lowtexturedetail;
 };
+// What a missing file or one of an unknown version loads as (the texture detail excepted, which stays).
+inline constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 extern configtype config;
 extern float materialcolor[96];  // carried through the file
 extern int editormovemode;       // carried through the file

@@ -1,4 +1,6 @@
 // configtool_test.cpp: vantorel-config run as a process on real files of every kind.
+#include "app/configtool/configtool.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -511,6 +513,45 @@ TEST_F(ConfigTool, HelpForTheToolAndEachCommand) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(readwholefile(cfg), defaults);
+}
+
+// The numbers of one line of a help text, from its start up to stop (or its end).
+std::vector<int> numbersin(const std::string& text, const std::string& start, const std::string& stop) {
+  std::vector<int> numbers;
+  size_t from = text.find(start);
+  if (from == std::string::npos) return numbers;
+  from += start.size();
+  size_t to = std::min(text.find(stop, from), text.find('\n', from));
+  std::string line = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  for (size_t i = 0; i < line.size();) {
+    if (!isdigit(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    numbers.push_back(std::stoi(line.substr(i), &used));
+    i += used;
+  }
+  return numbers;
+}
+
+// The help names exactly what the tables allow, so it cannot fall behind them.
+TEST_F(ConfigTool, HelpNamesTheValuesOfTheTables) {
+  std::vector<int> widths, heights;
+  for (const auto& r : resolutions) widths.push_back(r.width), heights.push_back(r.height);
+  const std::vector<int> bits(bitdepths.begin(), bitdepths.end());
+  const std::string set = tool({"help", "set"}).out, check = tool({"help", "check"}).out;
+  EXPECT_EQ(numbersin(set, "  width ", ";"), widths) << set;
+  EXPECT_EQ(numbersin(set, "also sets height (", ")"), heights) << set;
+  EXPECT_EQ(numbersin(set, "bits per pixel: ", "\n"), bits) << set;
+  EXPECT_EQ(numbersin(check, "width of ", " with"), widths) << check;
+  EXPECT_EQ(numbersin(check, ", bits ", ", every"), bits) << check;
+  const std::string named = std::to_string(configdefaults.width) + "x" + std::to_string(configdefaults.height) + ", " +
+                            std::to_string(configdefaults.bits) + " bits";
+  EXPECT_NE(tool({"help", "reset"}).out.find(named), std::string::npos) << named;
+  // And set takes each value the help names.
+  for (int width : widths) EXPECT_EQ(tool({"set", "width=" + std::to_string(width), cfg}).status, 0) << width;
+  for (int depth : bits) EXPECT_EQ(tool({"set", "bits=" + std::to_string(depth), cfg}).status, 0) << depth;
 }
 
 //--------------------------------------------------------------------------- check
