@@ -386,6 +386,17 @@ int createunnamed(lookupfolder folder, mode_t mode) {
   return openat(folderfd(folder), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
 }
 
+// A file root makes where there was none, in a folder of another user's (a player's settings
+// set by root's tool), is that user's, as it would be had they made it: a file of root's in a
+// folder another user controls is one no walk trusts.
+void givetofolderowner(int fd, lookupfolder folder) {
+  struct stat holder;
+  if (geteuid() != 0 || fstat(folderfd(folder), &holder) != 0 || holder.st_uid == 0) return;
+  if (fchown(fd, holder.st_uid, holder.st_gid) != 0) {
+    // the new file stays root's, and the next walk says so
+  }
+}
+
 // A stream for the new file at fd, with like's owner, mode and access list (narrowed: what its
 // access lost against like's); null with errno and fd and hold closed.
 FILE* newstream(int fd, int& hold, lookupfolder folder, const fileinfo* like, const char* likename,
@@ -397,6 +408,7 @@ FILE* newstream(int fd, int& hold, lookupfolder folder, const fileinfo* like, co
     errno = error;
     return nullptr;
   }
+  if (!like) givetofolderowner(fd, folder);
   const bool groupkept = like ? keepownerandmode(fd, *like) : true;
   const bool listkept =
       like && likename ? keepaccesslist(fd, heldpath(folder, likename).c_str(), *like, groupkept) : true;

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -93,4 +96,25 @@ int runframes(int (*frame)(), int (*end)()) {
 // The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
 int hasonevideodriver() {
   return 0;
+}
+
+//--------------------------------------------------------------------------- the player
+// A terminal, a log or nothing: standard error is where a POSIX program's player reads.
+void tellinwindows(const char*) {}
+
+void tellplayer(telltype, const char* line) {
+  fprintf(stderr, "%s\n", line);
+}
+
+int writetext(FILE* stream, std::string_view text) {
+  if (text.empty()) return 0;
+  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+}
+
+std::vector<std::string> programarguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+}
+
+std::string nativepath(std::string path) {
+  return path;
 }

@@ -156,8 +156,13 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     int fd = -1;
     if (S_ISDIR(status.st_mode)) {
       fd = openfolder(here.fd, name.c_str());
+      if (fd < 0 && (errno == ENOTDIR || errno == ELOOP || errno == ENOENT)) {  // a folder no more: looked at afresh
+        todo.push_back(name);
+        if (++hops > mosthops) error = ELOOP;
+        continue;
+      }
       if (fd < 0 || fstat(fd, &status) != 0) {
-        error = fd < 0 && errno == ENOTDIR ? EAGAIN : errno;  // a folder no more
+        error = errno;
         if (fd >= 0) close(fd);
         break;
       }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -416,6 +417,9 @@ TEST_F(OtherUsers, SwappingLinksAtTheSaveChangesNothingOfOthers) {
       EXPECT_GT(saved, 0) << "the attacker never let a save through; the race proved little";
       const std::string mine = fs::is_symlink(a) ? b : a;
       EXPECT_EQ(dotnames(mine), std::vector<std::string>{}) << "a temporary file was left";
+      struct stat made;
+      ASSERT_EQ(lstat((mine + "/hwconfig.cfg").c_str(), &made), 0);
+      EXPECT_EQ(made.st_uid, unprivilegeduid) << "root's new file in the player's folder is not the player's";
     }
   }
 }
@@ -691,9 +695,21 @@ void killedsave(saver who, const char* name, int call) {
   EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
 }
 
-// Fifty saves killed before their rename, then one good save: only the temporaries of saves that
-// still run stay, and nothing that is not a save's own by name and owner is touched.
-TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
+// A name of the exact pattern of a save's temporary files, for the rows.
+std::string temporaryof(const std::string& file, const std::string& letters) {
+  return "." + file + ".vantorel-save-" + letters;
+}
+
+void abandon(const std::string& path) {
+  const struct timespec longago[2] = {{1000000000, 0}, {1000000000, 0}};  // abandoned by any measure
+  utimensat(AT_FDCWD, path.c_str(), longago, AT_SYMLINK_NOFOLLOW);
+}
+
+// Twenty saves killed just before their rename, then good saves: what the killed saves left goes,
+// and only that. The player's own copies (whatever their names), another user's file, a file held
+// by a save still writing, one larger than a settings file, one of two names, a FIFO, and the
+// temporaries of another file's saves all stay, though most of them share the start of the name.
+TEST_F(OtherUsers, TheSweepRemovesOnlyWhatASaveMade) {
   int rows = 0;
   for (saver who : {asroot, asnobody}) {
     SCOPED_TRACE(std::string("saved by ") + savername(who));
@@ -702,22 +718,44 @@ TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
     ASSERT_GT(call, 0);
     writewholefile("hwconfig.cfg", victimbytes);
     own("hwconfig.cfg", saveruid(who));
-    for (int kill = 0; kill < 50; kill++) killedsave(who, "hwconfig.cfg", call);
-    ASSERT_EQ(dotnames(row.path).size(), 50u);
-    // What stays: a save still writing (it holds its file's lock), another user's file of the same
-    // pattern, the saver's files of other names, and the temporary of another file's save.
-    const std::vector<std::string> kept = {".hwconfig.Runnin", ".hwconfig.Strang", ".hwconfig.cfg.tmp",
-                                           ".hwconfig.short",  ".other.cf.Abcdef", "hwconfig.Abcdef"};
+    for (int kill = 0; kill < 20; kill++) killedsave(who, "hwconfig.cfg", call);
+    ASSERT_EQ(dotnames(row.path).size(), 20u);
+    const std::string running = temporaryof("hwconfig.cfg", "Runnin12"),
+                      twonames = temporaryof("hwconfig.cfg", "Twonames");
+    const std::vector<std::string> kept = {".hwconfig.backup",
+                                           ".hwconfig.090101",
+                                           ".hwconfig.zzzzzz",
+                                           ".hwconfig.cfg.tmp",
+                                           running,
+                                           temporaryof("hwconfig.cfg", "Strange1"),
+                                           temporaryof("hwconfig.cfg", "Largefil"),
+                                           twonames,
+                                           temporaryof("hwconfig.cfg", "FifoFifo"),
+                                           temporaryof("hwconfig.cfg", "short"),
+                                           temporaryof("hwconfig.cfg", "Abcdefg!"),
+                                           temporaryof("hwconfig.cfg", "Abcdefgh.cfg"),
+                                           "twonames.cfg"};
+    const std::string others = temporaryof("hwconfig.old", "Abcdefgh");  // another file's, until it is saved
+    writewholefile(others, others);
+    own(others, saveruid(who));
+    abandon(others);
     for (const auto& name : kept) {
-      writewholefile(name, name);
-      own(name, name == ".hwconfig.Strang" ? stranger : saveruid(who));
+      if (name == temporaryof("hwconfig.cfg", "FifoFifo")) {
+        ASSERT_TRUE(makenode("fifo", name));
+      } else if (name == "twonames.cfg") {
+        ASSERT_EQ(link(twonames.c_str(), name.c_str()), 0);
+      } else {
+        writewholefile(name, name == temporaryof("hwconfig.cfg", "Largefil") ? std::string(445, 'x') : name);
+      }
+      own(name, name == temporaryof("hwconfig.cfg", "Strange1") ? stranger : saveruid(who));
+      abandon(name);
     }
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t running = fork();
-    ASSERT_GE(running, 0);
-    if (running == 0) {
-      int fd = open(".hwconfig.Runnin", O_RDONLY);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {  // a save still writing holds its file
+      int fd = open(running.c_str(), O_RDONLY);
       flock(fd, LOCK_EX);
       if (write(ready[1], "x", 1) != 1) _exit(1);
       pause();
@@ -728,20 +766,98 @@ TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
     std::vector<std::string> before;
     for (const auto& name : kept) before.push_back(entrystate(name));
     runresult r = runas(who, [] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); });
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    // A save of another file leaves this file's temporaries alone.
+    for (int kill = 0; kill < 3; kill++) killedsave(who, "hwconfig.cfg", call);
+    const std::vector<std::string> leftover = dotnames(row.path);
+    runresult other = runas(who, [] { return saveconfigto("hwconfig.old", "vantorel-setup"); });
+    EXPECT_EQ(other.status, 1) << other.err;
+    stop(holder);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_EQ(r.status, 1) << r.err;
     std::vector<std::string> after;
     for (const auto& name : kept) after.push_back(entrystate(name));
     EXPECT_EQ(after, before);
-    std::vector<std::string> dots;
-    for (const auto& name : kept)
-      if (name[0] == '.') dots.push_back(name);
-    std::sort(dots.begin(), dots.end());
-    EXPECT_EQ(dotnames(row.path), dots);
+    EXPECT_EQ(leftover.size(), kept.size() - 1 + 1 + 3) << "the save of hwconfig.cfg left more, or less, than kept";
+    std::vector<std::string> left = dotnames(row.path);
+    EXPECT_EQ(left.size(), leftover.size() - 1) << "the save of hwconfig.old removed more than its own temporary";
+    EXPECT_FALSE(fs::exists(others)) << "hwconfig.old's own temporary stayed";
   }
+}
+
+// Files named exactly like abandoned temporaries, 300 of them: each save looks at a bounded number
+// of names, so that a folder filled with them costs a save a bounded time, and a few saves clear
+// them all.
+TEST_F(OtherUsers, TheSweepLooksAtABoundedNumberOfNamesPerSave) {
+  rowfolder row(root, "many", asroot);
+  writewholefile("hwconfig.cfg", victimbytes);
+  constexpr int files = 300;
+  for (int i = 0; i < files; i++) {
+    char letters[9];
+    snprintf(letters, sizeof letters, "Many%04d", i);
+    const std::string name = temporaryof("hwconfig.cfg", letters);
+    writewholefile(name, "x");
+    abandon(name);
+  }
+  std::vector<size_t> left = {dotnames(row.path).size()};
+  while (left.back() > 0 && left.size() < 20) {
+    ASSERT_EQ(saveconfigto("hwconfig.cfg", "vantorel-setup"), 1);
+    left.push_back(dotnames(row.path).size());
+  }
+  ASSERT_GT(left.size(), 2u) << "one save removed all " << files;
+  EXPECT_EQ(left.back(), 0u) << "the saves never cleared them";
+  for (size_t i = 1; i < left.size(); i++) {
+    EXPECT_LT(left[i], left[i - 1]) << "save " << i << " removed nothing";
+    EXPECT_LE(left[i - 1] - left[i], 64u) << "save " << i << " looked at too many names";
+  }
+}
+
+// A player who may read the fresh temporary of root's save of their file locks it at once, beside
+// 100 saves with files of no name and 100 with named ones: no save leaves a file behind.
+TEST_F(OtherUsers, ALockOnAFreshTemporaryLeavesNothingBehind) {
+  rowfolder row(root, "locked", asnobody);
+  writewholefile("hwconfig.cfg", victimbytes);
+  own("hwconfig.cfg", unprivilegeduid);
+  ASSERT_EQ(chmod("hwconfig.cfg", 0644), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t locker = fork();
+  ASSERT_GE(locker, 0);
+  if (locker == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0)
+      _exit(cannotswitchuser);
+    int watch = inotify_init1(0);
+    if (watch < 0 || inotify_add_watch(watch, ".", IN_CREATE | IN_MOVED_TO) < 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len && event->name[0] == '.') {
+          int fd = open(event->name, O_RDONLY | O_NONBLOCK);
+          if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);  // and kept open
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  int failed = 0;
+  for (bool unnamed : {true, false}) {
+    refuseunnamedfiles(!unnamed);
+    for (int save = 0; save < 100; save++) {
+      newsettings();
+      failed += saveconfigto("hwconfig.cfg", "vantorel-setup") != 1;
+    }
+  }
+  refuseunnamedfiles(false);
+  stop(locker);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(dotnames(row.path), std::vector<std::string>{}) << "a locked temporary file was left behind";
 }
 
 // The temporary file's name is ".", the file's whole name, ".vantorel-save-" and eight letters; a
