@@ -17,7 +17,6 @@ static_assert(configfilesizeof(1) == 32 && configfilesizeof(2) == 416 && configf
 
 // The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode
 // are left as a load finds them.
-static constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 configtype config = configdefaults;
 // Two copies of one block of 30, then zeros up to 95.
 float materialcolor[96] = {

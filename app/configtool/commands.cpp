@@ -37,7 +37,7 @@ std::vector<std::string> problems(const filetype& file) {
   if (heightforwidth(config.width) && config.height != heightforwidth(config.width))
     add("height " + std::to_string(config.height) + " does not go with width " + std::to_string(config.width) + " (" +
         std::to_string(heightforwidth(config.width)) + ")");
-  if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not 8, 15, 16, 24 or 32");
+  if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not " + bitwords());
   for (const auto& field : recordfields) {
     if (field.kind == kindflag && *field.file->integer != 0 && *field.file->integer != 1)
       add(std::string(field.file->name) + " is " + std::to_string(*field.file->integer) + ", not 0 or 1");
@@ -130,7 +130,7 @@ int parseassignment(const std::string& text, assignmenttype& out) {
       return 1;
     case kindbits:
       if (!parseinteger(value, out.integer) || !oneof(bitdepths, out.integer))
-        return usageerror(bad + "; bits is 8, 15, 16, 24 or 32", "set");
+        return usageerror(bad + "; bits is " + bitwords(), "set");
       return 1;
     case kindflag:
       if (value != "0" && value != "1") return usageerror(bad + "; a flag is 0 or 1", "set");
@@ -221,7 +221,7 @@ std::string findgamefile(int forwriting) {
 #define NOTAFILEWORDS "a FIFO, a device, a folder"
 #endif
 
-const char* toolhelp =
+const std::string toolhelp =
     "Usage: vantorel-config COMMAND [OPTION]... [FILE]\n"
     "Show, check and change the settings file of Vantorel Setup without opening a window.\n"
     "It reads and writes the file with the same code as the setup program.\n"
@@ -239,7 +239,7 @@ const char* toolhelp =
     "  --help     show this help; 'vantorel-config COMMAND --help' for one command\n"
     "  --version  show the version\n";
 
-const char* showhelp =
+const std::string showhelp =
     "Usage: vantorel-config show [--json] [FILE]\n"
     "Show every field of the settings file by name, with the file's version and size.\n"
     "The values are those the setup program would use: for a missing file or one of an\n"
@@ -257,19 +257,24 @@ const char* showhelp =
     ") or the\n"
     "output cannot be written, 2 bad usage.\n";
 
-const char* sethelp =
+// The values the tables allow are named from the tables themselves.
+const std::string sethelp =
     "Usage: vantorel-config set FIELD=VALUE... [--] [FILE]\n"
     "Change settings and write the file as version 4, the way the setup program saves it.\n"
     "Every value is checked before anything is written; the others keep their values.\n"
     "\n"
     "Fields:\n"
-    "  width             640, 800, 1024 or 1280; also sets height (480, 600, 768 or 960),\n"
+    "  width             " +
+    widthwords() + "; also sets height (" + heightwords() +
+    "),\n"
     "                    as the setup program does when it exits\n"
     "  fullscreen, mouseunlocked, sound, interface, lowtexturedetail, usejoystick\n"
     "                    0 or 1\n"
     "  textred, textgreen, textblue\n"
     "                    the colour of the interface text, each from 0 to 1\n"
-    "  bits              bits per pixel: 8, 15, 16, 24 or 32\n"
+    "  bits              bits per pixel: " +
+    bitwords() +
+    "\n"
     "  editormovemode    a whole number\n"
     "\n"
     "Numbers are written without spaces (' 800' and '800 ' are refused alike); -0 is\n"
@@ -278,28 +283,36 @@ const char* sethelp =
     "them. An argument after -- is the FILE even if it holds '='.\n"
     "Exit status: 0 written, 1 the file cannot be read or saved, 2 bad usage or a bad value.\n";
 
-const char* resethelp =
+const std::string resethelp =
     "Usage: vantorel-config reset [FILE]\n"
-    "Write the default settings as a version-4 file: 640x480, 16 bits, windowed, sound,\n"
+    "Write the default settings as a version-4 file: " +
+    std::to_string(configdefaults.width) + "x" + std::to_string(configdefaults.height) + ", " +
+    std::to_string(configdefaults.bits) +
+    " bits, windowed, sound,\n"
     "joystick, unlocked mouse and interface on, white text, full texture detail, the initial\n"
     "material colours and editor mode 0. Material colours 24 and 25 are written as 0.9 and\n"
     "0.65, the values every version-4 file gets on loading, so the setup program leaves the\n"
     "file as it is when nothing is changed.\n"
     "Exit status: 0 written, 1 the file cannot be saved, 2 bad usage.\n";
 
-const char* checkhelp =
+const std::string checkhelp =
     "Usage: vantorel-config check [FILE]\n"
-    "Exit 0 and say so when FILE is a sound version-4 file: exactly 444 bytes, version 4, a\n"
-    "width of 640, 800, 1024 or 1280 with its height, bits 8, 15, 16, 24 or 32, every flag 0 or\n"
+    "Exit 0 and say so when FILE is a sound version-" +
+    std::to_string(configversion) + " file: exactly " + std::to_string(configfilesize) + " bytes, version " +
+    std::to_string(configversion) +
+    ", a\n"
+    "width of " +
+    widthwords() + " with its height, bits " + bitwords() +
+    ", every flag 0 or\n"
     "1 and every colour a number from 0 to 1. Otherwise print each reason and exit 1.\n"
     "Exit status: 0 sound, 1 not sound, missing, unreadable, not a regular file or the\n"
     "output cannot be written, 2 bad usage.\n";
 
 const char* helpfor(std::string_view command) {
-  if (command == "show") return showhelp;
-  if (command == "set") return sethelp;
-  if (command == "reset") return resethelp;
-  if (command == "check") return checkhelp;
+  if (command == "show") return showhelp.c_str();
+  if (command == "set") return sethelp.c_str();
+  if (command == "reset") return resethelp.c_str();
+  if (command == "check") return checkhelp.c_str();
   return nullptr;
 }
 
@@ -421,10 +434,10 @@ int finishoutput(int status) {
 int runtool(int argc, char** argv) {
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return printout("%s", toolhelp), exitok;
+  if (first == "--help" || first == "-h") return printout("%s", toolhelp.c_str()), exitok;
   if (first == "--version") return printout("%s %s\n", program, VANTOREL_VERSION), exitok;
   if (first == "help") {
-    if (argc == 2) return printout("%s", toolhelp), exitok;
+    if (argc == 2) return printout("%s", toolhelp.c_str()), exitok;
     const char* text = helpfor(argv[2]);
     if (!text || argc > 3) return usageerror("help takes one command: show, set, reset or check", nullptr), exitusage;
     return printout("%s", text), exitok;

@@ -45,7 +45,9 @@ inline constexpr fieldtype movemodefield = {filefield("editormovemode"), kindint
 inline constexpr std::array<int, 5> bitdepths = {8, 15, 16, 24, 32};
 
 int isresolutionwidth(int width);  // one of the resolution table's
-std::string widthwords();          // "640, 800, 1024 or 1280", for the messages
+std::string widthwords();          // "640, 800, 1024 or 1280": the table's widths, for messages and help
+std::string heightwords();         // "480, 600, 768 or 960": their heights
+std::string bitwords();            // "8, 15, 16, 24 or 32": the bit depths
 
 template <size_t n>
 int oneof(const std::array<int, n>& table, int value) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "app/configtool/configtool.h"
@@ -21,14 +22,30 @@ int isresolutionwidth(int width) {
   return heightforwidth(width) != 0;
 }
 
-// "640, 800, 1024 or 1280": the widths of the resolution table, for the messages.
-std::string widthwords() {
+// "640, 800, 1024 or 1280": numbers as a sentence lists them.
+std::string listwords(std::span<const int> numbers) {
   std::string words;
-  for (size_t i = 0; i < std::size(resolutions); i++) {
-    if (i) words += i + 1 == std::size(resolutions) ? " or " : ", ";
-    words += std::to_string(resolutions[i].width);
+  for (size_t i = 0; i < numbers.size(); i++) {
+    if (i) words += i + 1 == numbers.size() ? " or " : ", ";
+    words += std::to_string(numbers[i]);
   }
   return words;
+}
+
+// The widths, or the heights, of the resolution table, for the messages and the help.
+std::string widthwords() {
+  std::array<int, std::size(resolutions)> widths{};
+  for (size_t i = 0; i < widths.size(); i++) widths[i] = resolutions[i].width;
+  return listwords(widths);
+}
+std::string heightwords() {
+  std::array<int, std::size(resolutions)> heights{};
+  for (size_t i = 0; i < heights.size(); i++) heights[i] = resolutions[i].height;
+  return listwords(heights);
+}
+
+std::string bitwords() {
+  return listwords(bitdepths);
 }
 
 //--------------------------------------------------------------------------- the file as found

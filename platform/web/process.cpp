@@ -77,12 +77,14 @@ void endframes() {
   const int status = end();
   EM_ASM(
       {
+        Module["ended"] = true;
         if (Module["programended"]) Module["programended"]($0);
       },
       status);
 }
 
-// One animation frame. The page counts the frames drawn, so that a test can wait for them.
+// One animation frame. The page counts the frames drawn, so that a test can wait for them, and
+// notes when the first one was drawn, in milliseconds since the page was asked for.
 void runpageframe() {
   if (!pageend) return;
   if (!pageframe()) {
@@ -90,7 +92,12 @@ void runpageframe() {
     return;
   }
   ++framesdrawn;
-  EM_ASM({ Module["framesdrawn"] = $0; }, framesdrawn);
+  EM_ASM(
+      {
+        Module["framesdrawn"] = $0;
+        if ($0 == 1) Module["firstframems"] = performance.now();
+      },
+      framesdrawn);
 }
 
 }  // namespace
