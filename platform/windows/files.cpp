@@ -283,15 +283,28 @@ int hasonevideodriver() {
 
 //--------------------------------------------------------------------------- opening
 // Windows opens no folder for lookups: its path is kept, and names are looked up below it.
+namespace {
+// The whole path of a folder, UTF-8 with '/', into a slot of longestpath bytes.
+bool keepwhole(const char* path, char* slot) {
+  wchar_t wide[longestpath], full[longestpath];
+  if (!windowspath(path, wide, longestpath, false)) return false;
+  const DWORD length = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (length == 0 || length >= static_cast<DWORD>(longestpath)) return false;
+  if (WideCharToMultiByte(CP_UTF8, 0, full, -1, slot, longestpath, nullptr, nullptr) <= 0) return false;
+  for (char* at = slot; *at; ++at)
+    if (*at == '\\') *at = '/';
+  return true;
+}
+}  // namespace
+
 lookupfolder openlookupfolder(const char* path) {
   fileinfo info;
   if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
-    // Kept whole, so that the folder is found again from any working directory.
-    const std::string whole = absolutepath(path);
-    if (snprintf(lookupfolders[slot], longestpath, "%s", whole.empty() ? path : whole.c_str()) < longestpath)
-      return lookupfolder{slot + 1};
+    // Kept whole, so that the folder is found again from any working directory; made in place,
+    // so that a lookup allocates nothing.
+    if (keepwhole(path, lookupfolders[slot])) return lookupfolder{slot + 1};
     lookupfolders[slot][0] = '\0';  // too long to keep: the slot stays free
     break;
   }
