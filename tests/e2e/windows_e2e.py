@@ -281,10 +281,15 @@ def testscreens(work):
 probe = os.path.join(windowsbuild, "tests", "dialogprobe.exe")
 
 
-def readdialog(seconds, environment=None):
+def readdialog(seconds, environment=None, runas=()):
     """The message box another program shows, as dialogprobe reads it through the Windows API:
-    its title, text, window and OK button; None when none shows within seconds."""
-    r = subprocess.run(["wine", probe, str(seconds)], capture_output=True, timeout=seconds + 60, env=environment)
+    its title, text, window and OK button; None when none shows within seconds. runas starts the
+    probe as the program was started (a player's run)."""
+    try:
+        r = subprocess.run([*runas, "wine", probe, str(seconds)], capture_output=True, timeout=seconds + 60,
+                           env=environment)
+    except subprocess.TimeoutExpired:
+        return None
     if r.returncode != 0:
         return None
     lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
@@ -312,7 +317,7 @@ def iconkind(work, dialog, environment=None):
     return None
 
 
-def answerdialog(dialog, environment=None):
+def answerdialog(dialog, environment=None, runas=()):
     """Clicks the box's OK button as a player would; presses Return if the box is still there, and
     only then lets dialogprobe press OK, so that no test waits for ever on a box. True when the
     click answered it."""
@@ -325,11 +330,14 @@ def answerdialog(dialog, environment=None):
     run("mousedown", 1)
     time.sleep(0.2)
     run("mouseup", 1)
-    if readdialog(2, environment) is None:
+    if readdialog(2, environment, runas) is None:
         return True
     run("key", "Return")
-    if readdialog(2, environment) is not None:
-        subprocess.run(["wine", probe, "2", "--answer"], capture_output=True, timeout=60, env=environment)
+    if readdialog(2, environment, runas) is not None:
+        try:
+            subprocess.run([*runas, "wine", probe, "2", "--answer"], capture_output=True, timeout=60, env=environment)
+        except subprocess.TimeoutExpired:
+            pass
     return False
 
 
@@ -779,14 +787,15 @@ def testplayercopies(work):
         shutil.rmtree(appdata)
         open(appdata, "wb").write(b"in the way")
         process = runplayer(installed, None)
-        dialog = readdialog(60)
+        time.sleep(2)  # the player's wine server is up before the probe joins it
+        dialog = readdialog(60, runas=dropped)
         words = "vantorel-setup.exe: cannot make the game folder C:\\users\\" + user + \
                 "\\AppData\\Roaming\\Vantorel: Not a directory"
         if check(dialog, "a file in the way of the game folder: no message box"):
             check(dialog.get("title") == "Vantorel Setup" and dialog.get("text") == words,
                   f"the box is {dialog.get('title')!r}: {dialog.get('text')!r}, not {words!r}")
             check(iconkind(work, dialog) == "error", "the box shows no error icon")
-            answerdialog(dialog)
+            answerdialog(dialog, runas=dropped)
         status = ended(process)
         check(status == 1, f"a file in the way of the game folder: status {status}")
         check(open(appdata, "rb").read() == b"in the way", "the file in the way was changed")
