@@ -159,6 +159,11 @@ size_t utf8length(std::string_view s);
 // error or warning icon where the program has asked for them (tellinwindows).
 void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// From now on every line told to the player is also shown in a message box with this caption,
+// where a window program has no terminal for its standard error (Windows); elsewhere nothing
+// changes. Null: standard error alone again. The platform does it (platform.h declares it for the
+// platforms' own sources).
+void tellinwindows(const char* caption);
 
 //--------------------------------------------------------------------------- game folder
 // The game folder, the working directory of every program: the folder that holds the executable

@@ -280,7 +280,7 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
   std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
   std::string installed = folderof(exe);
   if (installed.empty()) return 1;  // nowhere known: the program works where it was started
-  std::string program = nameof(exe);
+  std::string program = printablename(nameof(exe));  // the name it was installed under, as it may reach a terminal
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {
     sayerror("%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),

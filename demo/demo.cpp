@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {

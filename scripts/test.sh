@@ -100,9 +100,8 @@ done
 [ ${#chosen[@]} -gt 0 ] || chosen=("${stagenames[@]}")
 
 packagelists=("$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt")
-for name in "${chosen[@]}"; do
-  [ "$name" = windows ] && packagelists+=("$root/scripts/packages-windows.txt")
-  [ "$name" = web ] && packagelists+=("$root/scripts/packages-web.txt")
+for name in "${chosen[@]}"; do  # a stage's own list, when it has one: scripts/packages-NAME.txt
+  [ -f "$root/scripts/packages-$name.txt" ] && packagelists+=("$root/scripts/packages-$name.txt")
 done
 ensurepackages "${packagelists[@]}"
 rm -rf "$results"

@@ -9,7 +9,7 @@ target_compile_definitions(vantoreltestsupport PRIVATE VANTOREL_BUILD_DIR_DEFAUL
                                                        VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_libraries(vantoreltestsupport PUBLIC vantorel GTest::gtest)
 
-foreach(source platform/lookupfolders_test.cpp core/config_test.cpp files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp
+foreach(source platform/lookupfolders_test.cpp core/config_test.cpp core/configsave_test.cpp files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp
                display/text_test.cpp)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
