@@ -17,7 +17,6 @@ static_assert(configfilesizeof(1) == 32 && configfilesizeof(2) == 416 && configf
 
 // The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode
 // are left as a load finds them.
-static constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 configtype config = configdefaults;
 // Two copies of one block of 30, then zeros up to 95.
 float materialcolor[96] = {
@@ -111,7 +110,7 @@ void loadconfig() {
   std::string refused;
   loadfrom(configfilename, refused);
   if (!refused.empty())
-    fprintf(stderr, "vantorel-setup: cannot read %s: %s\n", configfilename, printablename(refused).c_str());
+    saywarning("vantorel-setup: cannot read %s: %s\n", configfilename, printablename(refused).c_str());
 }
 
 //--------------------------------------------------------------------------- saving
@@ -128,39 +127,38 @@ static void writeversion4() {
 }
 
 static int savefailed(const char* path, const char* program, int error) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-          strerror(error ? error : EIO));
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           strerror(error ? error : EIO));
   return 0;
 }
 
 static int savenotregular(const char* path, const char* program, const fileinfo& info) {
-  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
-          printablename(path).c_str(), filekindwords(info));
+  sayerror("%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
+           printablename(path).c_str(), filekindwords(info));
   return 0;
 }
 
 // A path the walk refused: why names the link, folder or file met, and whose it is.
 static int saverefused(const char* path, const char* program, const std::string& why) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-          printablename(why).c_str());
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           printablename(why).c_str());
   return 0;
 }
 
 // One line for a file that had more names than the one saved: the new file takes this name only.
 static void sayothernameskept(const char* path, const char* program, const fileinfo& old) {
   const unsigned others = old.names - 1;
-  fprintf(stderr, "%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
-          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
-          others == 1 ? "" : "s", others == 1 ? "s" : "");
+  saywarning("%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
+             program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+             others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
 // One line for a file of several names written in place: every name shows the new settings.
 static void sayothernameschange(const char* path, const char* program, const fileinfo& old) {
   const unsigned others = old.names - 1;
-  fprintf(stderr,
-          "%s: wrote %s in place, as its folder takes no new file; its %u other name%s (hard link%s) change%s too\n",
-          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
-          others == 1 ? "" : "s", others == 1 ? "s" : "");
+  saywarning("%s: wrote %s in place, as its folder takes no new file; its %u other name%s (hard link%s) change%s too\n",
+             program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+             others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
 // The letters that end a temporary name, which no other save, in this process or another, is
@@ -293,8 +291,8 @@ static int saveheld(const char* path, const char* program, const heldname& held)
   syncfolder(held.folder);
   if (exists && held.info.names > 1) sayothernameskept(path, program, held.info);
   if (!narrowed.empty())
-    fprintf(stderr, "%s: saved %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-            printablename(narrowed).c_str());
+    saywarning("%s: saved %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+               printablename(narrowed).c_str());
   removeabandonedfiles(held.folder, istemporaryname, temporarystem(held.name).c_str(), configfilesize);
   return 1;
 }

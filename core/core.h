@@ -41,6 +41,8 @@ struct configtype {
   float textblue;
   int lowtexturedetail;
 };
+// What a missing file or one of an unknown version loads as (the texture detail excepted, which stays).
+inline constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 extern configtype config;
 extern float materialcolor[96];  // carried through the file
 extern int editormovemode;       // carried through the file
@@ -142,15 +144,26 @@ FILE* openregularfile(const char* path);
 FILE* openregularfile(const char* path, std::string& refused);
 // The same for a name inside folder.
 FILE* openregularfileat(const char* folder, const char* name);
-// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
-// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1, and the
-// bidirectional controls that reorder a line, U+202E as \342\200\256) and every byte that is not
-// part of valid UTF-8 as a backslash and three octal digits (ESC is \033). Every name that reaches
-// a terminal goes through it.
+// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled (where it
+// does not separate folders, as it does on Windows), \a \b \t \n \v \f \r for those bytes, and
+// every other control character (C0, DEL, C1, and the bidirectional controls that reorder a line,
+// U+202E as \342\200\256) and every byte that is not part of valid UTF-8 as a backslash and three
+// octal digits (ESC is \033). Every name that reaches a terminal goes through it.
 std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.
 size_t utf8length(std::string_view s);
+
+//--------------------------------------------------------------------------- the player
+// One line for the player, formatted as printf formats: on stderr, and in a message box with the
+// error or warning icon where the program has asked for them (tellinwindows).
+void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// From now on every line told to the player is also shown in a message box with this caption,
+// where a window program has no terminal for its standard error (Windows); elsewhere nothing
+// changes. Null: standard error alone again. The platform does it (platform.h declares it for the
+// platforms' own sources).
+void tellinwindows(const char* caption);
 
 //--------------------------------------------------------------------------- game folder
 // The game folder, the working directory of every program: the folder that holds the executable

@@ -2,6 +2,7 @@
 // of regular files only.
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ std::string printablename(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
     size_t length = utf8length(name.substr(i));
-    if (c == '\\') {
+    if (c == '\\' && !ispathseparator('\\')) {
       out += "\\\\";
     } else if (length && !iscontrol(name.substr(i), length)) {
       out.append(name.substr(i, length));
@@ -107,6 +108,32 @@ std::string printablename(std::string_view name) {
     i += std::max<size_t>(length, 1);
   }
   return out;
+}
+
+//--------------------------------------------------------------------------- the player
+static void say(telltype kind, const char* format, va_list arguments) {
+  va_list again;
+  va_copy(again, arguments);
+  const int length = vsnprintf(nullptr, 0, format, arguments);
+  std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  tellplayer(kind, line.c_str());
+}
+
+void sayerror(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  say(tellerror, format, arguments);
+  va_end(arguments);
+}
+
+void saywarning(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  say(tellwarning, format, arguments);
+  va_end(arguments);
 }
 
 //--------------------------------------------------------------------------- opening

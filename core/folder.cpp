@@ -100,8 +100,8 @@ int makefolders(const std::string& folder, std::vector<std::string>& made, const
   heldname held;
   if (!error) error = walkpath(above.c_str(), held, why);
   if (error < 0 || (!error && !maymakefoldersbelow(above.c_str(), held.info, why))) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(),
-            printablename(why).c_str());
+    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+             printablename(why).c_str());
     releaseheld(held);
     return 0;
   }
@@ -115,7 +115,8 @@ int makefolders(const std::string& folder, std::vector<std::string>& made, const
   }
   closelookupfolder(at);
   if (!error) return 1;
-  fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, printablename(folder).c_str(), strerror(error));
+  sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+           strerror(error));
   removefolders(made);
   made.clear();
   return 0;
@@ -149,8 +150,8 @@ bool namesfit(const std::string& game, const std::string& installed, const char*
   for (const auto& name : names) {
     fileinfo info;
     if (lookupname((game + "/" + name).c_str(), info) != ENAMETOOLONG) continue;
-    fprintf(stderr, "%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(game).c_str(),
-            strerror(ENAMETOOLONG), printablename(name).c_str());
+    sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
+             strerror(ENAMETOOLONG), printablename(name).c_str());
     return false;
   }
   return true;
@@ -168,7 +169,7 @@ bool linkinstalled(const std::string& game, const std::string& installed, const 
     if (ownedbyplayer(installed, name)) continue;
     std::string link = game + "/" + name, target = installed + "/" + name, why;
     if (linkdata(name, target.c_str(), why, link.c_str())) continue;
-    fprintf(stderr, "%s: %s\n", program, printablename(why).c_str());
+    (fresh ? sayerror : saywarning)("%s: %s\n", program, printablename(why).c_str());
     linked = false;
   }
   closefolderreader(folder);
@@ -190,10 +191,10 @@ void removelinks() {
 // it is a folder that may hold the settings. 1 so; 0 with one line on stderr.
 int holdgamefolder(const std::string& game, heldname& held, const char* program) {
   std::string why;
-  const std::string name = printablename(game);
+  const std::string name = printablename(nativepath(game));
   int error = walkpath(game.c_str(), held, why);
   if (error < 0) {
-    fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
+    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
     return 0;
   }
   if (error == ENOENT || (!error && held.info.kind == kindmissing)) {
@@ -201,15 +202,15 @@ int holdgamefolder(const std::string& game, heldname& held, const char* program)
     return 1;
   }
   if (error) {
-    fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
+    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
     return 0;
   }
   if (held.info.kind != kindfolder) {
-    fprintf(stderr, "%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
+    sayerror("%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
     return 0;
   }
   if (maykeepsettingsin(game.c_str(), held.info, why)) return 1;
-  fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
+  sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
   return 0;
 }
 
@@ -224,12 +225,14 @@ int enterpreparedgamefolder(const std::string& game, const std::string& installe
   const lookupfolder back = openlookupfolder(".");
   bool ready = holdgamefolder(game, held, program);
   if (ready && held.info.kind == kindmissing) {  // taken away since it was made
-    fprintf(stderr, "%s: cannot use the game folder %s: %s\n", program, printablename(game).c_str(), strerror(ENOENT));
+    sayerror("%s: cannot use the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
+             strerror(ENOENT));
     ready = false;
   }
   int error = ready ? enterfolder(held.folder) : 0;
   if (error) {
-    fprintf(stderr, "%s: cannot enter the game folder %s: %s\n", program, printablename(game).c_str(), strerror(error));
+    sayerror("%s: cannot enter the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
+             strerror(error));
     ready = false;
   }
   if (ready && !linkinstalled(game, installed, program, !made.empty())) {
@@ -277,18 +280,18 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
   std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
   std::string installed = folderof(exe);
   if (installed.empty()) return 1;  // nowhere known: the program works where it was started
-  std::string program = nameof(exe);
+  std::string program = printablename(nameof(exe));  // the name it was installed under, as it may reach a terminal
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {
-    fprintf(stderr, "%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
-            printablename(installed).c_str(), noplayerdatafolderwords());
+    sayerror("%s: cannot find a folder for the settings: %s is not writable and %s\n", program.c_str(),
+             printablename(nativepath(installed)).c_str(), noplayerdatafolderwords());
     return 0;
   }
   if (game == installed) {
     int error = changefolder(game.c_str());
     if (!error) return 1;
-    fprintf(stderr, "%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(game).c_str(),
-            strerror(error));
+    sayerror("%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(nativepath(game)).c_str(),
+             strerror(error));
     return 0;
   }
   heldname held;

@@ -66,10 +66,10 @@ int choosevideodriver(const char* program) {
   if (environmentset("SDL_VIDEODRIVER")) {
     const char* chosen = getenv("SDL_VIDEODRIVER");
     if (!listed(consoledrivers, chosen)) return 1;  // the player's own choice; checked again once the window is open
-    fprintf(stderr,
-            "%s: cannot open a window: SDL_VIDEODRIVER=%s draws on the terminal; unset it, or set it to x11 or "
-            "wayland\n",
-            program, printablevalue(chosen).c_str());
+    sayerror(
+        "%s: cannot open a window: SDL_VIDEODRIVER=%s draws on the terminal; unset it, or set it to x11 or "
+        "wayland\n",
+        program, printablevalue(chosen).c_str());
     return 0;
   }
   if (hasonevideodriver()) return 1;  // the system's own driver: there is no display to name
@@ -82,23 +82,23 @@ int choosevideodriver(const char* program) {
       setenvironment("SDL_VIDEODRIVER", "wayland");
       return 1;
     }
-    fprintf(stderr,
-            "%s: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 has no "
-            "Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n",
-            program);
+    sayerror(
+        "%s: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 has no "
+        "Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n",
+        program);
     return 0;
   }
-  fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
+  sayerror("%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
   return 0;
 }
 
 int checkvideodriver(const char* program) {
   char name[32] = "";
   if (SDL_VideoDriverName(name, sizeof name) && listed(windowingdrivers, name)) return 1;
-  fprintf(stderr,
-          "%s: cannot open a window: SDL's video driver \"%s\" shows none; set DISPLAY or WAYLAND_DISPLAY, or "
-          "SDL_VIDEODRIVER to x11 or wayland\n",
-          program, *name ? printablename(name).c_str() : "unknown");
+  sayerror(
+      "%s: cannot open a window: SDL's video driver \"%s\" shows none; set DISPLAY or WAYLAND_DISPLAY, or "
+      "SDL_VIDEODRIVER to x11 or wayland\n",
+      program, *name ? printablename(name).c_str() : "unknown");
   return 0;
 }
 
@@ -108,8 +108,8 @@ void videofailed(const char* program) {
   const char* variable = driver && samename(driver, "wayland") ? "WAYLAND_DISPLAY" : "DISPLAY";
   const char* display = getenv(variable);
   if (display && *display)
-    fprintf(stderr, "%s: cannot initialise SDL video: %s (%s=%s)\n", program, printablename(SDL_GetError()).c_str(),
-            variable, printablevalue(display).c_str());
+    sayerror("%s: cannot initialise SDL video: %s (%s=%s)\n", program, printablename(SDL_GetError()).c_str(), variable,
+             printablevalue(display).c_str());
   else
-    fprintf(stderr, "%s: cannot initialise SDL video: %s\n", program, printablename(SDL_GetError()).c_str());
+    sayerror("%s: cannot initialise SDL video: %s\n", program, printablename(SDL_GetError()).c_str());
 }

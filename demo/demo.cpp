@@ -43,7 +43,7 @@ void loaddemotextures() {
   numoftgafiles = listfolder("texture", "*.tga", tgafiles, maxdemotextures + 1, 0);
   for (int i = 0; i < numoftgafiles; i++) {
     if (const char* refusal = loadtexturetga(i, tgafiles[i], 1, 0))
-      std::fprintf(stderr, "vantorel-demo: cannot load texture/%s: %s\n", printablename(tgafiles[i]).c_str(), refusal);
+      saywarning("vantorel-demo: cannot load texture/%s: %s", printablename(tgafiles[i]).c_str(), refusal);
   }
 }
 
@@ -53,6 +53,7 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
+  tellinwindows("Vantorel Demo");  // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots
   if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
   loaddemotextures();

@@ -38,6 +38,14 @@ constexpr std::array<keyfold, 14> keyfolds = {{
     {SDLK_KP9, SDLK_9},
 }};
 
+// Each folded key has its entry in the snapshot, whatever numbers this build's SDL gives keys.
+constexpr bool foldswithinkeys() {
+  for (const keyfold& fold : keyfolds)
+    if (fold.source <= 0 || fold.source >= numofkeys || fold.target <= 0 || fold.target >= numofkeys) return false;
+  return true;
+}
+static_assert(foldswithinkeys(), "a folded key is past the keyboard snapshot");
+
 void reactivatewindow() {
   if (windowinfo.opengl) {
     Uint32 flags = SDL_OPENGL;

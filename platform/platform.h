@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 //--------------------------------------------------------------------------- what a name is
 enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
@@ -188,3 +190,22 @@ void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE in
 // (closing the tab, going to another page) ends the loop there and then and runs end, as closing
 // the window does on the desktop.
 int runframes(int (*frame)(), int (*end)());
+
+//--------------------------------------------------------------------------- the player
+enum telltype { tellerror, tellwarning };
+// From now on every line told to the player is also shown in a message box with this caption,
+// where a window program has no terminal for its standard error (Windows); elsewhere nothing
+// changes. Null: standard error alone again.
+void tellinwindows(const char* caption);
+// One line for the player (no newline in it): on standard error, and once tellinwindows has
+// named a caption also in a message box with the error or warning icon, which waits for an
+// answer.
+void tellplayer(telltype kind, const char* line);
+// Text to stream: to a console through the system's wide-character call, so that names in any
+// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 0, or -1 with errno.
+int writetext(FILE* stream, std::string_view text);
+// The program's arguments in UTF-8, as the player typed them (Windows hands main the bytes of an
+// old code page, which cannot hold every name).
+std::vector<std::string> programarguments(int argc, char** argv);
+// A path as the system writes it for its users: '\' between the names on Windows.
+std::string nativepath(std::string path);

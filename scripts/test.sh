@@ -71,6 +71,7 @@ addstage fuzz "every fuzzing harness for a minute (bash scripts/fuzz.sh 600 for 
 addstage bigendian "the file code and its tests on s390x under qemu-user" bash "$root/scripts/bigendian.sh"
 addstage bench "the benchmarks, short: keeps the suite building and running; no timing is asserted" bash "$root/scripts/bench.sh" --short
 addstage windows "the cross-built Windows programs, their packages and their tests under wine" bash "$root/scripts/windows.sh" --test
+addstage web "the browser pages built with Emscripten, tested in headless Chromium against the native build" bash "$root/scripts/web.sh" --test
 
 #--------------------------------------------------------------------------- the stages asked for
 usage() {
@@ -99,8 +100,8 @@ done
 [ ${#chosen[@]} -gt 0 ] || chosen=("${stagenames[@]}")
 
 packagelists=("$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt")
-for name in "${chosen[@]}"; do
-  [ "$name" = windows ] && packagelists+=("$root/scripts/packages-windows.txt")
+for name in "${chosen[@]}"; do  # a stage's own list, when it has one: scripts/packages-NAME.txt
+  [ -f "$root/scripts/packages-$name.txt" ] && packagelists+=("$root/scripts/packages-$name.txt")
 done
 ensurepackages "${packagelists[@]}"
 rm -rf "$results"

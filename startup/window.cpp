@@ -2,7 +2,9 @@
 // driver, the OpenGL window, what is loaded into it and what is done again when it comes back.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 #include "display/display.h"
@@ -12,9 +14,19 @@
 
 namespace {
 
-// One line on stderr: what failed, with SDL's own reason.
+// One line for the player: what failed, with SDL's own reason.
 void sdlfailed(const char* program, const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", program, what, printablename(SDL_GetError()).c_str());
+  sayerror("%s: %s: %s", program, what, printablename(SDL_GetError()).c_str());
+}
+
+// Without the font the screen shows no word and no pointer: the player is told, with the system's
+// words where it gave some, and the program goes on as before, as it does without a settings file.
+void loadfontof(const char* program) {
+  const char* refusal = loadfont();
+  if (!refusal) return;
+  const int error = errno;
+  const char* reason = refusal == fontnofile ? strerror(ENOENT) : refusal == fontunreadable ? strerror(error) : refusal;
+  saywarning("%s: cannot read font.bmp: %s; the screen's text and pointer cannot be shown without it", program, reason);
 }
 
 // SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.
@@ -81,7 +93,7 @@ int startwindow(const char* program, const char* caption, const char* icon) {
   mouse.x = 320;
   mouse.y = 240;
   reactivationwork = uploadfontagain;
-  loadfont();
+  loadfontof(program);
   setupmenuitems();
   resetmenuitems();
   return 1;

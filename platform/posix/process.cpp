@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder, the environment, the frame
-// loop and unpredictable bytes, on POSIX.
+// process.cpp: the environment, unpredictable bytes, signals and what the player is told, on
+// POSIX (in a browser too: Emscripten provides these calls).
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,26 +8,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
-
-std::string runningprogrampath() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};  // missing or cut short
-  return std::string(buffer, static_cast<size_t>(n));
-}
-
-// $XDG_DATA_HOME/name when that is an absolute path, else $HOME/.local/share/name.
-std::string playerdatafolder(const char* name) {
-  const char* datahome = getenv("XDG_DATA_HOME");
-  if (isabsolutepath(datahome)) return std::string(datahome) + "/" + name;
-  const char* home = getenv("HOME");
-  if (isabsolutepath(home)) return std::string(home) + "/.local/share/" + name;
-  return {};
-}
 
 int setenvironment(const char* name, const char* value) {
   return setenv(name, value, 1) == 0 ? 0 : errno;
@@ -84,13 +71,23 @@ void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int runframes(int (*frame)(), int (*end)()) {
-  while (frame()) {
-  }
-  return end();
+//--------------------------------------------------------------------------- the player
+// A terminal, a log or nothing: standard error is where a POSIX program's player reads.
+void tellinwindows(const char*) {}
+
+void tellplayer(telltype, const char* line) {
+  fprintf(stderr, "%s\n", line);
 }
 
-// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
-int hasonevideodriver() {
-  return 0;
+int writetext(FILE* stream, std::string_view text) {
+  if (text.empty()) return 0;
+  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+}
+
+std::vector<std::string> programarguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+}
+
+std::string nativepath(std::string path) {
+  return path;
 }

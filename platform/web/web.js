@@ -34,6 +34,11 @@
     return transaction.objectStore(IDBFS.DB_STORE_NAME);
   }
 
+  // Commits at once, not when this task ends: a page being left may not see its end.
+  function commit(store) {
+    if (store.transaction.commit) store.transaction.commit();
+  }
+
   function keep(path) {
     if (reading || !ingame(path)) return;
     var store = filestore();
@@ -43,16 +48,20 @@
         if (!error) store.put(entry, each);
       });
     });
+    commit(store);
     if (Module["filekept"]) Module["filekept"](path.slice(game.length + 1));
   }
 
   function forget(path) {
     if (reading || !ingame(path)) return;
     var store = filestore();
-    if (store) store.delete(path);
+    if (!store) return;
+    store.delete(path);
+    commit(store);
   }
 
-  // Every change to the game folder goes through these calls of Emscripten's file system.
+  // Every change to the game folder goes through these calls of Emscripten's file system, with
+  // paths as the program gave them (PATH_FS.resolve makes a relative one absolute).
   function watchfiles() {
     var close = FS.close, rename = FS.rename, unlink = FS.unlink, rmdir = FS.rmdir, mkdir = FS.mkdir;
     var chmod = FS.chmod;
@@ -64,25 +73,25 @@
     };
     FS.rename = function (from, to) {
       rename.apply(FS, arguments);
-      forget(PATH.normalize(from));
-      keep(PATH.normalize(to));
+      forget(PATH_FS.resolve(from));
+      keep(PATH_FS.resolve(to));
     };
     FS.unlink = function (path) {
       unlink.apply(FS, arguments);
-      forget(PATH.normalize(path));
+      forget(PATH_FS.resolve(path));
     };
     FS.rmdir = function (path) {
       rmdir.apply(FS, arguments);
-      forget(PATH.normalize(path));
+      forget(PATH_FS.resolve(path));
     };
     FS.mkdir = function (path) {
       var made = mkdir.apply(FS, arguments);
-      keep(PATH.normalize(path));
+      keep(PATH_FS.resolve(path));
       return made;
     };
     FS.chmod = function (path) {
       chmod.apply(FS, arguments);
-      if (typeof path == "string") keep(PATH.normalize(path));
+      if (typeof path == "string") keep(PATH_FS.resolve(path));
     };
   }
 

@@ -1,9 +1,14 @@
-// process.cpp: the running program's path, the player's data folder, the environment and the
-// frame loop, on Windows.
+// process.cpp: the running program's path, the player's data folder, the environment, the frame
+// loop, the arguments and what the player is told, on Windows.
+#include <io.h>
+
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows/windowsapi.h"
@@ -56,4 +61,96 @@ int runframes(int (*frame)(), int (*end)()) {
   while (frame()) {
   }
   return end();
+}
+
+//--------------------------------------------------------------------------- the player
+namespace {
+
+std::wstring tellcaption;  // empty: standard error alone
+
+std::wstring widetext(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// UTF-16 as UTF-8, every character as it stands.
+std::string utf8text(const wchar_t* text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  out.resize(static_cast<size_t>(length - 1));
+  return out;
+}
+
+// The console a stream writes to, or null when it goes to a file or a pipe.
+HANDLE consoleof(FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// A window of this thread's that is shown, for the box to belong to; null when there is none.
+BOOL CALLBACK findshownwindow(HWND window, LPARAM found) {
+  if (!IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+HWND programwindow() {
+  HWND window = GetActiveWindow();
+  if (!window) EnumThreadWindows(GetCurrentThreadId(), findshownwindow, reinterpret_cast<LPARAM>(&window));
+  return window;
+}
+
+}  // namespace
+
+void tellinwindows(const char* caption) {
+  tellcaption = caption ? widetext(caption) : std::wstring();
+}
+
+// The box belongs to the program's window when one is open: that window takes no input until the
+// box is answered, and has the keyboard again afterwards. Without one the box stands alone.
+void tellplayer(telltype kind, const char* line) {
+  writetext(stderr, std::string(line) + "\n");
+  fflush(stderr);
+  if (tellcaption.empty()) return;
+  const UINT icon = kind == tellerror ? MB_ICONERROR : MB_ICONWARNING;
+  HWND owner = programwindow();
+  MessageBoxW(owner, widetext(line).c_str(), tellcaption.c_str(),
+              MB_OK | icon | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+int writetext(FILE* stream, std::string_view text) {
+  if (text.empty()) return 0;
+  HANDLE console = consoleof(stream);
+  if (!console) return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+  fflush(stream);  // what the stream holds comes first
+  const std::wstring wide = widetext(text);
+  for (size_t at = 0; at < wide.size();) {
+    DWORD written = 0, part = static_cast<DWORD>(wide.size() - at > 8192 ? 8192 : wide.size() - at);
+    if (!WriteConsoleW(console, wide.data() + at, part, &written, nullptr) || written == 0) return errno = EIO, -1;
+    at += written;
+  }
+  return 0;
+}
+
+std::vector<std::string> programarguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; i++) arguments.push_back(utf8text(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string nativepath(std::string path) {
+  for (auto& c : path)
+    if (c == '/') c = '\\';
+  return path;
 }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -336,4 +338,28 @@ TEST(GameFolder, HostileFolderNamesReachTheTerminalEscaped) {
       << printablename(run.errors);
   EXPECT_EQ(run.errors.find_first_of("\033\a"), std::string::npos) << printablename(run.errors);
   EXPECT_EQ(run.errors.find("\xe2\x80\xae"), std::string::npos) << printablename(run.errors);
+}
+
+// A start whose folders were made but whose data cannot be linked into them (a file system out of
+// inodes after the two folders) ends there and takes away what it made.
+TEST(GameFolder, AStartThatCannotLinkItsDataRemovesTheFoldersItMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  installedgame game;
+  game.allow(0, 0);
+  const std::string small = game.root.file("small");
+  std::filesystem::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+  struct unmount {
+    std::string path;
+    ~unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmounted{small};
+  ASSERT_EQ(chown(small.c_str(), playeruid, playeruid), 0);
+  playerrun run = runasplayer(game.exe.c_str(), nullptr, game.home.c_str(), (small + "/data").c_str());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("prog: cannot link " + small + "/data/vantorel/font.bmp to " + game.install +
+                            "/font.bmp: No space left on device\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(small)) << "the start left its folders";
 }

@@ -459,6 +459,34 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
   }
 }
 
+// Without its font the screen shows no word: the player is told in one line, and the program
+// runs and saves as it does with the font.
+TEST(SetupProgram, WithoutItsFontItSaysSoAndStillSaves) {
+  struct fontcase {
+    const char* name;
+    bool folder;         // a folder named font.bmp in place of the file
+    const char* reason;  // the system's words, or the loader's
+  };
+  const fontcase cases[] = {
+      {"no font.bmp", false, "No such file or directory"},
+      {"a folder named font.bmp", true, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xsession s;
+    ASSERT_TRUE(
+        startstaged(s, {"vantorel-setup", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup", [&](xsession& staged) {
+          if (c.folder) std::filesystem::create_directory(stagedfile(staged, "font.bmp"));
+        }));
+    pause(500);
+    tapkey(s, XK_f, 300);
+    leaveandwait(s, 0);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0});
+    EXPECT_EQ(programerrors(s), std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
+                                    "; the screen's text and pointer cannot be shown without it\n");
+  }
+}
+
 //--------------------------------------------------------------------------- failures
 // The program runs as root in CI, so a read-only folder would not stop it: a full disk (a file
 // size limit, which holds for root as well) or a folder standing where the file has to go does.

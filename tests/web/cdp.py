@@ -147,11 +147,18 @@ class page:
 
     def go(self, url):
         self.send("Page.navigate", {"url": url})
-        self.waitfor("document.readyState == 'complete' && typeof Module == 'object'")
+        self.waitfor(f"location.href == {json.dumps(url)} && document.readyState == 'complete'")
+
+    def reload(self):
+        """Loads the page anew, as the browser's reload does, and waits for the program's first frames."""
+        self.evaluate("window.oldpage = true")
+        self.send("Page.reload")
+        self.waitfor("!window.oldpage && document.readyState == 'complete'")
+        self.startprogram()
 
     def startprogram(self):
         """Waits for the program's first frames."""
-        self.waitfor("Module.framesdrawn >= 3")
+        self.waitfor("typeof Module == 'object' && Module.framesdrawn >= 3")
 
     def frames(self):
         return self.evaluate("Module.framesdrawn")
