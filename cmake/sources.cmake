@@ -40,6 +40,7 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
+    display/frame.cpp
     display/viewport.cpp
     app/screen.cpp
     app/setup.cpp)

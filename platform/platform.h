@@ -120,5 +120,13 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 // From now on the end of the program's terminal (a hang-up) is only noted, for hangupseen, unless
 // the program was started to ignore it.
 void watchhangup();
-int hangupseen();          // 1 once the terminal has hung up
-void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
+int hangupseen();  // 1 once the terminal has hung up
+// From now on Ctrl+C (SIGINT) and SIGTERM are only noted, for stopseen, unless the program was
+// started to ignore them: the first asks it to end the way closing its window does. A second one
+// ends it at once, even while its frame loop cannot run (a buffer swap that never returns), with
+// one line on stderr naming program: by that signal, nothing saved; once stopstatus has been
+// called, with that status, the settings saved.
+void watchstopsignals(const char* program);
+int stopseen();               // 1 once the first stop signal has come
+void stopstatus(int status);  // the settings are saved: the status a second stop signal ends the program with
+void ignoreclosedpipes();     // a write to a pipe nobody reads fails with EPIPE instead of ending the program

@@ -67,6 +67,74 @@ int hangupseen() {
   return hungup;
 }
 
+namespace {
+
+volatile sig_atomic_t stops = 0;
+volatile sig_atomic_t savedstatus = -1;  // -1 until the settings are saved
+char stopprogram[64] = "";
+
+// Only calls a signal handler may make: the line is put together by hand and written at once.
+void saystopped(int number) {
+  char line[160];
+  size_t length = 0;
+  auto append = [&](const char* text) {
+    while (*text && length < sizeof line - 1) line[length++] = *text++;
+  };
+  append(stopprogram);
+  append(": a second ");
+  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
+  append(savedstatus < 0 ? " ended it at once; the settings were not saved" : " ended it at once, the settings saved");
+  line[length++] = '\n';
+  ssize_t ignored = write(STDERR_FILENO, line, length);
+  (void)ignored;
+}
+
+// The first stop is left to the frame loop; a second one ends the program whatever the loop does.
+// Both signals are held off while this runs, so they are counted one at a time.
+void notestop(int number) {
+  stops = stops + 1;
+  if (stops < 2) return;
+  saystopped(number);
+  if (savedstatus >= 0) _exit(savedstatus);
+  signal(number, SIG_DFL);  // ended by the signal, as a shell expects of a program stopped unsaved
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);
+}
+
+}  // namespace
+
+void watchstopsignals(const char* program) {
+  size_t length = 0;
+  while (program && program[length] && length < sizeof stopprogram - 1) {
+    stopprogram[length] = program[length];
+    ++length;
+  }
+  stopprogram[length] = '\0';
+  for (int number : {SIGINT, SIGTERM}) {
+    struct sigaction now = {};
+    if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;  // started in the background
+    struct sigaction action = {};
+    action.sa_handler = notestop;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    sigaction(number, &action, nullptr);
+  }
+}
+
+int stopseen() {
+  return stops > 0;
+}
+
+void stopstatus(int status) {
+  savedstatus = status < 0 ? 1 : status;
+}
+
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
 }

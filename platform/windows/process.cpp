@@ -1,7 +1,10 @@
 // process.cpp: the running program's path, the player's data folder and the environment, on
 // Windows.
+#include <io.h>
+
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +49,59 @@ void watchhangup() {}
 
 int hangupseen() {
   return 0;
+}
+
+namespace {
+
+volatile sig_atomic_t stops = 0;
+volatile sig_atomic_t savedstatus = -1;  // -1 until the settings are saved
+char stopprogram[64] = "";
+
+void saystopped(int number) {
+  char line[160];
+  size_t length = 0;
+  auto append = [&](const char* text) {
+    while (*text && length < sizeof line - 1) line[length++] = *text++;
+  };
+  append(stopprogram);
+  append(": a second ");
+  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
+  append(savedstatus < 0 ? " ended it at once; the settings were not saved" : " ended it at once, the settings saved");
+  line[length++] = '\n';
+  _write(2, line, static_cast<unsigned>(length));
+}
+
+// The run time calls a console's Ctrl+C handler on a thread of its own and resets the handler
+// before each call. Windows knows no death by a signal: unsaved, the status is 128 + the number.
+void notestop(int number) {
+  signal(number, notestop);
+  stops = stops + 1;
+  if (stops < 2) return;
+  saystopped(number);
+  _exit(savedstatus >= 0 ? savedstatus : 128 + number);
+}
+
+}  // namespace
+
+void watchstopsignals(const char* program) {
+  size_t length = 0;
+  while (program && program[length] && length < sizeof stopprogram - 1) {
+    stopprogram[length] = program[length];
+    ++length;
+  }
+  stopprogram[length] = '\0';
+  for (int number : {SIGINT, SIGTERM}) {
+    auto before = signal(number, notestop);
+    if (before == SIG_IGN) signal(number, SIG_IGN);
+  }
+}
+
+int stopseen() {
+  return stops > 0;
+}
+
+void stopstatus(int status) {
+  savedstatus = status < 0 ? 1 : status;
 }
 
 void ignoreclosedpipes() {}
