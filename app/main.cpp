@@ -6,23 +6,34 @@
 #include "menu/menu.h"
 #include "platform/platform.h"
 
+namespace {
+
+int setupframe() {
+  if (menuitem[0].active || windowinfo.quit) return 0;
+  waitwhilehidden(setupendrequested);
+  runsetupframe();
+  return 1;
+}
+
+int endsetup() {
+  setheightfromwidth();
+  int saved = saveconfig();
+  ignoreendingsignals();  // saved: a late signal must not turn the end into a death by signal
+  SDL_Quit();
+  return saved ? 0 : 1;
+}
+
+}  // namespace
+
 // Without a window there is nothing to set up, and the settings on disk stay as they were.
 // Closing the terminal the program runs in, Ctrl+C and SIGTERM end it the way closing its window
 // does, settings saved; a second Ctrl+C or SIGTERM ends it at once, also where a frame never
-// ends (a swap waiting on a compositor that does not answer). While the window is hidden or
-// minimised nothing is drawn.
+// ends (a swap waiting on a compositor that does not answer). In a browser leaving the page ends
+// it as closing the window does. While the window is hidden or minimised nothing is drawn.
 extern "C" int SDL_main(int, char**) {
   loadconfig();
   watchhangup();
   watchstopsignals("vantorel-setup");
   if (!startsetup()) return 1;
-  while (!menuitem[0].active && !windowinfo.quit) {
-    waitwhilehidden(setupendrequested);
-    runsetupframe();
-  }
-  setheightfromwidth();
-  int saved = saveconfig();
-  stopstatus(saved ? 0 : 1);
-  SDL_Quit();
-  return saved ? 0 : 1;
+  return runframes(setupframe, endsetup);
 }

@@ -6,6 +6,7 @@
 #include "input/input.h"
 #include "menu/menu.h"
 #include "platform/platform.h"
+#include "startup/startup.h"
 
 int textcolor = 0;
 
@@ -31,7 +32,7 @@ void drawsetupscreen() {
   setuptextdisplay();
   drawtext("Resolution", 0, 96, 16, 1.0f, 1.0f, 1.0f, 1.0f);
   drawmenuitems();
-  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+  drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 int setupendrequested() {

@@ -328,7 +328,7 @@ static char listtable[10001][32];
 static void listours(benchmark::State& state) {
   cwdguard inside(listfolder());
   for (auto _ : state) {
-    listfiles("*.tga", listtable, 0);
+    listfiles("*.tga", listtable, 10001, 0);
     benchmark::DoNotOptimize(listtable[0][0]);
   }
 }

@@ -9,6 +9,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -58,18 +59,25 @@ def runbenchmarks():
     return results
 
 
-def startxvfb():
-    """A private Xvfb on a display number it picks itself (-displayfd), answering once returned."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                             "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
-    os.close(write)
-    with os.fdopen(read) as told:
-        number = told.readline().strip()
-    if not number.isdigit():
-        xvfb.kill()
+def startxvfb(log):
+    """A private Xvfb started as the scripts start it (scripts/xvfb.sh): its process id and DISPLAY."""
+    starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xvfb.sh")
+    told = subprocess.run(["bash", starter, log], stdout=subprocess.PIPE, text=True)
+    words = told.stdout.split()
+    if told.returncode != 0 or len(words) != 2:
         raise SystemExit("Xvfb did not start")
-    return xvfb, f":{number}"
+    return int(words[0]), f":{words[1]}"
+
+
+def stopxvfb(pid):
+    """Ends the server and waits, at most 10 s, until it is gone (it is not this process's child)."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            os.kill(pid, 0)
+            time.sleep(0.1)
+    except ProcessLookupError:
+        pass
 
 
 def runprocess(command, display, frames, warmup):
@@ -107,7 +115,7 @@ def wholeprocess():
     runs = 2 if short else 21
     loopruns = 2 if short else 7
     frames = 60 if short else 520
-    xvfb, display = startxvfb()
+    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
     try:
         starts = {name: [] for name in PROGRAMS}
         loops = {name: [] for name in PROGRAMS}
@@ -130,8 +138,7 @@ def wholeprocess():
                                  file=statistics.median(l[5] for l in loops[name]))
         return figures
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stopxvfb(xvfb)
 
 
 def tgafile(width, height, depth, runlength):
@@ -185,6 +192,40 @@ def tgapeaks():
     return rows
 
 
+def demopeak():
+    """Peak memory of the demo, which loads every texture of its folder with mip levels, given
+    sixteen 4096x4096 run-length files (640 KiB each): the texture table's total ceiling
+    (maxtexturememory) takes four of them and refuses the rest."""
+    program = os.path.join(build, "demo", "vantorel-demo")
+    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    try:
+        with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
+            shutil.copy(program, folder)
+            for data in ("font.bmp", "vtl.bmp"):
+                if os.path.exists(os.path.join(build, data)):
+                    shutil.copy(os.path.join(build, data), folder)
+            os.mkdir(os.path.join(folder, "texture"))
+            big = tgafile(4096, 4096, 32, True)
+            for i in range(16):
+                with open(os.path.join(folder, "texture", f"big{i:02}.tga"), "wb") as out:
+                    out.write(big)
+            report = os.path.join(folder, "frames.txt")
+            env = dict(os.environ, DISPLAY=display,
+                       LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"),
+                       VANTOREL_FRAMES="5", VANTOREL_WARMUP="0", VANTOREL_FRAME_REPORT=report)
+            proc = subprocess.run([os.path.join(folder, "vantorel-demo")], cwd=folder, env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+            if proc.returncode != 0:
+                raise SystemExit(f"vantorel-demo exited with {proc.returncode}: {proc.stderr.decode(errors='replace')}")
+            fields = dict(item.split("=") for item in open(report).read().split())
+            peak = int(fields["peakkb"])
+    finally:
+        stopxvfb(xvfb)
+    ceiling = 512 * 1024  # KiB: the default maxtexturememory
+    return [("peak memory of the demo with sixteen 4096x4096 run-length TGA files (10 MiB)", f"{peak} KiB",
+             f"{ceiling} KiB (the table's ceiling)", f"{peak / ceiling:.2f}", "report", "")]
+
+
 def fmt(seconds):
     if seconds >= 1e-3:
         return f"{seconds * 1e3:.3f} ms"
@@ -211,6 +252,7 @@ def main():
                  f"{fmt(results['textexpand/peer']['seconds'])} (snprintf alone)", "-",
                  f"no allocation: {own:.2f} a call (Mesa's own: {mesa:.2f})", verdict(own == 0)))
     rows += tgapeaks()
+    rows += demopeak()
     procs = wholeprocess()
     o, p, t = procs["ours"], procs["bare"], procs["textured"]
     rows.append(("start-up to first swapped frame (Xvfb)", fmt(o["start"]), fmt(p["start"]), f"{o['start'] / p['start']:.2f}",

@@ -1,7 +1,8 @@
 # install.cmake: what `cmake --install` lays out under the prefix.
 #
 #   lib/libvantorel.a                     the framework
-#   include/vantorel/vantorel.h           umbrella header, beside core/core.h, app/app.h, input/input.h, ...
+#   include/vantorel/vantorel.h           umbrella header, beside core/core.h, input/input.h, ... (the
+#                                         framework only: no header of the setup program)
 #   lib/pkgconfig/vantorel.pc             for pkg-config builds
 #   lib/cmake/vantorel/                   for find_package(vantorel), target vantorel::vantorel
 #   lib/vantorel/                         the game folder: vantorel-setup, font.bmp, vtl.bmp
@@ -29,7 +30,7 @@ target_compile_features(vantorel INTERFACE cxx_std_17)
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
-foreach(subsystem core app input menu display files)
+foreach(subsystem core input menu display files startup)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()

@@ -71,8 +71,18 @@ set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${VANTOREL_PACKAGE_MAINTAINER}
 %define __brp_strip_static_archive /bin/true
 %define _build_id_links none")
+# The development files in the RPM's library folder: cmake/rpmlibdir.cmake moves them there.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_VANTOREL_RPM_LIBDIR lib64)
+else()
+  set(CPACK_VANTOREL_RPM_LIBDIR lib)
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/rpmlibdir.cmake)
 set(CPACK_RPM_VANTOREL_PACKAGE_NAME vantorel)
-set(CPACK_RPM_DEV_PACKAGE_NAME vantorel-dev)
+# Fedora and openSUSE name a package of headers and libraries "-devel", and their tools look for
+# that name (rpmlint takes every header in a package of another name for a misplaced one).
+set(CPACK_RPM_DEV_PACKAGE_NAME vantorel-devel)
+set(CPACK_RPM_DEV_PACKAGE_PROVIDES "vantorel-dev = ${PROJECT_VERSION}")
 set(CPACK_RPM_DEV_PACKAGE_GROUP "Development/Libraries")
 # What the installed vantorel.pc asks for, by the names both distributions give those files.
 set(CPACK_RPM_DEV_PACKAGE_REQUIRES "pkgconfig(sdl), pkgconfig(gl)")
@@ -92,7 +102,7 @@ endforeach()
 # The folders of the file system and of other packages stay theirs; only the project's own are
 # owned (the game folders, include/vantorel, lib/cmake/vantorel, the doc folders).
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/lib/pkgconfig /usr/lib/cmake /usr/share/applications /usr/share/icons /usr/share/icons/hicolor
+    /usr/lib/pkgconfig /usr/lib/cmake /usr/lib64 /usr/lib64/pkgconfig /usr/lib64/cmake /usr/share/applications /usr/share/icons /usr/share/icons/hicolor
     /usr/share/icons/hicolor/32x32 /usr/share/icons/hicolor/32x32/apps /usr/share/man /usr/share/man/man1
     /usr/share/doc)
 # The Debian changelog in RPM's form: "* Day Mon DD YYYY Name <mail> - version-release", then items.

@@ -3,11 +3,20 @@
 # holds absolute paths.
 get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
-# The platform under the framework: Windows' own in a Windows build, else POSIX.
+# The platform under the framework: Windows' own in a Windows build; in a browser POSIX's files and
+# folders, which Emscripten provides, with the web's own process, data copies and draw buffers;
+# else POSIX.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp)
+elseif(EMSCRIPTEN)
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
+                                platform/web/data.cpp
+                                platform/web/files.cpp
+                                platform/web/process.cpp platform/web/gl.cpp)
 else()
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp)
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/data.cpp
+                                platform/posix/process.cpp
+                                platform/posix/walk.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
@@ -27,11 +36,10 @@ set(VANTOREL_FILE_SOURCES
     display/font.cpp
     display/text.cpp)
 
-# The whole framework library: the file code, the window start-up, input, menu, the rest of the
-# display, and the setup program's screen.
+# The whole framework library: the file code, the window start-up, input, menu and the rest of the
+# display. It holds no program.
 set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
-    core/window.cpp
     core/videodriver.cpp
     input/input.cpp
     menu/items.cpp
@@ -42,12 +50,14 @@ set(VANTOREL_SOURCES
     display/glext.cpp
     display/frame.cpp
     display/viewport.cpp
-    app/screen.cpp
-    app/setup.cpp)
+    startup/window.cpp)
 
-# The setup program's entry point, linked only into vantorel-setup (and the tests that run it).
-set(VANTOREL_SETUP_MAIN_SOURCES app/main.cpp app/entry.cpp)
+# The setup program's own code: its screen, one frame of it, start to end (SDL_main). It goes
+# into vantorel-setup and the tests of the program, never into the library.
+set(VANTOREL_SETUP_SOURCES app/screen.cpp app/setup.cpp app/main.cpp)
+# The setup program's entry point: into its game folder, then SDL_main.
+set(VANTOREL_SETUP_MAIN_SOURCES app/entry.cpp)
 
-foreach(list VANTOREL_FILE_SOURCES VANTOREL_SOURCES VANTOREL_SETUP_MAIN_SOURCES)
+foreach(list VANTOREL_FILE_SOURCES VANTOREL_SOURCES VANTOREL_SETUP_SOURCES VANTOREL_SETUP_MAIN_SOURCES)
   list(TRANSFORM ${list} PREPEND ${vantorel_top}/)
 endforeach()

@@ -1,6 +1,5 @@
 // config.cpp: the settings record and "hwconfig.cfg".
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +17,6 @@ static_assert(configfilesizeof(1) == 32 && configfilesizeof(2) == 416 && configf
 
 // The defaults that every load starts from; lowtexturedetail, materialcolor and editormovemode
 // are left as a load finds them.
-static constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 configtype config = configdefaults;
 // Two copies of one block of 30, then zeros up to 95.
 float materialcolor[96] = {
@@ -65,7 +63,8 @@ static void readbigendian(float* values, int count) {
       if (c == EOF) return;
       bits = bits << 8 | static_cast<std::uint32_t>(c);
     }
-    values[entry] = std::bit_cast<float>(bits);
+    static_assert(sizeof(float) == sizeof bits);
+    std::memcpy(&values[entry], &bits, sizeof bits);  // the bits as they stand (older C++ libraries lack bit_cast)
   }
 }
 
@@ -84,9 +83,11 @@ static void readfields(int version) {
   for (int at = 4; (field = fieldat(version, at)); at += 4 * field->count) readfield(*field);
 }
 
-int loadconfigfrom(const char* path) {
+// refused says why the walk to path refused it (see openregularfile), else it is left empty.
+static int loadfrom(const char* path, std::string& refused) {
   setconfigdefaults();
-  fp = openregularfile(path);  // a FIFO, device or folder reads as a missing file
+  refused.clear();
+  fp = path ? openregularfile(path, refused) : nullptr;  // a FIFO, device or folder reads as a missing file
   if (!fp) return 0;
   int version = 0;
   fread2(&version, 4, 1, fp);
@@ -100,8 +101,16 @@ int loadconfigfrom(const char* path) {
   return version;
 }
 
+int loadconfigfrom(const char* path) {
+  std::string refused;
+  return loadfrom(path, refused);
+}
+
 void loadconfig() {
-  loadconfigfrom(configfilename);
+  std::string refused;
+  loadfrom(configfilename, refused);
+  if (!refused.empty())
+    saywarning("vantorel-setup: cannot read %s: %s\n", configfilename, printablename(refused).c_str());
 }
 
 //--------------------------------------------------------------------------- saving
@@ -117,75 +126,50 @@ static void writeversion4() {
   }
 }
 
-// The folder part of a path, with its last separator; "" for a name in the working directory.
-static std::string folderprefix(const std::string& path) {
-  for (size_t i = path.size(); i > 0; i--)
-    if (ispathseparator(path[i - 1])) return path.substr(0, i);
-  return "";
-}
-
-// Where a save lands: the end of path's chain of symbolic links, so that the links stay and a link
-// to a file not made yet makes that file. Only links of this user or of root are followed: one that
-// another user planted could send the save onto any file this user may write. info describes the
-// target when exists; 0 or the error, -1 with the refused link in foreign and its owner in owner.
-static int savetarget(const char* path, std::string& target, fileinfo& info, bool& exists, std::string& foreign,
-                      unsigned& owner) {
-  target = path;
-  exists = false;
-  for (int hops = 0; hops <= 40; hops++) {
-    int error = lookupname(target.c_str(), info);
-    if (error) return error == ENOENT ? 0 : error;
-    if (info.kind != kindlink) {
-      exists = true;
-      return 0;
-    }
-    if (!mayfollowlinkof(info.owner)) {
-      foreign = target;
-      owner = info.owner;
-      return -1;
-    }
-    std::string next;
-    error = readlinktarget(target.c_str(), next);
-    if (error) return error;
-    fileinfo again;
-    if (lookupname(target.c_str(), again) != 0 || again.identity[0] != info.identity[0] ||
-        again.identity[1] != info.identity[1])
-      continue;  // replaced while it was read: looked at afresh
-    target = isabsolutepath(next.c_str()) ? next : folderprefix(target) + next;
-  }
-  return ELOOP;
-}
-
 static int savefailed(const char* path, const char* program, int error) {
-  fprintf(stderr, "%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
-          strerror(error ? error : EIO));
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           strerror(error ? error : EIO));
   return 0;
 }
 
-static int savenotregular(const char* path, const char* program, unsigned mode) {
-  fprintf(stderr, "%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
-          printablename(path).c_str(), filekind(mode));
+static int savenotregular(const char* path, const char* program, const fileinfo& info) {
+  sayerror("%s: cannot save %s: it is %s, not a regular file\n", program ? program : "vantorel",
+           printablename(path).c_str(), filekindwords(info));
   return 0;
 }
 
-static int saveforeignlink(const char* path, const char* program, const std::string& link, unsigned owner) {
-  fprintf(stderr, "%s: cannot save %s: the symbolic link %s belongs to %s, not to you or root\n",
-          program ? program : "vantorel", printablename(path).c_str(), printablename(link).c_str(),
-          printablename(ownername(owner)).c_str());
+// A path the walk refused: why names the link, folder or file met, and whose it is.
+static int saverefused(const char* path, const char* program, const std::string& why) {
+  sayerror("%s: cannot save %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+           printablename(why).c_str());
   return 0;
 }
 
 // One line for a file that had more names than the one saved: the new file takes this name only.
 static void sayothernameskept(const char* path, const char* program, const fileinfo& old) {
   const unsigned others = old.names - 1;
-  fprintf(stderr, "%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
-          program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
-          others == 1 ? "" : "s", others == 1 ? "s" : "");
+  saywarning("%s: saved %s as a new file; its %u other name%s (hard link%s) keep%s the old settings\n",
+             program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+             others == 1 ? "" : "s", others == 1 ? "s" : "");
 }
 
-// Six letters that no other save, in this process or another, is likely to pick at the same time.
+// One line for a file of several names written in place: every name shows the new settings.
+static void sayothernameschange(const char* path, const char* program, const fileinfo& old) {
+  const unsigned others = old.names - 1;
+  saywarning("%s: wrote %s in place, as its folder takes no new file; its %u other name%s (hard link%s) change%s too\n",
+             program ? program : "vantorel", printablename(path).c_str(), others, others == 1 ? "" : "s",
+             others == 1 ? "" : "s", others == 1 ? "s" : "");
+}
+
+// The letters that end a temporary name, which no other save, in this process or another, is
+// likely to pick at the same time.
 static constexpr char letteralphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-static constexpr size_t temporaryletters = 6;
+static constexpr size_t temporaryletters = 8;
+// What every temporary name carries between the file's name and its letters: no name a person
+// gives a copy of their own.
+static constexpr char temporarymarker[] = ".vantorel-save-";
+// The longest name a folder takes on the systems the framework runs on, in bytes.
+static constexpr size_t longestname = 255;
 
 void (*savenoise)(unsigned char* noise, size_t count) = randomnoise;
 
@@ -195,19 +179,29 @@ static void uniqueletters(char* letters) {
   for (size_t i = 0; i < temporaryletters; i++) letters[i] = letteralphabet[noise[i] % (sizeof letteralphabet - 1)];
 }
 
-// The start of every temporary name beside target: ".", the first 8 bytes of target's name (fewer
-// where the eighth byte would cut a UTF-8 character in two), ".".
-static std::string temporarystem(const std::string& target) {
-  std::string name = target.substr(folderprefix(target).size());
-  size_t cut = std::min<size_t>(name.size(), 8);
-  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut--;
-  std::string stem = ".";
-  stem.append(name, 0, cut);
-  stem += '.';
-  return stem;
+// A name too long to take the marker and the letters is cut, at the start of a UTF-8 character,
+// and ends in eight hexadecimal digits of the whole name, so that two long names that start alike
+// still have temporary names of their own.
+static std::string shortenedname(const std::string& name, size_t room) {
+  if (name.size() <= room) return name;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  char digits[10];
+  snprintf(digits, sizeof digits, "#%08x", static_cast<unsigned>(hash));
+  size_t cut = room - 9;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut--;
+  return name.substr(0, cut) + digits;
 }
 
-// A name a save of the file whose stem this is gives its temporary file.
+// The start of every temporary name of a save of the file name: ".", the file's whole name (or
+// its shortened form), the marker.
+static std::string temporarystem(const std::string& name) {
+  const size_t room = longestname - 1 - (sizeof temporarymarker - 1) - temporaryletters;
+  return "." + shortenedname(name, room) + temporarymarker;
+}
+
+// A name that a save of the file whose stem this is gives its temporary file: the stem and the
+// letters exactly.
 static int istemporaryname(const char* name, const char* stem) {
   const size_t length = strlen(stem);
   if (strncmp(name, stem, length) != 0 || strlen(name) != length + temporaryletters) return 0;
@@ -216,24 +210,35 @@ static int istemporaryname(const char* name, const char* stem) {
   return 1;
 }
 
-// A new file beside target with a name no one else holds, short enough for any name the folder
-// takes; it takes old's owner, mode and access list when there is an old file, and is held (see
-// removeabandonedfiles) until hold is released. Null with errno.
-static FILE* createtemporary(const std::string& target, const fileinfo* old, std::string& temporary, int& hold) {
-  std::string name = folderprefix(target) + temporarystem(target);
+static std::string freshtemporary(const heldname& held) {
+  char letters[temporaryletters];
+  uniqueletters(letters);
+  return temporarystem(held.name) + std::string(letters, sizeof letters);
+}
+
+// A new file in the held folder, beside the file, with a name no one else holds or no name yet
+// (unnamed); it takes old's owner, mode and access list when there is an old file, and is held
+// (see removeabandonedfiles) until hold is released; narrowed says what its access lost against
+// old's. Null with errno.
+static FILE* createtemporary(const heldname& held, const fileinfo* old, std::string& temporary, int& hold, int& unnamed,
+                             std::string& narrowed) {
   for (int attempt = 0; attempt < 100; attempt++) {
-    char letters[temporaryletters];
-    uniqueletters(letters);
-    temporary = name + std::string(letters, sizeof letters);
-    FILE* stream = createnewfile(temporary.c_str(), old, target.c_str());
-    if (!stream && errno == EEXIST) continue;
-    if (!stream) return stream;
-    hold = holdnewfile(temporary.c_str(), stream);
-    if (hold != -2) return stream;
-    fclose(stream);  // another save is removing it as abandoned: a fresh name is tried
+    temporary = freshtemporary(held);
+    FILE* stream = createnewfilein(held.folder, temporary.c_str(), old, held.name.c_str(), hold, unnamed, &narrowed);
+    if (stream || errno != EEXIST) return stream;
   }
   errno = EEXIST;
   return nullptr;
+}
+
+// Gives a complete file made with no name a temporary name of its own.
+static int nametemporary(const heldname& held, int hold, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    int error = namenewfile(held.folder, hold, temporary.c_str());
+    if (error != EEXIST) return error;
+    temporary = freshtemporary(held);
+  }
+  return EEXIST;
 }
 
 // Writes the whole file to the stream in fp, cut to its length when it was written over an old
@@ -251,45 +256,57 @@ static int writesettings(bool inplace, const fileinfo* old = nullptr) {
 // impossible there, so the file is written over where it is, or the player could never save. A
 // failure part way leaves a mixed file, which the reader takes as any file of its length.
 // -1 when the file cannot be opened for writing (nothing touched), else 0 or the error of the write.
-static int saveinplace(const std::string& target, const fileinfo& old) {
-  int opened = openinplace(target.c_str(), old, fp);
+static int saveinplace(const heldname& held) {
+  int opened = openinplace(held.folder, held.name.c_str(), held.info, fp);
   if (opened != 0) return opened;
   return writesettings(true);
 }
 
 // The old file stays whole until the new one is complete on disk: a new file is written beside
 // it and renamed over it. Only a regular file, or a link to one or to no file yet, is replaced.
-int saveconfigto(const char* path, const char* program) {
-  if (!path || !*path) return savefailed("", program, ENOENT);
-  std::string target, foreign;
-  fileinfo old{};
-  bool exists = false;
-  unsigned owner = 0;
-  int error = savetarget(path, target, old, exists, foreign, owner);
-  if (error < 0) return saveforeignlink(path, program, foreign, owner);
-  if (error) return savefailed(path, program, error);
-  if (exists && old.kind != kindregular) return savenotregular(path, program, old.mode);
-  std::string temporary;
-  int hold = -1;
-  fp = createtemporary(target, exists ? &old : nullptr, temporary, hold);
+// Every step after the walk is taken in the folder the walk holds.
+static int saveheld(const char* path, const char* program, const heldname& held) {
+  const bool exists = held.info.kind != kindmissing;
+  if (exists && held.info.kind != kindregular) return savenotregular(path, program, held.info);
+  const fileinfo* old = exists ? &held.info : nullptr;
+  std::string temporary, narrowed;
+  int hold = -1, unnamed = 0;
+  fp = createtemporary(held, old, temporary, hold, unnamed, narrowed);
   if (!fp) {
-    error = errno;
+    int error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
-      int inplace = saveinplace(target, old);
+      int inplace = saveinplace(held);
+      if (inplace == 0 && held.info.names > 1) sayothernameschange(path, program, held.info);
       if (inplace == 0) return 1;
       if (inplace > 0) error = inplace;
     }
     return savefailed(path, program, error);
   }
-  error = writesettings(false, exists ? &old : nullptr);
-  if (!error) error = replacefile(temporary.c_str(), target.c_str());
-  if (error) removefile(temporary.c_str());
+  int error = writesettings(false, old);
+  const bool named = !unnamed || (!error && (error = nametemporary(held, hold, temporary)) == 0);
+  if (!error) error = replacefile(held.folder, temporary.c_str(), held.name.c_str());
+  if (error && named) removefilein(held.folder, temporary.c_str());
   releasefile(hold);
   if (error) return savefailed(path, program, error);
-  syncfolderof(target.c_str());
-  if (exists && old.names > 1) sayothernameskept(path, program, old);
-  removeabandonedfiles(folderprefix(target).c_str(), istemporaryname, temporarystem(target).c_str());
+  syncfolder(held.folder);
+  if (exists && held.info.names > 1) sayothernameskept(path, program, held.info);
+  if (!narrowed.empty())
+    saywarning("%s: saved %s: %s\n", program ? program : "vantorel", printablename(path).c_str(),
+               printablename(narrowed).c_str());
+  removeabandonedfiles(held.folder, istemporaryname, temporarystem(held.name).c_str(), configfilesize);
   return 1;
+}
+
+int saveconfigto(const char* path, const char* program) {
+  if (!path || !*path) return savefailed("", program, ENOENT);
+  heldname held;
+  std::string why;
+  int error = walkpath(path, held, why);
+  int saved = error < 0 ? saverefused(path, program, why)
+              : error   ? savefailed(path, program, error)
+                        : saveheld(path, program, held);
+  releaseheld(held);
+  return saved;
 }
 
 int saveconfig() {

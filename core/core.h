@@ -1,5 +1,5 @@
 // core.h: the framework's shared records and globals: the window, the settings and their file,
-// the file-stream helpers, the game folder and the window start-up.
+// the file-stream helpers, the game folder and the choice of the video driver.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,10 +16,6 @@ struct windowinfotype {
 };
 extern windowinfotype windowinfo;
 
-// SDL, the 640x480 OpenGL window with its caption and icon (may be null), texture names, the
-// extension entry points, the font and the key names: what every program of the framework
-// starts with. 1 ready; 0 failed, with one line on stderr naming program.
-int startwindow(const char* program, const char* caption, const char* icon);
 // Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
 // x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it; on
 // wayland SDL is asked to make its window with libdecor (SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1)
@@ -47,6 +43,8 @@ struct configtype {
   float textblue;
   int lowtexturedetail;
 };
+// What a missing file or one of an unknown version loads as (the texture detail excepted, which stays).
+inline constexpr configtype configdefaults = {640, 480, 16, 0, 1, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0};
 extern configtype config;
 extern float materialcolor[96];  // carried through the file
 extern int editormovemode;       // carried through the file
@@ -142,24 +140,39 @@ void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
+// The path is walked as a save walks it (see walkpath): a link or folder that another user could
+// have put on the way is refused, errno EACCES, and refused says which and whose.
 FILE* openregularfile(const char* path);
-// The same for a name inside folder, which is opened once for the lookup and needs only the
-// right to search it; the name is looked up in the working directory when folder cannot be opened.
+FILE* openregularfile(const char* path, std::string& refused);
+// The same for a name inside folder.
 FILE* openregularfileat(const char* folder, const char* name);
-const char* filekind(unsigned mode);  // a file's mode in words: "a regular file", "a FIFO", "a character device", ...
-// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled, \a \b \t
-// \n \v \f \r for those bytes, and every other control character (C0, DEL, C1) and every byte
-// that is not part of valid UTF-8 as a backslash and three octal digits (ESC is \033).
+// A name as it may reach a terminal: valid UTF-8 text as it stands, a backslash doubled (where it
+// does not separate folders, as it does on Windows), \a \b \t \n \v \f \r for those bytes, and
+// every other control character (C0, DEL, C1, and the bidirectional controls that reorder a line,
+// U+202E as \342\200\256) and every byte that is not part of valid UTF-8 as a backslash and three
+// octal digits (ESC is \033). Every name that reaches a terminal goes through it.
 std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.
 size_t utf8length(std::string_view s);
 
+//--------------------------------------------------------------------------- the player
+// One line for the player, formatted as printf formats: on stderr, and in a message box with the
+// error or warning icon where the program has asked for them (tellinwindows).
+void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// From now on every line told to the player is also shown in a message box with this caption,
+// where a window program has no terminal for its standard error (Windows); elsewhere nothing
+// changes. Null: standard error alone again. The platform does it (platform.h declares it for the
+// platforms' own sources).
+void tellinwindows(const char* caption);
+
 //--------------------------------------------------------------------------- game folder
 // The game folder, the working directory of every program: the folder that holds the executable
 // (link followed; argv0 when the system does not say) while the settings can be kept there, else the
-// player's $XDG_DATA_HOME/name (~/.local/share/name), made with mode 0700, with the installed data
-// linked in. 1 there; 0 failed, with one line on stderr.
+// player's own data folder for name (POSIX: $XDG_DATA_HOME/name or ~/.local/share/name, mode 0700;
+// Windows: name in the roaming application data), with the installed data linked in. 1 there; 0 failed, with one line
+// on stderr.
 int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
 // programfolder itself while the settings can be kept there (its user may write the folder, or its
@@ -173,5 +186,6 @@ std::string findgamefolder(const char* programfolder, const char* name);
 // with one line on stderr naming program.
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program);
 // 1 when gamefolder may hold the settings: it is programfolder itself, or missing, or a folder
-// (links followed) of this user that no one else may write; else 0 with one line on stderr.
+// (links followed) that the system says may hold them (POSIX: this user's, and no one else may
+// write it); else 0 with one line on stderr, the system's reason and remedy.
 int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program);

@@ -2,6 +2,7 @@
 // of regular files only.
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -63,11 +64,24 @@ size_t utf8length(std::string_view s) {
   return 0;
 }
 
-// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals obey).
+// The characters that reorder the text around them on a terminal line (Unicode's bidirectional
+// controls: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), so that a name holding
+// them could be read as another name.
+static bool isbidicontrol(std::string_view s, size_t length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (length == 2) return byte(0) == 0xD8 && byte(1) == 0x9C;
+  if (length != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80) return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE);
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
+}
+
+// A control character of either kind: C0, DEL, or C1 (U+0080 to U+009F, which some terminals
+// obey); or a bidirectional control.
 static bool iscontrol(std::string_view s, size_t length) {
   const auto c = static_cast<unsigned char>(s[0]);
   if (length == 1) return c < 0x20 || c == 0x7F;
-  return length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0;
+  if (length == 2 && c == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0) return true;
+  return isbidicontrol(s, length);
 }
 
 std::string printablename(std::string_view name) {
@@ -76,7 +90,7 @@ std::string printablename(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
     size_t length = utf8length(name.substr(i));
-    if (c == '\\') {
+    if (c == '\\' && !ispathseparator('\\')) {
       out += "\\\\";
     } else if (length && !iscontrol(name.substr(i), length)) {
       out.append(name.substr(i, length));
@@ -96,18 +110,68 @@ std::string printablename(std::string_view name) {
   return out;
 }
 
+//--------------------------------------------------------------------------- the player
+static void say(telltype kind, const char* format, va_list arguments) {
+  va_list again;
+  va_copy(again, arguments);
+  const int length = vsnprintf(nullptr, 0, format, arguments);
+  std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  tellplayer(kind, line.c_str());
+}
+
+void sayerror(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  say(tellerror, format, arguments);
+  va_end(arguments);
+}
+
+void saywarning(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  say(tellwarning, format, arguments);
+  va_end(arguments);
+}
+
 //--------------------------------------------------------------------------- opening
+// A file is read only where a save would be made: the path is walked as a save walks it, and the
+// name is opened in the folder the walk holds, only while it is still the file the walk judged.
+// A name changed in between is walked afresh, a few times.
+FILE* openregularfile(const char* path, std::string& refused) {
+  refused.clear();
+  for (int attempt = 0; attempt < 4; attempt++) {
+    heldname held;
+    int error = walkpath(path, held, refused);
+    FILE* stream = nullptr;
+    if (!error && held.info.kind == kindmissing) error = ENOENT;
+    if (!error && held.info.kind == kindfolder) error = EISDIR;
+    if (!error) stream = openheldstream(held);
+    if (!error && !stream) error = errno;
+    releaseheld(held);
+    if (stream) return stream;
+    if (error == EAGAIN) continue;
+    errno = error < 0 ? EACCES : error;
+    return nullptr;
+  }
+  errno = EAGAIN;
+  return nullptr;
+}
+
 FILE* openregularfile(const char* path) {
-  return openregularstream(lookupworkingfolder, path);
+  std::string refused;
+  return openregularfile(path, refused);
 }
 
+// Without the folder (or with a file of its name), the name is looked up in the working directory.
 FILE* openregularfileat(const char* folder, const char* name) {
-  const lookupfolder opened = openlookupfolder(folder);
-  FILE* stream = openregularstream(opened, name);
-  closelookupfolder(opened);
-  return stream;
-}
-
-const char* filekind(unsigned mode) {
-  return filekindwords(mode);
+  if (!name || !*name) return errno = ENOENT, nullptr;
+  heldname held;
+  std::string refused;
+  const bool there = folder && *folder && walkpath(folder, held, refused) == 0 && held.info.kind == kindfolder;
+  releaseheld(held);
+  std::string path = there ? std::string(folder) + "/" + name : std::string(name);
+  return openregularfile(path.c_str());
 }

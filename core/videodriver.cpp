@@ -1,14 +1,17 @@
-// videodriver.cpp: which SDL video driver the window opens on, and the refusal of every driver
-// that would run the program where the player cannot see it.
+// videodriver.cpp: the window's record, which SDL video driver the window opens on, and the
+// refusal of every driver that would run the program where the player cannot see it.
 #include <SDL.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "core/core.h"
 #include "platform/platform.h"
+
+windowinfotype windowinfo;
 
 namespace {
 
@@ -17,10 +20,11 @@ namespace {
 constexpr std::array<std::string_view, 8> consoledrivers = {"aalib",    "caca", "fbcon", "svgalib",
                                                             "directfb", "ggi",  "vgl",   "wscons"};
 
-// Drivers that show windows on a desktop. Anything else (dummy, offscreen, evdev, kmsdrm, ...)
-// leaves the player with nothing on screen, or nothing they can close.
-constexpr std::array<std::string_view, 7> windowingdrivers = {"x11",     "wayland", "windib", "directx",
-                                                              "windows", "quartz",  "cocoa"};
+// Drivers that show windows on a desktop, or a page's canvas in a browser (Emscripten's). Anything
+// else (dummy, offscreen, evdev, kmsdrm, ...) leaves the player with nothing on screen, or nothing
+// they can close.
+constexpr std::array<std::string_view, 8> windowingdrivers = {"x11",     "wayland", "windib", "directx",
+                                                              "windows", "quartz",  "cocoa",  "emscripten_sdl_driver"};
 
 bool environmentset(const char* name) {
   const char* value = getenv(name);
@@ -44,11 +48,9 @@ bool listed(const std::array<std::string_view, count>& table, std::string_view n
   return false;
 }
 
-// An environment value as it may stand in one line of ours: printable, at most 200 bytes.
-int printablelength(const char* value) {
-  int length = 0;
-  while (value && length < 200 && static_cast<unsigned char>(value[length]) >= ' ') ++length;
-  return length;
+// An environment value as it may stand in one line of ours: its first 200 bytes, made printable.
+std::string printablevalue(const char* value) {
+  return printablename(std::string_view(value ? value : "").substr(0, 200));
 }
 
 // SDL 1.2 over SDL 2 calls itself 1.2.50 and later; the classic library stops at 1.2.15 and
@@ -75,15 +77,13 @@ int choosevideodriver(const char* program) {
       if (samename(chosen, "wayland")) preferlibdecor();
       return 1;
     }
-    fprintf(stderr,
-            "%s: cannot open a window: SDL_VIDEODRIVER=%.*s draws on the terminal; unset it, or set it to x11 or "
-            "wayland\n",
-            program, printablelength(chosen), chosen);
+    sayerror(
+        "%s: cannot open a window: SDL_VIDEODRIVER=%s draws on the terminal; unset it, or set it to x11 or "
+        "wayland\n",
+        program, printablevalue(chosen).c_str());
     return 0;
   }
-#ifdef _WIN32
-  return 1;  // SDL's own Windows driver: there is no display to name (under wine, DISPLAY is wine's)
-#endif
+  if (hasonevideodriver()) return 1;  // the system's own driver: there is no display to name
   if (environmentset("DISPLAY")) {
     setenvironment("SDL_VIDEODRIVER", "x11");
     return 1;
@@ -94,23 +94,23 @@ int choosevideodriver(const char* program) {
       preferlibdecor();
       return 1;
     }
-    fprintf(stderr,
-            "%s: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 has no "
-            "Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n",
-            program);
+    sayerror(
+        "%s: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 has no "
+        "Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n",
+        program);
     return 0;
   }
-  fprintf(stderr, "%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
+  sayerror("%s: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", program);
   return 0;
 }
 
 int checkvideodriver(const char* program) {
   char name[32] = "";
   if (SDL_VideoDriverName(name, sizeof name) && listed(windowingdrivers, name)) return 1;
-  fprintf(stderr,
-          "%s: cannot open a window: SDL's video driver \"%s\" shows none; set DISPLAY or WAYLAND_DISPLAY, or "
-          "SDL_VIDEODRIVER to x11 or wayland\n",
-          program, *name ? name : "unknown");
+  sayerror(
+      "%s: cannot open a window: SDL's video driver \"%s\" shows none; set DISPLAY or WAYLAND_DISPLAY, or "
+      "SDL_VIDEODRIVER to x11 or wayland\n",
+      program, *name ? printablename(name).c_str() : "unknown");
   return 0;
 }
 
@@ -119,10 +119,9 @@ void videofailed(const char* program) {
   const char* driver = getenv("SDL_VIDEODRIVER");
   const char* variable = driver && samename(driver, "wayland") ? "WAYLAND_DISPLAY" : "DISPLAY";
   const char* display = getenv(variable);
-  int length = printablelength(display);
-  if (length)
-    fprintf(stderr, "%s: cannot initialise SDL video: %s (%s=%.*s)\n", program, SDL_GetError(), variable, length,
-            display);
+  if (display && *display)
+    sayerror("%s: cannot initialise SDL video: %s (%s=%s)\n", program, printablename(SDL_GetError()).c_str(), variable,
+             printablevalue(display).c_str());
   else
-    fprintf(stderr, "%s: cannot initialise SDL video: %s\n", program, SDL_GetError());
+    sayerror("%s: cannot initialise SDL video: %s\n", program, printablename(SDL_GetError()).c_str());
 }

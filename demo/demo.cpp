@@ -10,10 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <string>
 
-#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {
@@ -24,8 +21,8 @@ float demoturn = 30.0f;  // turn of the object about its upright axis, in degree
 char democaption[32] = "Hello, Vantorel";
 
 //--------------------------------------------------------------------------- textures
-constexpr int maxdemotextures = 64;    // slots 0 to 63 hold the listed files
-std::unique_ptr<char[][32]> tgafiles;  // listfiles table of texture/, NUL-ended
+constexpr int maxdemotextures = 64;      // slots 0 to 63 hold the listed files
+char tgafiles[maxdemotextures + 1][32];  // listfolder table of texture/, NUL-ended
 int numoftgafiles = 0;
 int numofscreenshots = 0;
 
@@ -40,35 +37,23 @@ int keywentdown(int key) {
   return keyboard[key] && !prevkeyboard[key];
 }
 
-// Counts the entries of a folder, so that the listing table has room for every name.
-int countfolderentries(const char* folder) {
-  folderreader reader;
-  if (!openfolderreader(reader, folder)) return 0;
-  int count = 0;
-  while (nextfolderentry(reader)) count++;
-  closefolderreader(reader);
-  return count;
-}
-
-// Lists texture/*.tga and loads the first files into slots 0 onward, with mip levels.
+// Lists the first 64 names of texture/*.tga and loads them into slots 0 onward, with mip levels;
+// a file that is refused is named on stderr with the loader's reason, and its slot stays empty.
 void loaddemotextures() {
-  tgafiles.reset(new char[static_cast<size_t>(countfolderentries("texture")) + 1][32]());
-  const std::string here = absolutepath(".");
-  if (!here.empty() && changefolder("texture") == 0) {
-    listfiles("*.tga", tgafiles.get(), 0);
-    if (changefolder(here.c_str()) != 0) std::fprintf(stderr, "vantorel-demo: cannot return from the folder texture\n");
+  numoftgafiles = listfolder("texture", "*.tga", tgafiles, maxdemotextures + 1, 0);
+  for (int i = 0; i < numoftgafiles; i++) {
+    if (const char* refusal = loadtexturetga(i, tgafiles[i], 1, 0))
+      saywarning("vantorel-demo: cannot load texture/%s: %s", printablename(tgafiles[i]).c_str(), refusal);
   }
-  numoftgafiles = 0;
-  while (tgafiles[numoftgafiles][0]) numoftgafiles++;
-  for (int i = 0; i < numoftgafiles && i < maxdemotextures; i++) loadtexturetga(i, tgafiles[i], 1, 0);
 }
 
 int shownslot() {
-  return demotexture >= 0 && demotexture < numoftgafiles && demotexture < maxdemotextures ? demotexture : -1;
+  return demotexture >= 0 && demotexture < numoftgafiles ? demotexture : -1;
 }
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
+  tellinwindows("Vantorel Demo");  // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots
   if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
   loaddemotextures();
@@ -213,7 +198,7 @@ void drawdemoframe() {
   setuptextdisplay();
   drawdemotexts();
   drawmenuitems();
-  drawmousecursor(1.0f, 1.0f, 1.0f, 1.0f);
+  drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 // The screenshot reads the front buffer. After a swap some OpenGL implementations (software
@@ -244,17 +229,26 @@ void rundemoframe() {
 // What the user left in the three boxes, and the textures that were found.
 void printvalues() {
   std::printf("texture number: %d\nturn in degrees: %g\ncaption: %s\ntextures:", demotexture,
-              static_cast<double>(demoturn), democaption);
-  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", tgafiles[i]);
+              static_cast<double>(demoturn), printablename(democaption).c_str());
+  for (int i = 0; i < numoftgafiles; i++) std::printf(" %s", printablename(tgafiles[i]).c_str());
   std::printf("\n");
+}
+
+int demoframe() {
+  if (menuitem[0].active || windowinfo.quit) return 0;
+  rundemoframe();
+  return 1;
+}
+
+int enddemo() {
+  printvalues();
+  SDL_Quit();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!startdemo(argc > 0 ? argv[0] : nullptr)) return 1;
-  while (!menuitem[0].active && !windowinfo.quit) rundemoframe();
-  printvalues();
-  SDL_Quit();
-  return 0;
+  return runframes(demoframe, enddemo);
 }

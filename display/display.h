@@ -27,6 +27,17 @@ extern texturetype texture[numoftextures];
 // 4096 is twice what a full-screen texture at the game's largest mode (1280x960) needs, and costs
 // at most 64 MiB a slot (128 MiB with mip levels); a game that needs more may raise it (up to 32768).
 extern int maxtexturesize;
+// The most pixel memory, in bytes, that the slots' buffers hold together; a load that would pass it
+// is refused like any other refused file, and its slot stays as it was. 512 MiB holds every slot
+// of the table filled at 512x512 without mip levels (or half of them with), the size of most
+// textures of a game drawn at 640x480 to 1280x960, or four textures of the largest side with mip
+// levels; the OpenGL driver keeps its own copy of each, so the process holds about twice this.
+// A game that needs more may raise it.
+extern uint64_t maxtexturememory;
+uint64_t texturebytes(int slot);  // what the slot's buffer holds: width x height x 4, twice that with mip levels
+uint64_t texturememory();         // the same for all slots together
+// 1 when the slot's buffer may grow (or shrink) to bytes without the table passing maxtexturememory.
+int texturememoryholds(int slot, uint64_t bytes);
 
 void setuptexture(int slot);  // re-upload from the stored pixels
 // Binds the slot's texture and uploads its stored image (and its mip levels with mipmap),
@@ -45,9 +56,20 @@ void swapframe();     // SDL_GL_SwapBuffers, then waitoutframe
 void waitoutframe();  // sleeps out what is left of this frame's 60th of a second since the last one
 
 //--------------------------------------------------------------------------- font and pointer
-void loadfont();                                                        // "font.bmp" into slot 511
-void setuptextdisplay();                                                // blending, 640x480 UI mapping
-void drawmousecursor(float red, float green, float blue, float alpha);  // 32x32 pointer centred on the mouse
+// "font.bmp" into slot 511 and uploaded. Returns 0 when the slot holds the whole font; else why
+// not, one of the words below, which a program may print or compare: without a file (or with one
+// that is not a regular file or cannot be read) the slot holds the empty font, which draws
+// nothing; a file cut short gives the rows it holds and the rest fully covered; without memory
+// the slot is empty.
+const char* loadfont();
+inline constexpr char fontnofile[] = "no such file";
+inline constexpr char fontnotregular[] = "not a regular file";  // a folder, a pipe, a device
+inline constexpr char fontunreadable[] = "cannot be read";      // errno says why
+inline constexpr char fontcutshort[] = "shorter than a 256x128 24-bit BMP";
+inline constexpr char fontnomemory[] = "no memory for the font";
+void setuptextdisplay();  // blending, 640x480 UI mapping
+// The 32x32 pointer centred on (x, y) of the interface space, as mouse.x and mouse.y give it.
+void drawmousecursor(int x, int y, float red, float green, float blue, float alpha);
 
 // One point (u, v) of the 640x480 interface space as a vertex of the text display mode: interface
 // vertices lie at Z = -1 on the near plane of its frustum.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "display/display.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ Uint32 framedue(Uint32 frames) {
 }  // namespace
 
 void waitoutframe() {
+  if (!framesmaywait()) return;
   const Uint32 now = SDL_GetTicks();
   if (!scheduled) {
     scheduled = true;

@@ -5,6 +5,26 @@
 
 texturetype texture[numoftextures];
 int maxtexturesize = 4096;
+uint64_t maxtexturememory = uint64_t{512} << 20;
+
+uint64_t texturebytes(int slot) {
+  if (slot < 0 || slot >= numoftextures) return 0;
+  const texturetype& t = texture[slot];
+  if (!t.pixels || t.width <= 0 || t.height <= 0) return 0;
+  const uint64_t level = static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height) * 4;
+  return t.mipmap ? level * 2 : level;
+}
+
+uint64_t texturememory() {
+  uint64_t total = 0;
+  for (int slot = 0; slot < numoftextures; slot++) total += texturebytes(slot);
+  return total;
+}
+
+int texturememoryholds(int slot, uint64_t bytes) {
+  const uint64_t others = texturememory() - texturebytes(slot);
+  return bytes <= maxtexturememory && others <= maxtexturememory - bytes;
+}
 
 namespace {
 

@@ -1,10 +1,13 @@
-// listing.cpp: sorted lists of the working directory's files or subfolders by wildcard pattern.
+// listing.cpp: sorted lists of a folder's files or subfolders by wildcard pattern, into a table of
+// the caller's of a known capacity.
 //
 // Left out of every list:
 //   - names of 32 characters or more: an entry holds 31, and a cut name would name another
 //     file or none;
 //   - entries whose type cannot be read, such as a symbolic link to nothing: they are neither
-//     a file nor a folder that the caller could open.
+//     a file nor a folder that the caller could open;
+//   - in a table too small for every name, the names that sort last: the table holds the first
+//     ones in order, so that the same folder always gives the same list.
 // An entry's type is asked only for names that pass the cheap tests; a link counts as what it
 // points to.
 #include <cstdlib>
@@ -28,21 +31,45 @@ bool keepentry(const char* pattern, folderreader& folder, int directories) {
   return (isfolder == 1) == (directories != 0);
 }
 
+// A full table of most sorted names takes name in its place when it sorts before the last one,
+// which drops out.
+void keepsmallest(char (*table)[entrysize], size_t most, const char* name) {
+  if (std::strcmp(name, table[most - 1]) >= 0) return;
+  size_t at = most - 1;
+  while (at > 0 && std::strcmp(table[at - 1], name) > 0) --at;
+  std::memmove(table[at + 1], table[at], (most - 1 - at) * entrysize);
+  std::memcpy(table[at], name, std::strlen(name) + 1);
+}
+
 }  // namespace
 
-void listfiles(const char* pattern, char (*table)[32], int directories) {
+int listfolder(const char* path, const char* pattern, char (*table)[32], int capacity, int directories) {
+  if (!table || capacity <= 0) return 0;
+  const size_t most = static_cast<size_t>(capacity) - 1;  // the end marker takes the last entry
   size_t count = 0;
+  bool sorted = true;
   folderreader folder;
-  if (openfolderreader(folder, ".")) {
+  if (most > 0 && openfolderreader(folder, path && *path ? path : ".")) {
     while (const char* name = nextfolderentry(folder)) {
       if (!keepentry(pattern, folder, directories)) continue;
-      std::memcpy(table[count], name, std::strlen(name) + 1);
-      ++count;
+      if (count < most) {
+        std::memcpy(table[count++], name, std::strlen(name) + 1);
+        sorted = false;
+        continue;
+      }
+      if (!sorted) std::qsort(table, count, entrysize, comparestrings);
+      sorted = true;
+      keepsmallest(table, most, name);
     }
     closefolderreader(folder);
   }
+  if (!sorted) std::qsort(table, count, entrysize, comparestrings);
   table[count][0] = '\0';
-  std::qsort(table, count, entrysize, comparestrings);
+  return static_cast<int>(count);
+}
+
+int listfiles(const char* pattern, char (*table)[32], int capacity, int directories) {
+  return listfolder(".", pattern, table, capacity, directories);
 }
 
 int checkfilespec(const char* pattern, const char* name) {

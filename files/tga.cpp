@@ -5,15 +5,21 @@
 // process's working directory is never changed, even when the folder is a symbolic link. The
 // folder is opened for path lookups only, which needs search permission and no read permission.
 //
-// A file is refused, leaving the slot exactly as it was, when:
-//   - its 18-byte header is cut short;
-//   - its image type is neither 2 nor 10 (colour-mapped, grey and other compressed kinds);
+// A file is refused, leaving the slot exactly as it was, when (the reason loadtexturetga returns,
+// files.h):
+//   - its 18-byte header is cut short (tgashortheader);
+//   - its image type is neither 2 nor 10: colour-mapped, grey and other compressed kinds
+//     (tgaimagetype);
+//   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits (tgapixeldepth);
 //   - its width or height is larger than maxtexturesize, or than OpenGL accepts
-//     (GL_MAX_TEXTURE_SIZE) while OpenGL is on;
-//   - its depth is not one that is decoded: 24 bits, or 32 bits with 8 alpha bits;
-//   - its bytes cannot hold even a small part of the pixels it claims (see issmallerthanclaimed);
-//   - the pixel buffer cannot be allocated;
-//   - it is not a regular file (a pipe, a device or a folder), which counts as missing.
+//     (GL_MAX_TEXTURE_SIZE) while OpenGL is on (tgatoolarge);
+//   - its pixels would take the texture table past maxtexturememory, with what the other slots
+//     hold (tgatablefull);
+//   - its bytes cannot hold even a small part of the pixels it claims, see issmallerthanclaimed
+//     (tgatooshort);
+//   - the pixel buffer cannot be allocated (tganomemory);
+//   - it is missing (tganofile), not a regular file: a pipe, a device or a folder (tganotregular),
+//     or cannot be opened or measured (tgaunreadable, errno says why).
 // A header whose width or height is 0 is taken: the slot becomes that empty image, its old
 // buffer freed and no new one allocated.
 // A file that ends inside its pixel data keeps the pixels it holds; every byte past its end
@@ -292,19 +298,23 @@ uint32_t* allocateslotbuffer(int slot, size_t bytes) {
   return pixels;
 }
 
-// Fills the slot from an open file; on any refusal the slot is left untouched.
-void readtgafile(FILE* stream, int slot, int mipmap) {
+// Fills the slot from an open file: 0, or the refusal, the slot left untouched.
+const char* readtgafile(FILE* stream, int slot, int mipmap) {
   unsigned char bytes[tgaheadersize];
-  if (std::fread(bytes, 1, tgaheadersize, stream) != tgaheadersize) return;
+  if (std::fread(bytes, 1, tgaheadersize, stream) != tgaheadersize) return tgashortheader;
   const tgaheader header = parsetgaheader(bytes);
-  if (!isdecodedtype(header) || !isdecodeddepth(header) || !issizeaccepted(header)) return;
+  if (!isdecodedtype(header)) return tgaimagetype;
+  if (!isdecodeddepth(header)) return tgapixeldepth;
+  if (!issizeaccepted(header)) return tgatoolarge;
   const long long filebytes = streamsize(stream);
-  if (filebytes < 0 || issmallerthanclaimed(header, static_cast<uint64_t>(filebytes))) return;
+  if (filebytes < 0) return tgaunreadable;
+  if (issmallerthanclaimed(header, static_cast<uint64_t>(filebytes))) return tgatooshort;
 
   const size_t count = static_cast<size_t>(pixelcount(header));
   const size_t levelbytes = count * 4;
+  if (!texturememoryholds(slot, mipmap ? levelbytes * 2 : levelbytes)) return tgatablefull;
   uint32_t* pixels = allocateslotbuffer(slot, mipmap ? levelbytes * 2 : levelbytes);
-  if (count > 0 && !pixels) return;
+  if (count > 0 && !pixels) return tganomemory;
   if (count > 0) readtgapixels(stream, header, pixels);
   if (mipmap && count > 0) std::memset(reinterpret_cast<unsigned char*>(pixels) + levelbytes, 0, levelbytes);
 
@@ -312,19 +322,34 @@ void readtgafile(FILE* stream, int slot, int mipmap) {
   target.width = header.width;
   target.height = header.height;
   target.mipmap = mipmap;
+  return nullptr;
+}
+
+// Why a texture's file could not be opened, by the error of the opening.
+const char* openrefusal(int error) {
+  if (error == ENOENT) return tganofile;
+  if (error == EISDIR || error == EINVAL) return tganotregular;
+  return tgaunreadable;
 }
 
 }  // namespace
 
-void loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
-  if (slot < 0 || slot >= numoftextures || !name) return;
+const char* loadtexturetga(int slot, const char* name, int mipmap, int lowdetail) {
+  if (slot < 0 || slot >= numoftextures) return tganoslot;
+  if (!name) return tganofile;
   // Only a regular file counts: a pipe or device under a texture's name would block the load or
   // never end, so it is treated like a missing file.
+  const char* refusal = nullptr;
   fp = openregularfileat(lowdetail ? "texturelow" : "texture", name);
   if (fp) {
-    readtgafile(fp, slot, mipmap);
+    refusal = readtgafile(fp, slot, mipmap);
     fclose(fp);
     fp = nullptr;
+  } else {
+    const int error = errno;
+    refusal = openrefusal(error);
+    errno = error;  // the system's own words, for tgaunreadable
   }
   if (windowinfo.opengl) uploadtextureslot(slot, 0);  // filtered linear whatever the slot
+  return refusal;
 }

@@ -57,7 +57,8 @@ void checklisting(const std::string& pattern, const std::vector<std::string>& na
   std::unique_ptr<char[][32]> table(new char[entries][32]);
   memset(table.get(), 'z', entries * 32);
   FUZZCHECK(chdir(listfolder.c_str()) == 0);
-  listfiles(pattern.c_str(), table.get(), directories);
+  FUZZCHECK(listfiles(pattern.c_str(), table.get(), static_cast<int>(entries), directories) <
+            static_cast<int>(entries));
   FUZZCHECK(chdir(folder.c_str()) == 0);
 
   size_t kept = 0;

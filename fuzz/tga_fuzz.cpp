@@ -70,9 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   windowinfo.opengl = 0;
   tgashufflelimit = size % 3;  // AVX2, SSSE3 or the plain loops, whichever the processor has
-  loadtexturetga(1, "image.tga", 0, 0);
+  const char* refusal = loadtexturetga(1, "image.tga", 0, 0);
   checkworkingdirectory();
   checkslot(1);
+  // Slot 1 starts empty: a refused file leaves it so, and one taken has the header's sizes.
+  if (refusal) FUZZCHECK(texture[1].width == 0 && texture[1].height == 0 && !texture[1].pixels);
+  if (!refusal && size >= 18) FUZZCHECK(texture[1].width == (data[12] | (data[13] << 8)));
   loadtexturetga(2, "image.tga", 1, 1);
   checkworkingdirectory();
   checkslot(2);

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "display/display.h"
+#include "platform/platform.h"
 
 unsigned char keyboard[numofkeys];
 unsigned char prevkeyboard[numofkeys];
 mousetype mouse, prevmouse, winmouse;
 joysticktype joystick, prevjoystick;
 SDL_Joystick* joy1 = nullptr;
+void (*reactivationwork)() = nullptr;
 
 namespace {
 
@@ -38,13 +39,21 @@ constexpr std::array<keyfold, 14> keyfolds = {{
     {SDLK_KP9, SDLK_9},
 }};
 
+// Each folded key has its entry in the snapshot, whatever numbers this build's SDL gives keys.
+constexpr bool foldswithinkeys() {
+  for (const keyfold& fold : keyfolds)
+    if (fold.source <= 0 || fold.source >= numofkeys || fold.target <= 0 || fold.target >= numofkeys) return false;
+  return true;
+}
+static_assert(foldswithinkeys(), "a folded key is past the keyboard snapshot");
+
 void reactivatewindow() {
   if (windowinfo.opengl) {
     Uint32 flags = SDL_OPENGL;
     if (windowinfo.fullscreen) flags |= SDL_FULLSCREEN;
     SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, flags);
   }
-  setuptexture(fonttexture);
+  if (reactivationwork) reactivationwork();
   windowinfo.active = 1;
   windowhidden = 0;
 }
@@ -73,7 +82,7 @@ Uint32 wakewaiter(Uint32 interval, void*) {
 int windowhidden = 0;
 
 void waitwhilehidden(int (*stop)()) {
-  if (!windowhidden) return;
+  if (!windowhidden || !framesmaywait()) return;
   SDL_TimerID waker = stop ? SDL_AddTimer(100, wakewaiter, nullptr) : nullptr;
   SDL_Event event;
   while (windowhidden && !windowinfo.quit && !(stop && stop())) {

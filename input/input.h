@@ -2,11 +2,13 @@
 #pragma once
 #include <SDL.h>
 // SDL's Windows header renames main for its start-up glue; every program of the framework has a
-// main of its own and calls SDL_main, or its own start-up, itself.
+// main of its own and calls its own start-up itself.
 #undef main
 
 //--------------------------------------------------------------------------- keyboard
-constexpr int numofkeys = 323;                 // SDL 1.2 key numbers 0 to 322
+// One entry for every key number SDL gives: 0 to 322 on SDL 1.2. A browser's SDL (Emscripten's)
+// numbers the keys that have no character from 1024 on, past 1250.
+constexpr int numofkeys = SDLK_LAST;
 extern unsigned char keyboard[numofkeys];      // nonzero = down; keypad and right-hand keys folded
 extern unsigned char prevkeyboard[numofkeys];  // the same as it stood after the previous snapshot
 
@@ -31,12 +33,16 @@ extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothin
 
 //--------------------------------------------------------------------------- polling
 void checksystemmessages();  // drains SDL's queue: reactivation, hiding and quit
+// Run when the window is shown again, after its video mode is set anew (the start-up makes it the
+// font's re-upload); null for nothing more.
+extern void (*reactivationwork)();
 // Nonzero from the event that says the application is hidden or minimised (SDL_ACTIVEEVENT losing
 // SDL_APPACTIVE) to the one that says it is shown again.
 extern int windowhidden;
 // While the window is hidden: waits for SDL's events and handles them as checksystemmessages does,
 // drawing nothing, until it is shown again or a quit event comes; also ends once stop (may be
-// null) returns nonzero, which is asked at least ten times a second. Returns at once when shown.
+// null) returns nonzero, which is asked at least ten times a second. Returns at once when shown,
+// and where the system calls each frame itself (a browser).
 void waitwhilehidden(int (*stop)());
 void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units

@@ -25,6 +25,15 @@ constexpr std::array<keyname, 20> keynames = {{
     {SDLK_LEFT, "Left"},    {SDLK_LSHIFT, "Shift"}, {SDLK_LCTRL, "Ctrl"},    {SDLK_LALT, "Alt"},
 }};
 
+// Each named key, letter and digit has its entry in the label table, whatever numbers this
+// build's SDL gives keys.
+constexpr bool nameswithinkeys() {
+  for (const keyname& entry : keynames)
+    if (entry.key <= 0 || entry.key >= numofkeys) return false;
+  return SDLK_z < numofkeys && SDLK_9 < numofkeys;
+}
+static_assert(nameswithinkeys(), "a named key is past the key label table");
+
 constexpr char cellglyph[] = "\x7f";
 
 struct colour {

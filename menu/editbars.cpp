@@ -46,11 +46,13 @@ void rendermarker(const editbartype& bar) {
   const float m = static_cast<float>(bar.x) + static_cast<float>(bar.width) * *bar.value;
   const float top = static_cast<float>(bar.y) - 2.5f;
   const float bottom = (static_cast<float>(bar.height) + static_cast<float>(bar.y)) + 2.5f;
-  glColor3f(0.5f, 0.5f, 0.5f);
-  interfacevertex(m - 2.5f, top);
-  interfacevertex(m + 2.5f, top);
-  interfacevertex(m + 2.5f, bottom);
-  interfacevertex(m - 2.5f, bottom);
+  // A colour with every vertex: OpenGL would carry the first one over, but OpenGL emulations over
+  // WebGL count colours and vertices alike in one glBegin and stop at glEnd when they differ.
+  const float corners[4][2] = {{m - 2.5f, top}, {m + 2.5f, top}, {m + 2.5f, bottom}, {m - 2.5f, bottom}};
+  for (const auto& corner : corners) {
+    glColor3f(0.5f, 0.5f, 0.5f);
+    interfacevertex(corner[0], corner[1]);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ while read -r test filter; do
   [ -n "${seen[$program]:-}" ] && program="$(dirname "$test")_$program"
   seen[$(basename "$test")]=1
   echo "== s390x: $program $filter"
-  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1 </dev/null) || failed=1
+  output=()  # the results for the summary of scripts/test.sh
+  [ -n "${VANTOREL_TEST_RESULTS:-}" ] && mkdir -p "$VANTOREL_TEST_RESULTS" &&
+    output=(--gtest_output="xml:$VANTOREL_TEST_RESULTS/bigendian--$program.xml")
+  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1 "${output[@]}" </dev/null) || failed=1
 done <"$root/cmake/bigendian/tests.txt"
 exit $failed

@@ -1,6 +1,6 @@
 # common.sh: shared by the project's scripts. Sourced, not run.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VANTOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}  # VANTOREL_JOBS=4 to leave cores to others
 
 # Installs every package named in the given lists that is not installed yet.
 ensurepackages() {
@@ -29,4 +29,48 @@ buildtree() {
   local folder=$1; shift
   cmake -S "$root" -B "$folder" "$@" >/dev/null || return 1
   cmake --build "$folder" -j "$jobs" || return 1
+}
+
+# startxvfb LOG [SCREEN]: the one way the scripts start a private X server. Xvfb picks a free display
+# number itself and writes it on a pipe once it takes connections (-displayfd); -noreset, because
+# SDL 1.2 opens a first connection to see whether the server is there and closes it before it opens
+# its real one, and a server that resets when its last client leaves drops that one. It runs in a
+# session of its own, so that Ctrl+C in the caller's terminal reaches the program and not the
+# server it draws on, with its output in LOG. Returns once a client gets an answer, with xvfbpid and
+# xvfbnumber set (DISPLAY=":$xvfbnumber"); after five failed tries returns 1 with both empty.
+# Python and other callers run scripts/xvfb.sh, which prints the two.
+startxvfb() {
+  local log=$1 screen=${2:-1024x768x24} fifo
+  for _ in 1 2 3 4 5; do
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/vantorel-xvfb.XXXXXX")
+    mkfifo -m 600 "$fifo" || return 1
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" </dev/null >"$log" 2>&1 &
+    xvfbpid=$!
+    xvfbnumber=""
+    read -r -t 20 xvfbnumber <"$fifo" || true
+    rm -f "$fifo"
+    if [[ "$xvfbnumber" =~ ^[0-9]+$ ]] && xvfbanswers; then return 0; fi
+    stopxvfb
+    sleep 0.2
+  done
+  return 1
+}
+
+# xvfbanswers: the server started by startxvfb answers a client, within 10 s.
+xvfbanswers() {
+  for _ in $(seq 100); do
+    DISPLAY=":$xvfbnumber" xdpyinfo >/dev/null 2>&1 && return 0
+    kill -0 "$xvfbpid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# stopxvfb: ends the server started by startxvfb and waits until it is gone.
+stopxvfb() {
+  [ -n "${xvfbpid:-}" ] || return 0
+  kill "$xvfbpid" 2>/dev/null || true
+  wait "$xvfbpid" 2>/dev/null || true
+  xvfbpid=""
+  xvfbnumber=""
 }

@@ -9,10 +9,8 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$program"
 fi
 
-# No display: a private Xvfb that picks a free display number and tells it on a pipe; in a
-# session of its own, so that Ctrl+C reaches the program and not the server it draws on.
-# -noreset: SDL opens a first connection to see whether the server is there and closes it before
-# it opens its real one; a server that resets when its last client leaves would drop that one.
+# No display: a private Xvfb (startxvfb in common.sh: a display number of its own, -noreset, in a
+# session of its own so that Ctrl+C reaches the program and not the server it draws on).
 log="$root/build/xvfb.log"
 retry="Try again; if it fails again, start Xvfb yourself (Xvfb :99 -noreset &) and run DISPLAY=:99 bash scripts/run-setup.sh."
 report() {  # report WHAT ADVICE: the reason, the end of the server's log and what to try
@@ -29,25 +27,14 @@ failed() {
   report "$@"
   exit 1
 }
-exec 3< <(exec setsid Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$log")
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-read -r -t 20 number <&3 ||
-  failed "the virtual display (Xvfb) did not start" "$retry"
-export DISPLAY=":$number"
-
-# The number is told once the server listens; wait until it answers a client before the program starts.
+trap stopxvfb EXIT
+startxvfb "$log" || failed "the virtual display (Xvfb) did not start or does not answer" "$retry"
+export DISPLAY=":$xvfbnumber"
 answers() { xdpyinfo >/dev/null 2>&1; }
-for _ in $(seq 100); do
-  answers && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-answers || failed "the virtual display (Xvfb, DISPLAY=$DISPLAY) does not answer" "$retry"
 
 echo "No DISPLAY: Vantorel Setup runs under a virtual display (Xvfb, DISPLAY=$DISPLAY)."
 echo "Drive it from another terminal, for example: DISPLAY=$DISPLAY xdotool keydown t sleep 0.1 keyup t"
-echo "(a key counts when it is down while a frame is drawn; Escape leaves it);"
+echo "(a key counts when it is down while a frame is drawn); DISPLAY=$DISPLAY xdotool keydown Escape leaves it,"
 echo "or press Ctrl+C here, which leaves it as closing its window does. Its settings go to $root/build/hwconfig.cfg."
 status=0
 "$program" || status=$?

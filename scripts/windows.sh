@@ -125,13 +125,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server (-noreset: SDL 1.2 opens a probe connection first, and a resetting server
-# drops the real one); it writes the display number it picked into the pipe.
-mkfifo "$work/display"
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 30 number <"$work/display" || { echo "error: Xvfb gave no display; $work/xvfb.log:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$number"
+# A private X server (startxvfb in common.sh).
+startxvfb "$work/xvfb.log" || { echo "error: Xvfb did not start; $work/xvfb.log:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+xvfb=$xvfbpid
+export DISPLAY=":$xvfbnumber"
 
 # A player whose name is not ASCII: the profile folder C:\users\<name> tests the UTF-8 paths.
 export USER="山田"
@@ -145,7 +142,10 @@ echo "wine prefix made in $((SECONDS - prefixbegan)) s (user $USER)"
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-(cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300)
+junit=()  # the results for the summary of scripts/test.sh
+[ -n "${VANTOREL_TEST_RESULTS:-}" ] && mkdir -p "$VANTOREL_TEST_RESULTS" && junit=(--output-junit "$VANTOREL_TEST_RESULTS/windows.xml")
+(cd "$out/build" && ctest --output-on-failure -L windows -j "$winjobs" --timeout 300 "${junit[@]}")
 # Debian's own python3, which has python3-pil
 /usr/bin/python3 "$root/tests/e2e/windows_e2e.py" "$out/build" "$out/host"
+/usr/bin/python3 "$root/tests/e2e/windows_package_e2e.py" "$out/build"
 echo "Windows tests passed in $((SECONDS - began)) s"

@@ -1,15 +1,19 @@
-// makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time, and
-// the same icon as a PNG for the desktop's menus.
+// makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time, the
+// same icon as a PNG for the desktop's menus, and as a Windows icon file for Explorer.
 //
-//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png>]
+//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico>]]
 //
 // font.bmp: 256x128, 24-bit, 16x8 cells of 16x16 pixels; the cell of code k is at row k / 16,
 // column k % 16. Glyphs are white (all three channels carry the coverage), cell 127 is fully
 // covered and the top-left 32x32 block holds the mouse pointer with its tip at the block's
 // centre, because the pointer is drawn centred on the mouse.
 // vtl.bmp: 32x32, 24-bit, a "V" emblem; icon.png: the same pixels, 8-bit RGB, uncompressed.
+// icon.ico: the emblem drawn at 16, 24, 32, 48 and 256 pixels with transparent corners, the small
+// ones as 32-bit bitmaps with their mask, the 256 one as a compressed RGBA PNG, as Windows keeps
+// them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +35,7 @@ constexpr int glyphbaseline = 12;    // pixel row of the baseline inside a cell
 constexpr int glyphpixelwidth = 19;  // glyphs are widened to fill the square cells
 constexpr int glyphpixelheight = 15;
 constexpr int iconsize = 32;
+constexpr std::array<int, 5> windowsiconsizes = {16, 24, 32, 48, 256};
 constexpr int subsamples = 8;  // per pixel edge, for antialiased shapes
 
 const char* programname = "makedata";
@@ -39,6 +44,7 @@ struct image {
   int width;
   int height;
   std::vector<std::array<unsigned char, 3>> rgb;  // red, green, blue; top row first
+  std::vector<unsigned char> alpha;               // empty: opaque
 };
 
 struct point {
@@ -136,7 +142,7 @@ bool makefont(FT_Library library, const char* fontfile, image& font) {
     return false;
   }
   FT_Set_Pixel_Sizes(face, glyphpixelwidth, glyphpixelheight);
-  font = {fontwidth, fontheight, std::vector<std::array<unsigned char, 3>>(fontwidth * fontheight)};
+  font = {fontwidth, fontheight, std::vector<std::array<unsigned char, 3>>(fontwidth * fontheight), {}};
   for (int code = 33; code <= 126; ++code) drawglyph(font, face, code);
   fillcell(font, 127);
   drawpointer(font);
@@ -149,25 +155,30 @@ unsigned char mix(int from, int to, int coverage) {
   return static_cast<unsigned char>(from + (to - from) * coverage / 255);
 }
 
-// A gold "V" on a dark blue rounded square with a lighter rim; black outside the corners.
-bool makeicon(FT_Library library, const char* boldfile, image& icon) {
+// A gold "V" on a dark blue rounded square with a lighter rim, drawn for a square of size pixels
+// (the shapes are those of the 32-pixel icon, scaled). Opaque, the corners are black; transparent,
+// they are clear and the rim keeps its colour where the alpha smooths its edge.
+bool makeicon(FT_Library library, const char* boldfile, int size, bool transparent, image& icon) {
   FT_Face face;
   if (FT_New_Face(library, boldfile, 0, &face) != 0) {
     fail("cannot read font", boldfile, "not a font FreeType can open");
     return false;
   }
-  FT_Set_Pixel_Sizes(face, 0, 30);
+  const double k = size / 32.0;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(30 * k)));
   const bool rendered =
       FT_Load_Char(face, 'V', FT_LOAD_RENDER) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-  icon = {iconsize, iconsize, std::vector<std::array<unsigned char, 3>>(iconsize * iconsize)};
+  icon = {size, size, std::vector<std::array<unsigned char, 3>>(static_cast<size_t>(size) * size), {}};
+  if (transparent) icon.alpha.resize(static_cast<size_t>(size) * size);
   const FT_Bitmap& bitmap = face->glyph->bitmap;
-  const int left = (iconsize - static_cast<int>(bitmap.width)) / 2;
-  const int top = (iconsize - static_cast<int>(bitmap.rows)) / 2;
-  for (int y = 0; y < iconsize; ++y)
-    for (int x = 0; x < iconsize; ++x) {
-      const int outer = roundedsquarecoverage(x, y, 0.5, 31.5, 7.0);
-      const int inner = roundedsquarecoverage(x, y, 2.0, 30.0, 5.5);
-      std::array<unsigned char, 3> pixel = {mix(0, 120, outer), mix(0, 150, outer), mix(0, 210, outer)};
+  const int left = (size - static_cast<int>(bitmap.width)) / 2;
+  const int top = (size - static_cast<int>(bitmap.rows)) / 2;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int outer = roundedsquarecoverage(x, y, 0.5 * k, size - 0.5 * k, 7.0 * k);
+      const int inner = roundedsquarecoverage(x, y, 2.0 * k, size - 2.0 * k, 5.5 * k);
+      const int rim = transparent ? 255 : outer;
+      std::array<unsigned char, 3> pixel = {mix(0, 120, rim), mix(0, 150, rim), mix(0, 210, rim)};
       pixel = {mix(pixel[0], 18, inner), mix(pixel[1], 28, inner), mix(pixel[2], 70, inner)};
       const int gx = x - left;
       const int gy = y - top;
@@ -175,7 +186,9 @@ bool makeicon(FT_Library library, const char* boldfile, image& icon) {
         const int glyph = bitmap.buffer[gy * bitmap.pitch + gx];
         pixel = {mix(pixel[0], 250, glyph), mix(pixel[1], 200, glyph), mix(pixel[2], 60, glyph)};
       }
-      icon.rgb[static_cast<size_t>(y) * iconsize + x] = pixel;
+      const size_t at = static_cast<size_t>(y) * size + x;
+      icon.rgb[at] = pixel;
+      if (transparent) icon.alpha[at] = static_cast<unsigned char>(outer);
     }
   FT_Done_Face(face);
   if (!rendered) fail("cannot render the icon letter from", boldfile, "no glyph for V");
@@ -246,25 +259,90 @@ std::vector<unsigned char> storedzlib(const std::vector<unsigned char>& raw) {
   return out;
 }
 
-// 8-bit RGB, rows top first, each with filter type 0.
-std::vector<unsigned char> encodepng(const image& picture) {
+// 8-bit RGB (RGBA with alpha), rows top first, each with filter type 0; stored or, for the large
+// Windows icon, compressed by zlib.
+std::vector<unsigned char> encodepng(const image& picture, bool compressed = false) {
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;
   putbig(header, static_cast<unsigned>(picture.width));
   putbig(header, static_cast<unsigned>(picture.height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
+  const bool withalpha = !picture.alpha.empty();
+  header.insert(header.end(), {8, static_cast<unsigned char>(withalpha ? 6 : 2), 0, 0, 0});
   putchunk(png, "IHDR", header);
   std::vector<unsigned char> raw;
   for (int y = 0; y < picture.height; ++y) {
     raw.push_back(0);
     for (int x = 0; x < picture.width; ++x) {
-      const auto& pixel = picture.rgb[static_cast<size_t>(y) * picture.width + x];
-      raw.insert(raw.end(), pixel.begin(), pixel.end());
+      const size_t at = static_cast<size_t>(y) * picture.width + x;
+      raw.insert(raw.end(), picture.rgb[at].begin(), picture.rgb[at].end());
+      if (withalpha) raw.push_back(picture.alpha[at]);
+    }
+  }
+  if (compressed) {
+    uLongf length = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(length);
+    if (compress2(packed.data(), &length, raw.data(), static_cast<uLong>(raw.size()), 9) == Z_OK) {
+      packed.resize(length);
+      putchunk(png, "IDAT", packed);
+      putchunk(png, "IEND", {});
+      return png;
     }
   }
   putchunk(png, "IDAT", storedzlib(raw));
   putchunk(png, "IEND", {});
   return png;
+}
+
+//--------------------------------------------------------------------------- Windows icon files
+// A 32-bit bitmap as an icon holds it: the header says twice the height (colour, then mask),
+// rows bottom-up in blue, green, red, alpha, then the 1-bit mask, set where it is clear.
+std::vector<unsigned char> encodeiconbitmap(const image& picture) {
+  const int size = picture.width;
+  const size_t maskrow = static_cast<size_t>((size + 31) / 32 * 4);
+  std::vector<unsigned char> bytes;
+  for (unsigned value : {40u, static_cast<unsigned>(size), static_cast<unsigned>(2 * size)}) putlittle(bytes, value, 4);
+  putlittle(bytes, 1, 2);   // planes
+  putlittle(bytes, 32, 2);  // bits a pixel
+  putlittle(bytes, 0, 4);   // no compression
+  putlittle(bytes, static_cast<unsigned>(size * size * 4 + maskrow * size), 4);
+  for (int i = 0; i < 4; ++i) putlittle(bytes, 0, 4);
+  for (int y = size - 1; y >= 0; --y)
+    for (int x = 0; x < size; ++x) {
+      const size_t at = static_cast<size_t>(y) * size + x;
+      const auto& pixel = picture.rgb[at];
+      bytes.insert(bytes.end(), {pixel[2], pixel[1], pixel[0], picture.alpha[at]});
+    }
+  for (int y = size - 1; y >= 0; --y) {
+    std::vector<unsigned char> row(maskrow, 0);
+    for (int x = 0; x < size; ++x)
+      if (picture.alpha[static_cast<size_t>(y) * size + x] == 0)
+        row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    bytes.insert(bytes.end(), row.begin(), row.end());
+  }
+  return bytes;
+}
+
+// The icon directory (type 1, one 16-byte entry a picture, 0 meaning 256 pixels), then the pictures.
+std::vector<unsigned char> encodeico(const std::vector<image>& pictures) {
+  std::vector<std::vector<unsigned char>> encoded;
+  for (const image& picture : pictures)
+    encoded.push_back(picture.width >= 256 ? encodepng(picture, true) : encodeiconbitmap(picture));
+  std::vector<unsigned char> bytes;
+  putlittle(bytes, 0, 2);
+  putlittle(bytes, 1, 2);
+  putlittle(bytes, static_cast<unsigned>(pictures.size()), 2);
+  size_t offset = 6 + 16 * pictures.size();
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const unsigned side = pictures[i].width >= 256 ? 0 : static_cast<unsigned>(pictures[i].width);
+    bytes.insert(bytes.end(), {static_cast<unsigned char>(side), static_cast<unsigned char>(side), 0, 0});
+    putlittle(bytes, 1, 2);
+    putlittle(bytes, 32, 2);
+    putlittle(bytes, static_cast<unsigned>(encoded[i].size()), 4);
+    putlittle(bytes, static_cast<unsigned>(offset), 4);
+    offset += encoded[i].size();
+  }
+  for (const auto& picture : encoded) bytes.insert(bytes.end(), picture.begin(), picture.end());
+  return bytes;
 }
 
 // Writes name.tmp beside the target and renames it over, so a failed run leaves no half file.
@@ -293,8 +371,9 @@ bool writefile(const char* name, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png>]\n", programname);
+  if (argc < 5 || argc > 7) {
+    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico>]]\n",
+                 programname);
     return 2;
   }
   FT_Library library;
@@ -303,12 +382,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   image font, icon;
-  const bool made = makefont(library, argv[1], font) && makeicon(library, argv[2], icon);
+  bool made = makefont(library, argv[1], font) && makeicon(library, argv[2], iconsize, false, icon);
+  std::vector<image> windowsicon(argc == 7 ? windowsiconsizes.size() : 0);
+  for (size_t i = 0; made && i < windowsicon.size(); ++i)
+    made = makeicon(library, argv[2], windowsiconsizes[i], true, windowsicon[i]);
   FT_Done_FreeType(library);
   if (!made) return 1;
   // All the files or none: a failed run removes what it wrote before the failure.
   const bool written = writefile(argv[3], encodebmp(font)) && writefile(argv[4], encodebmp(icon)) &&
-                       (argc == 5 || writefile(argv[5], encodepng(icon)));
+                       (argc < 6 || writefile(argv[5], encodepng(icon))) &&
+                       (argc < 7 || writefile(argv[6], encodeico(windowsicon)));
   if (!written) {
     for (int i = 3; i < argc; ++i) std::remove(argv[i]);
     return 1;

@@ -37,7 +37,7 @@ std::vector<std::string> problems(const filetype& file) {
   if (heightforwidth(config.width) && config.height != heightforwidth(config.width))
     add("height " + std::to_string(config.height) + " does not go with width " + std::to_string(config.width) + " (" +
         std::to_string(heightforwidth(config.width)) + ")");
-  if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not 8, 15, 16, 24 or 32");
+  if (!oneof(bitdepths, config.bits)) add("bits " + std::to_string(config.bits) + " is not " + bitwords());
   for (const auto& field : recordfields) {
     if (field.kind == kindflag && *field.file->integer != 0 && *field.file->integer != 1)
       add(std::string(field.file->name) + " is " + std::to_string(*field.file->integer) + ", not 0 or 1");
@@ -103,8 +103,8 @@ const fieldtype* findfield(std::string_view name) {
 }
 
 int usageerror(const std::string& message, const char* command) {
-  fprintf(stderr, "%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
-          command ? (std::string(command) + " ").c_str() : "");
+  printerror("%s: %s\nTry '%s %s--help'.\n", program, printablename(message).c_str(), program,
+             command ? (std::string(command) + " ").c_str() : "");
   return 0;
 }
 
@@ -130,7 +130,7 @@ int parseassignment(const std::string& text, assignmenttype& out) {
       return 1;
     case kindbits:
       if (!parseinteger(value, out.integer) || !oneof(bitdepths, out.integer))
-        return usageerror(bad + "; bits is 8, 15, 16, 24 or 32", "set");
+        return usageerror(bad + "; bits is " + bitwords(), "set");
       return 1;
     case kindflag:
       if (value != "0" && value != "1") return usageerror(bad + "; a flag is 0 or 1", "set");
@@ -175,23 +175,53 @@ std::string findgamefile(int forwriting) {
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {
-      fprintf(stderr,
-              "%s: no default FILE: %s is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n",
-              program, installed.c_str());
+      printerror("%s: no default FILE: %s is not writable and %s\n", program,
+                 printablename(nativepath(installed)).c_str(), noplayerdatafolderwords());
       return "";
     }
     if (forwriting ? !preparegamefolder(game.c_str(), installed.c_str(), program)
                    : !checkgamefolder(game.c_str(), installed.c_str(), program))
       return "";
-    return game + "/" + configfilename;
+    return nativepath(game + "/" + configfilename);
   }
-  fprintf(stderr, "%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
-          folder.c_str(), folder.c_str(), VANTOREL_GAME_FOLDER);
+  const std::string here = printablename(nativepath(folder));
+  if (std::string_view(VANTOREL_GAME_FOLDER) == ".")
+    printerror("%s: no vantorel-setup%s found beside %s, so there is no default FILE; name it\n", program,
+               VANTOREL_PROGRAM_SUFFIX, here.c_str());
+  else
+    printerror("%s: no vantorel-setup found beside %s or in %s/%s, so there is no default FILE; name it\n", program,
+               here.c_str(), here.c_str(), VANTOREL_GAME_FOLDER);
   return "";
 }
 
 //--------------------------------------------------------------------------- help
-const char* toolhelp =
+// Where the default file lies and what a save refuses, in the words of the system it runs on.
+#ifdef _WIN32
+#define DEFAULTFILEWORDS                                                                      \
+  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup.exe: the folder that\n" \
+  "holds it when you may write there or its hwconfig.cfg, else %APPDATA%\\Vantorel.\n"
+#define SAFESAVEWORDS                                                                          \
+  "Files are saved safely: a new file is written beside the old one and takes its place in\n"  \
+  "one step, so a failed save leaves the old file as it was. Only a regular file is read or\n" \
+  "replaced: never a device (NUL, CON, COM1, ...) or a folder, and a read-only file is left\n" \
+  "as it is. File names are printed as typed, with control characters escaped (ESC as\n"       \
+  "\\033).\n"
+#define NOTAFILEWORDS "a device, a folder"
+#else
+#define DEFAULTFILEWORDS                                                                        \
+  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n" \
+  "it when you may write there or its hwconfig.cfg, else $XDG_DATA_HOME/vantorel\n"             \
+  "(~/.local/share/vantorel).\n"
+#define SAFESAVEWORDS                                                                         \
+  "Files are saved safely: a new file is written beside the old one and renamed over it,\n"   \
+  "so a failed save leaves the old file as it was. Only a regular file, or a symbolic link\n" \
+  "to one or to no file yet, is read or replaced: never a FIFO, a device or a folder; a\n"    \
+  "link is followed only when it is yours or root's. File names are printed with control\n"   \
+  "characters and bytes that are not UTF-8 escaped (ESC as \\033).\n"
+#define NOTAFILEWORDS "a FIFO, a device, a folder"
+#endif
+
+const std::string toolhelp =
     "Usage: vantorel-config COMMAND [OPTION]... [FILE]\n"
     "Show, check and change the settings file of Vantorel Setup without opening a window.\n"
     "It reads and writes the file with the same code as the setup program.\n"
@@ -202,22 +232,14 @@ const char* toolhelp =
     "  reset [FILE]               write the defaults\n"
     "  check [FILE]               exit 0 for a sound version-4 file, 1 otherwise, with the reason\n"
     "  help [COMMAND]             this text, or the text of one command\n"
-    "\n"
-    "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n"
-    "it when you may write there or its hwconfig.cfg, else $XDG_DATA_HOME/vantorel\n"
-    "(~/.local/share/vantorel).\n"
-    "Files are saved safely: a new file is written beside the old one and renamed over it,\n"
-    "so a failed save leaves the old file as it was. Only a regular file, or a symbolic link\n"
-    "to one or to no file yet, is read or replaced: never a FIFO, a device or a folder; a\n"
-    "link is followed only when it is yours or root's. File names are printed with control\n"
-    "characters and bytes that are not UTF-8 escaped (ESC as \\033).\n"
+    "\n" DEFAULTFILEWORDS SAFESAVEWORDS
     "An empty FILE (\"\") is bad usage, never the default file.\n"
     "\n"
     "Exit status: 0 success, 1 a file problem, 2 bad usage.\n"
     "  --help     show this help; 'vantorel-config COMMAND --help' for one command\n"
     "  --version  show the version\n";
 
-const char* showhelp =
+const std::string showhelp =
     "Usage: vantorel-config show [--json] [FILE]\n"
     "Show every field of the settings file by name, with the file's version and size.\n"
     "The values are those the setup program would use: for a missing file or one of an\n"
@@ -231,22 +253,28 @@ const char* showhelp =
     "          each byte of the file name that is not part of valid UTF-8 is written as \\ufffd\n"
     "\n"
     "Exit status: 0 when the file was described (missing, short and unknown files too),\n"
-    "1 when it cannot be read, is not a regular file (a FIFO, a device, a folder) or the\n"
+    "1 when it cannot be read, is not a regular file (" NOTAFILEWORDS
+    ") or the\n"
     "output cannot be written, 2 bad usage.\n";
 
-const char* sethelp =
+// The values the tables allow are named from the tables themselves.
+const std::string sethelp =
     "Usage: vantorel-config set FIELD=VALUE... [--] [FILE]\n"
     "Change settings and write the file as version 4, the way the setup program saves it.\n"
     "Every value is checked before anything is written; the others keep their values.\n"
     "\n"
     "Fields:\n"
-    "  width             640, 800, 1024 or 1280; also sets height (480, 600, 768 or 960),\n"
+    "  width             " +
+    widthwords() + "; also sets height (" + heightwords() +
+    "),\n"
     "                    as the setup program does when it exits\n"
     "  fullscreen, mouseunlocked, sound, interface, lowtexturedetail, usejoystick\n"
     "                    0 or 1\n"
     "  textred, textgreen, textblue\n"
     "                    the colour of the interface text, each from 0 to 1\n"
-    "  bits              bits per pixel: 8, 15, 16, 24 or 32\n"
+    "  bits              bits per pixel: " +
+    bitwords() +
+    "\n"
     "  editormovemode    a whole number\n"
     "\n"
     "Numbers are written without spaces (' 800' and '800 ' are refused alike); -0 is\n"
@@ -255,28 +283,36 @@ const char* sethelp =
     "them. An argument after -- is the FILE even if it holds '='.\n"
     "Exit status: 0 written, 1 the file cannot be read or saved, 2 bad usage or a bad value.\n";
 
-const char* resethelp =
+const std::string resethelp =
     "Usage: vantorel-config reset [FILE]\n"
-    "Write the default settings as a version-4 file: 640x480, 16 bits, windowed, sound,\n"
+    "Write the default settings as a version-4 file: " +
+    std::to_string(configdefaults.width) + "x" + std::to_string(configdefaults.height) + ", " +
+    std::to_string(configdefaults.bits) +
+    " bits, windowed, sound,\n"
     "joystick, unlocked mouse and interface on, white text, full texture detail, the initial\n"
     "material colours and editor mode 0. Material colours 24 and 25 are written as 0.9 and\n"
     "0.65, the values every version-4 file gets on loading, so the setup program leaves the\n"
     "file as it is when nothing is changed.\n"
     "Exit status: 0 written, 1 the file cannot be saved, 2 bad usage.\n";
 
-const char* checkhelp =
+const std::string checkhelp =
     "Usage: vantorel-config check [FILE]\n"
-    "Exit 0 and say so when FILE is a sound version-4 file: exactly 444 bytes, version 4, a\n"
-    "width of 640, 800, 1024 or 1280 with its height, bits 8, 15, 16, 24 or 32, every flag 0 or\n"
+    "Exit 0 and say so when FILE is a sound version-" +
+    std::to_string(configversion) + " file: exactly " + std::to_string(configfilesize) + " bytes, version " +
+    std::to_string(configversion) +
+    ", a\n"
+    "width of " +
+    widthwords() + " with its height, bits " + bitwords() +
+    ", every flag 0 or\n"
     "1 and every colour a number from 0 to 1. Otherwise print each reason and exit 1.\n"
     "Exit status: 0 sound, 1 not sound, missing, unreadable, not a regular file or the\n"
     "output cannot be written, 2 bad usage.\n";
 
 const char* helpfor(std::string_view command) {
-  if (command == "show") return showhelp;
-  if (command == "set") return sethelp;
-  if (command == "reset") return resethelp;
-  if (command == "check") return checkhelp;
+  if (command == "show") return showhelp.c_str();
+  if (command == "set") return sethelp.c_str();
+  if (command == "reset") return resethelp.c_str();
+  if (command == "check") return checkhelp.c_str();
   return nullptr;
 }
 
@@ -329,10 +365,10 @@ int runcheck(filetype& file) {
   if (!loadfile(file)) return exitfile;
   auto found = problems(file);
   if (found.empty()) {
-    printf("%s: sound version-4 file\n", printablename(file.path).c_str());
+    printout("%s: sound version-4 file\n", printablename(file.path).c_str());
     return exitok;
   }
-  for (const auto& p : found) printf("%s: %s\n", printablename(file.path).c_str(), p.c_str());
+  for (const auto& p : found) printout("%s: %s\n", printablename(file.path).c_str(), p.c_str());
   return exitfile;
 }
 
@@ -370,7 +406,7 @@ int runcommand(const char* command, int argc, char** argv) {
   argumentstype args;
   if (!parsearguments(command, argc, argv, args)) return exitusage;
   if (args.help) {
-    fputs(helpfor(command), stdout);
+    printout("%s", helpfor(command));
     return exitok;
   }
   std::string_view name = command;
@@ -388,21 +424,23 @@ int runcommand(const char* command, int argc, char** argv) {
 // Output that never reached its reader (a full disk, a pipe closed early) is a failure, not a success.
 int finishoutput(int status) {
   errno = 0;
-  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
-  fprintf(stderr, "%s: cannot write the output: %s\n", program, strerror(errno ? errno : EIO));
+  int error = fflush(stdout) == 0 && !ferror(stdout) ? 0 : errno ? errno : EIO;
+  if (!error) error = outputerror();
+  if (!error) return status;
+  printerror("%s: cannot write the output: %s\n", program, strerror(error));
   return status == exitusage ? exitusage : exitfile;
 }
 
 int runtool(int argc, char** argv) {
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return fputs(toolhelp, stdout), exitok;
-  if (first == "--version") return printf("%s %s\n", program, VANTOREL_VERSION), exitok;
+  if (first == "--help" || first == "-h") return printout("%s", toolhelp.c_str()), exitok;
+  if (first == "--version") return printout("%s %s\n", program, VANTOREL_VERSION), exitok;
   if (first == "help") {
-    if (argc == 2) return fputs(toolhelp, stdout), exitok;
+    if (argc == 2) return printout("%s", toolhelp.c_str()), exitok;
     const char* text = helpfor(argv[2]);
     if (!text || argc > 3) return usageerror("help takes one command: show, set, reset or check", nullptr), exitusage;
-    return fputs(text, stdout), exitok;
+    return printout("%s", text), exitok;
   }
   if (!helpfor(first)) return usageerror("unknown command '" + std::string(first) + "'", nullptr), exitusage;
   return runcommand(argv[1], argc - 2, argv + 2);
@@ -411,8 +449,13 @@ int runtool(int argc, char** argv) {
 }  // namespace
 
 // A reader that goes away early (show | head) is an output that cannot be written, reported as
-// such with status 1, not a death by SIGPIPE.
+// such with status 1, not a death by SIGPIPE. The arguments are taken in UTF-8 as typed, which
+// on Windows main's own are not.
 int main(int argc, char** argv) {
   ignoreclosedpipes();
-  return finishoutput(runtool(argc, argv));
+  std::vector<std::string> arguments = programarguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return finishoutput(runtool(static_cast<int>(arguments.size()), pointers.data()));
 }

@@ -45,7 +45,9 @@ inline constexpr fieldtype movemodefield = {filefield("editormovemode"), kindint
 inline constexpr std::array<int, 5> bitdepths = {8, 15, 16, 24, 32};
 
 int isresolutionwidth(int width);  // one of the resolution table's
-std::string widthwords();          // "640, 800, 1024 or 1280", for the messages
+std::string widthwords();          // "640, 800, 1024 or 1280": the table's widths, for messages and help
+std::string heightwords();         // "480, 600, 768 or 960": their heights
+std::string bitwords();            // "8, 15, 16, 24 or 32": the bit depths
 
 template <size_t n>
 int oneof(const std::array<int, n>& table, int value) {
@@ -73,6 +75,11 @@ int loadfile(filetype& file);                // the record as the program loads 
 std::string describe(const filetype& file);  // one sentence on the file and what the program makes of it
 
 //--------------------------------------------------------------------------- output
+// Formatted as printf formats, to standard output or standard error: on a console as the
+// characters they are (names in any script), else as UTF-8 bytes.
+void printout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int outputerror();                   // the error of the first write to standard output that failed; 0 when none did
 std::string floattext(float value);  // shortest text that reads back as the same float
 std::string jsonstring(std::string_view s);
 std::string materialname(int index);  // "materialcolor[index]"

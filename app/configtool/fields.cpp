@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "app/configtool/configtool.h"
@@ -21,14 +22,30 @@ int isresolutionwidth(int width) {
   return heightforwidth(width) != 0;
 }
 
-// "640, 800, 1024 or 1280": the widths of the resolution table, for the messages.
-std::string widthwords() {
+// "640, 800, 1024 or 1280": numbers as a sentence lists them.
+std::string listwords(std::span<const int> numbers) {
   std::string words;
-  for (size_t i = 0; i < std::size(resolutions); i++) {
-    if (i) words += i + 1 == std::size(resolutions) ? " or " : ", ";
-    words += std::to_string(resolutions[i].width);
+  for (size_t i = 0; i < numbers.size(); i++) {
+    if (i) words += i + 1 == numbers.size() ? " or " : ", ";
+    words += std::to_string(numbers[i]);
   }
   return words;
+}
+
+// The widths, or the heights, of the resolution table, for the messages and the help.
+std::string widthwords() {
+  std::array<int, std::size(resolutions)> widths{};
+  for (size_t i = 0; i < widths.size(); i++) widths[i] = resolutions[i].width;
+  return listwords(widths);
+}
+std::string heightwords() {
+  std::array<int, std::size(resolutions)> heights{};
+  for (size_t i = 0; i < heights.size(); i++) heights[i] = resolutions[i].height;
+  return listwords(heights);
+}
+
+std::string bitwords() {
+  return listwords(bitdepths);
 }
 
 //--------------------------------------------------------------------------- the file as found
@@ -75,12 +92,22 @@ sourcetype materialsource(const filetype& file, int index) {
 
 // Loads the file into the record as the program would; on failure says why and returns 0.
 int loadfile(filetype& file) {
-  fileinfo info;
   file.size = -1;
   file.version = 0;
-  if (int error = lookupfile(file.path.c_str(), info)) {
+  // The path is walked as the save walks it: what the save would refuse is not read either.
+  heldname held;
+  std::string refused;
+  int error = walkpath(file.path.c_str(), held, refused);
+  const fileinfo info = held.info;
+  releaseheld(held);
+  if (error < 0) {
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), printablename(refused).c_str());
+    return 0;
+  }
+  if (!error && info.kind == kindmissing) error = ENOENT;
+  if (error) {
     if (error != ENOENT) {
-      fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
+      printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
       return 0;
     }
     file.state = statemissing;
@@ -90,14 +117,15 @@ int loadfile(filetype& file) {
   // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
   // contents would say nothing about the settings, so it is named for what it is.
   if (info.kind != kindregular) {
-    fprintf(stderr, "%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
-            filekind(info.mode));
+    printerror("%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
+               filekindwords(info));
     return 0;
   }
-  FILE* probe = openregularfile(file.path.c_str());  // never waits, even if a FIFO took the name since
+  FILE* probe = openregularfile(file.path.c_str(), refused);  // never waits, even if a FIFO took the name since
   const long long size = probe ? streamsize(probe) : -1;
   if (size < 0) {
-    fprintf(stderr, "%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(errno));
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
+               refused.empty() ? strerror(errno) : printablename(refused).c_str());
     if (probe) fclose(probe);
     return 0;
   }

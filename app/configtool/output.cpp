@@ -1,7 +1,9 @@
 // output.cpp: vantorel-config's values as text, and the settings shown as text or as JSON.
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,6 +11,45 @@
 #include <vector>
 
 #include "app/configtool/configtool.h"
+#include "platform/platform.h"
+
+//--------------------------------------------------------------------------- writing
+namespace {
+
+int firstoutputerror = 0;
+
+int writeformatted(FILE* stream, const char* format, va_list arguments) {
+  va_list again;
+  va_copy(again, arguments);
+  const int length = vsnprintf(nullptr, 0, format, arguments);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  errno = 0;
+  if (writetext(stream, text) == 0) return 0;
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
+void printout(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  int error = writeformatted(stdout, format, arguments);
+  va_end(arguments);
+  if (error && !firstoutputerror) firstoutputerror = error;
+}
+
+void printerror(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  writeformatted(stderr, format, arguments);
+  va_end(arguments);
+}
+
+int outputerror() {
+  return firstoutputerror;
+}
 
 //--------------------------------------------------------------------------- values as text
 // Shortest text that reads back as the same float; NaN and infinities also show their bits.
@@ -87,9 +128,9 @@ const char* statename(filestate s) {
 
 void showline(const std::string& name, const std::string& value, sourcetype source) {
   if (source == fromfile)
-    printf("%-20s %s\n", name.c_str(), value.c_str());
+    printout("%-20s %s\n", name.c_str(), value.c_str());
   else
-    printf("%-20s %-24s %s\n", name.c_str(), value.c_str(), sourcename(source));
+    printout("%-20s %-24s %s\n", name.c_str(), value.c_str(), sourcename(source));
 }
 
 std::string fieldtext(const fieldtype& field) {
@@ -99,52 +140,52 @@ std::string fieldtext(const fieldtype& field) {
 }  // namespace
 
 void showtext(const filetype& file) {
-  printf("%-20s %s\n", "file", printablename(file.path).c_str());
-  if (file.size >= 0) printf("%-20s %lld bytes\n", "size", file.size);
-  if (file.state != statemissing) printf("%-20s %d\n", "version", file.version);
-  printf("%-20s %s\n", "state", describe(file).c_str());
-  printf("\n");
+  printout("%-20s %s\n", "file", printablename(file.path).c_str());
+  if (file.size >= 0) printout("%-20s %lld bytes\n", "size", file.size);
+  if (file.state != statemissing) printout("%-20s %d\n", "version", file.version);
+  printout("%-20s %s\n", "state", describe(file).c_str());
+  printout("\n");
   for (const auto& field : recordfields) showline(field.file->name, fieldtext(field), fieldsource(file, field));
   for (int i = 0; i < 96; i++) showline(materialname(i), floattext(materialcolor[i]), materialsource(file, i));
   showline(movemodefield.file->name, fieldtext(movemodefield), fieldsource(file, movemodefield));
-  printf(
+  printout(
       "\nunmarked: read from the file; default: not in the file; 0xFF: past the end of the file; fixed: set on every "
       "load of a version-4 file\n");
 }
 
 void showjson(const filetype& file) {
-  printf("{\n  \"file\": %s,\n", jsonstring(file.path).c_str());
-  printf("  \"exists\": %s,\n", file.state == statemissing ? "false" : "true");
+  printout("{\n  \"file\": %s,\n", jsonstring(file.path).c_str());
+  printout("  \"exists\": %s,\n", file.state == statemissing ? "false" : "true");
   if (file.size >= 0)
-    printf("  \"size\": %lld,\n  \"version\": %d,\n", file.size, file.version);
+    printout("  \"size\": %lld,\n  \"version\": %d,\n", file.size, file.version);
   else
-    printf("  \"size\": null,\n  \"version\": null,\n");
-  printf("  \"state\": \"%s\",\n  \"note\": %s,\n", statename(file.state), jsonstring(describe(file)).c_str());
-  printf("  \"config\": {");
+    printout("  \"size\": null,\n  \"version\": null,\n");
+  printout("  \"state\": \"%s\",\n  \"note\": %s,\n", statename(file.state), jsonstring(describe(file)).c_str());
+  printout("  \"config\": {");
   const char* comma = "";
   for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": %s", comma, field.file->name,
-           field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
+    printout("%s\n    \"%s\": %s", comma, field.file->name,
+             field.file->real ? jsonfloat(*field.file->real).c_str() : std::to_string(*field.file->integer).c_str());
     comma = ",";
   }
-  printf("\n  },\n  \"materialcolor\": [");
-  for (int i = 0; i < 96; i++) printf("%s%s", i ? ", " : "", jsonfloat(materialcolor[i]).c_str());
-  printf("],\n  \"editormovemode\": %d,\n", editormovemode);
+  printout("\n  },\n  \"materialcolor\": [");
+  for (int i = 0; i < 96; i++) printout("%s%s", i ? ", " : "", jsonfloat(materialcolor[i]).c_str());
+  printout("],\n  \"editormovemode\": %d,\n", editormovemode);
   // Floats that are not numbers show as null above; they are named here.
   std::vector<std::string> notanumber;
   for (const auto& field : recordfields)
     if (field.file->real && !std::isfinite(*field.file->real)) notanumber.push_back(field.file->name);
   for (int i = 0; i < 96; i++)
     if (!std::isfinite(materialcolor[i])) notanumber.push_back(materialname(i));
-  printf("  \"notanumber\": [");
-  for (size_t i = 0; i < notanumber.size(); i++) printf("%s%s", i ? ", " : "", jsonstring(notanumber[i]).c_str());
-  printf("],\n  \"from\": {");
+  printout("  \"notanumber\": [");
+  for (size_t i = 0; i < notanumber.size(); i++) printout("%s%s", i ? ", " : "", jsonstring(notanumber[i]).c_str());
+  printout("],\n  \"from\": {");
   comma = "";
   for (const auto& field : recordfields) {
-    printf("%s\n    \"%s\": \"%s\"", comma, field.file->name, sourcename(fieldsource(file, field)));
+    printout("%s\n    \"%s\": \"%s\"", comma, field.file->name, sourcename(fieldsource(file, field)));
     comma = ",";
   }
   for (int i = 0; i < 96; i++)
-    printf(",\n    \"%s\": \"%s\"", materialname(i).c_str(), sourcename(materialsource(file, i)));
-  printf(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.file->name, sourcename(fieldsource(file, movemodefield)));
+    printout(",\n    \"%s\": \"%s\"", materialname(i).c_str(), sourcename(materialsource(file, i)));
+  printout(",\n    \"%s\": \"%s\"\n  }\n}\n", movemodefield.file->name, sourcename(fieldsource(file, movemodefield)));
 }

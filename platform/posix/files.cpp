@@ -1,6 +1,7 @@
 // files.cpp: what a name is, opening only regular files, and the steps of a safe save, on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 const lookupfolder lookupworkingfolder = {AT_FDCWD};
 
@@ -27,7 +29,9 @@ filekindtype kindofmode(mode_t mode) {
   return kindother;
 }
 
-void describe(const struct stat& status, fileinfo& info) {
+}  // namespace
+
+void describestatus(const struct stat& status, fileinfo& info) {
   info.kind = kindofmode(status.st_mode);
   info.mode = static_cast<unsigned>(status.st_mode);
   info.size = static_cast<long long>(status.st_size);
@@ -36,12 +40,15 @@ void describe(const struct stat& status, fileinfo& info) {
   info.owner = static_cast<unsigned>(status.st_uid);
   info.group = static_cast<unsigned>(status.st_gid);
   info.names = static_cast<unsigned>(status.st_nlink);
+  info.program = S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
+
+namespace {
 
 int described(int result, const struct stat& status, fileinfo& info) {
   info = {};
   if (result != 0) return errno;
-  describe(status, info);
+  describestatus(status, info);
   return 0;
 }
 
@@ -68,28 +75,75 @@ bool blocking(int fd) {
 
 // The new file takes over the old one's owner, group and mode, so that a save by root (or by a
 // member of the file's group) leaves the file readable to those who could read it. Only root may
-// give a file away; the others keep at least the group when they belong to it.
-void keepownerandmode(int fd, const fileinfo& old) {
+// give a file away; the others keep at least the group when they belong to it. A group that cannot
+// be kept leaves the new file in the saver's own group, for which the old file's group bits were
+// never meant: they are dropped. Returns whether the group was kept.
+mode_t givenmode(const fileinfo& old, bool groupkept) {
+  const mode_t mode = static_cast<mode_t>(old.mode & 07777);
+  return groupkept ? mode : mode & ~(S_ISGID | S_IRWXG);
+}
+
+bool keepownerandmode(int fd, const fileinfo& old) {
   const uid_t owner = static_cast<uid_t>(old.owner);
   const gid_t group = static_cast<gid_t>(old.group);
   if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0 &&
       fchown(fd, static_cast<uid_t>(-1), group) != 0) {
     // the new file stays this user's, as the saves of any editor do
   }
-  fchmod(fd, static_cast<mode_t>(old.mode & 07777));
+  struct stat made;
+  const bool groupkept = fstat(fd, &made) == 0 && made.st_gid == group;
+  fchmod(fd, givenmode(old, groupkept));
+  return groupkept;
 }
 
-// The old file's access list goes with it. With one, the mode's group bits are the list's mask, so
-// the mode alone would give the owning group what only the mask allowed. A file system without
-// access lists has nothing to carry.
+// The old file's access list goes with it, and only that one: a list the folder's default gave the
+// new file goes when the old file had none. With a list, the mode's group bits are the list's mask,
+// so the mode alone would give the owning group what only the mask allowed. A list that cannot be
+// copied (too long, refused, or meant for a group the new file is not in) leaves the new file to
+// its owner alone. A file system without access lists has nothing to carry.
 constexpr const char* aclattribute = "system.posix_acl_access";
 
-void keepaccesslist(int fd, const char* from, const fileinfo& old) {
+// Returns whether the list was kept (or there was none to keep).
+bool keepaccesslist(int fd, const char* from, const fileinfo& old, bool groupkept) {
   char list[4096];
   ssize_t length = lgetxattr(from, aclattribute, list, sizeof list);
-  if (length < 0 && errno != ERANGE) return;  // none, or no access lists here
-  if (length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return;
-  fchmod(fd, static_cast<mode_t>(old.mode & 07700));  // a list too long or refused: the owner's alone
+  if (length < 0 && errno == ENODATA) {
+    if (fremovexattr(fd, aclattribute) == 0) fchmod(fd, givenmode(old, groupkept));
+    return true;
+  }
+  if (length < 0 && errno != ERANGE) return true;  // no access lists here
+  if (groupkept && length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return true;
+  fremovexattr(fd, aclattribute);
+  fchmod(fd, static_cast<mode_t>(old.mode & 07700));
+  return false;
+}
+
+std::string groupwords(unsigned group) {
+  const struct group* entry = getgrgid(static_cast<gid_t>(group));
+  std::string number = "gid " + std::to_string(group);
+  return entry && entry->gr_name && *entry->gr_name ? std::string(entry->gr_name) + " (" + number + ")" : number;
+}
+
+// What the new file's access lost against the old one's, for the saver's one line; empty: nothing.
+std::string narrowedwords(const fileinfo& old, bool groupkept, bool listkept) {
+  if (!listkept) return "its access list could not be copied, so the new file is its owner's alone";
+  if (!groupkept && (old.mode & S_IRWXG))
+    return "you are not in its group " + groupwords(old.group) +
+           ", so the new file is in your own group and the group's access is dropped";
+  return "";
+}
+
+// A write by anyone but root clears the set-group-ID bit of a group-executable file (a shared
+// game folder's 02770 file saved by a member of its group): it is given back where the file still
+// has the old one's group (and so the set-user-ID bit where it has its owner). Nothing else of the
+// mode changes: what the save gave the new file, narrowed or not, holds.
+void givebackidbits(int fd, const fileinfo& like) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return;
+  mode_t bits = 0;
+  if ((like.mode & S_ISGID) && now.st_gid == static_cast<gid_t>(like.group)) bits |= S_ISGID;
+  if ((like.mode & S_ISUID) && now.st_uid == static_cast<uid_t>(like.owner)) bits |= S_ISUID;
+  if (bits & ~now.st_mode) fchmod(fd, (now.st_mode & 07777) | bits);
 }
 
 // A file held by no one for this long counts as abandoned where the system keeps no locks.
@@ -123,8 +177,8 @@ int readlinktarget(const char* path, std::string& target) {
   return 0;
 }
 
-const char* filekindwords(unsigned mode) {
-  switch (mode & S_IFMT) {
+const char* filekindwords(const fileinfo& info) {
+  switch (info.mode & S_IFMT) {
     case S_IFREG:
       return "a regular file";
     case S_IFDIR:
@@ -158,33 +212,60 @@ std::string absolutepath(const char* path) {
   return resolved;
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
-//--------------------------------------------------------------------------- users
-int isthisuser(unsigned owner) {
-  return static_cast<uid_t>(owner) == geteuid();
-}
-
-int mayfollowlinkof(unsigned owner) {
-  return isthisuser(owner) || owner == 0;
-}
-
-int isprivatefolder(const fileinfo& info) {
-  return info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH));
-}
-
+//--------------------------------------------------------------------------- what core may do here
 std::string ownername(unsigned owner) {
   const passwd* entry = getpwuid(static_cast<uid_t>(owner));
   std::string number = "uid " + std::to_string(owner);
   return entry && entry->pw_name && *entry->pw_name ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
+namespace {
+
+bool isthisuser(unsigned owner) {
+  return static_cast<uid_t>(owner) == geteuid();
+}
+
+// The permission bits as chmod takes them: "0755".
 std::string permissionwords(unsigned mode) {
   char text[8];
   snprintf(text, sizeof text, "%04o", mode & 07777);
   return text;
+}
+
+}  // namespace
+
+// The advice fits who runs: the owner can take the others' rights away; whoever holds the folder
+// above can move it away for a new one; anyone else (root given a player's HOME) is in the wrong
+// place, and moving the folder would take it from the player it belongs to.
+int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
+  if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
+  std::string above = path;
+  while (above.size() > 1 && above.back() == '/') above.pop_back();
+  const size_t slash = above.rfind('/');
+  above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+  struct stat parent;
+  const bool mayremove = stat(above.c_str(), &parent) == 0 && isthisuser(static_cast<unsigned>(parent.st_uid));
+  why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
+        "; it must be yours and writable by no one else: ";
+  if (isthisuser(info.owner))
+    why += "make it yours alone with chmod go-w " + std::string(path);
+  else if (mayremove)
+    why += "move it away, and a new one is made on the next start";
+  else
+    why += "run the program as that user, or set XDG_DATA_HOME to a folder of yours";
+  return 0;
+}
+
+// One that root (or anyone) made in another user's home would lock that user out.
+int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why) {
+  if (isthisuser(info.owner)) return 1;
+  why = "the folder " + std::string(path) + " above it belongs to " + ownername(info.owner) +
+        ", not to you; run the program as that user, or set XDG_DATA_HOME to a folder of yours";
+  return 0;
+}
+
+const char* noplayerdatafolderwords() {
+  return "neither HOME nor XDG_DATA_HOME is an absolute path";
 }
 
 //--------------------------------------------------------------------------- opening
@@ -198,9 +279,37 @@ void closelookupfolder(lookupfolder folder) {
 }
 
 // A FIFO opened the usual way waits for a writer, and some devices wait too, or act on being
-// opened; so a name that is plainly no regular file is never opened, and one that becomes one
+// opened; so a name that the walk found no regular file is never opened, and one that becomes one
 // in between is opened without waiting and checked again. Only a regular file goes on, as an
 // ordinary blocking stream.
+FILE* openheldstream(const heldname& held) {
+  if (held.info.kind == kindmissing) return errno = ENOENT, nullptr;
+  if (held.info.kind != kindregular) return errno = held.info.kind == kindfolder ? EISDIR : EINVAL, nullptr;
+  int fd = openat(static_cast<int>(held.folder.value), held.name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno = errno == ELOOP || errno == ENOENT ? EAGAIN : errno, nullptr;
+  struct stat status;
+  int error = 0;
+  if (fstat(fd, &status) != 0)
+    error = errno;
+  else if (static_cast<unsigned long long>(status.st_dev) != held.info.identity[0] ||
+           static_cast<unsigned long long>(status.st_ino) != held.info.identity[1])
+    error = EAGAIN;
+  else if (!S_ISREG(status.st_mode))
+    error = notregular(status);
+  else if (!blocking(fd))
+    error = errno;
+  if (error) {
+    close(fd);
+    return errno = error, nullptr;
+  }
+  return streamon(fd, "rb");
+}
+
+// The same for any name in a folder opened for lookups. A FIFO opened the usual way waits for a writer, and some
+// devices wait too, or act on being opened; so a name that is plainly no regular file is never opened, and one that
+// becomes one in between is opened without waiting and checked again. Only a regular file goes on, as an ordinary
+// blocking stream.
 FILE* openregularstream(lookupfolder folder, const char* name) {
   if (!name || !*name) return errno = ENOENT, nullptr;
   const int at = static_cast<int>(folder.value);
@@ -245,13 +354,85 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 }
 
 //--------------------------------------------------------------------------- saving
+namespace {
+
+// The old file's access list, read through the held folder: the name is looked up in it.
+std::string heldpath(lookupfolder folder, const char* name) {
+  if (folder.value == lookupworkingfolder.value) return name;
+  return "/proc/self/fd/" + std::to_string(folder.value) + "/" + name;
+}
+
+int folderfd(lookupfolder folder) {
+  return static_cast<int>(folder.value);
+}
+
+// Held from the first moment: a second descriptor of the same opening, locked before anyone else
+// can have opened the file (it is this user's and private until its owner and mode are given).
+// -1 with errno when the lock cannot be had.
+int holdfresh(int fd) {
+  int hold = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (hold < 0) return -1;
+  if (flock(hold, LOCK_EX | LOCK_NB) == 0) return hold;
+  const int error = errno == EWOULDBLOCK ? EEXIST : errno;
+  close(hold);
+  errno = error;
+  return -1;
+}
+
+// A file of no name in folder, where the file system makes them and the new file can be named
+// later through /proc (or by root, by its descriptor alone); -1 elsewhere.
+int createunnamed(lookupfolder folder, mode_t mode) {
+  if (access("/proc/self/fd", X_OK) != 0) return -1;
+  return openat(folderfd(folder), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+}
+
+// A file root makes where there was none, in a folder of another user's (a player's settings
+// set by root's tool), is that user's, as it would be had they made it: a file of root's in a
+// folder another user controls is one no walk trusts.
+void givetofolderowner(int fd, lookupfolder folder) {
+  struct stat holder;
+  if (geteuid() != 0 || fstat(folderfd(folder), &holder) != 0 || holder.st_uid == 0) return;
+  if (fchown(fd, holder.st_uid, holder.st_gid) != 0) {
+    // the new file stays root's, and the next walk says so
+  }
+}
+
+// A stream for the new file at fd, with like's owner, mode and access list (narrowed: what its
+// access lost against like's); null with errno and fd and hold closed.
+FILE* newstream(int fd, int& hold, lookupfolder folder, const fileinfo* like, const char* likename,
+                std::string* narrowed) {
+  hold = holdfresh(fd);
+  if (hold < 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  if (!like) givetofolderowner(fd, folder);
+  const bool groupkept = like ? keepownerandmode(fd, *like) : true;
+  const bool listkept =
+      like && likename ? keepaccesslist(fd, heldpath(folder, likename).c_str(), *like, groupkept) : true;
+  if (like && narrowed) *narrowed = narrowedwords(*like, groupkept, listkept);
+  FILE* stream = streamon(fd, "wb");  // fdopen never truncates
+  if (!stream) {
+    int error = errno;
+    close(hold);
+    hold = -1;
+    errno = error;
+  }
+  return stream;
+}
+
+}  // namespace
+
 // Never opens what is there already, be it a link, a folder, a FIFO or someone's file. The mode
 // is that of any new file, 0666 less the umask, or 0600 until the old file's is given to it.
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath) {
+FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath, std::string* narrowed) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, like ? 0600 : 0666);
   if (fd < 0) return nullptr;
-  if (like) keepownerandmode(fd, *like);
-  if (like && likepath) keepaccesslist(fd, likepath, *like);
+  const bool groupkept = like ? keepownerandmode(fd, *like) : true;
+  const bool listkept = like && likepath ? keepaccesslist(fd, likepath, *like, groupkept) : true;
+  if (like && narrowed) *narrowed = narrowedwords(*like, groupkept, listkept);
   FILE* stream = streamon(fd, "wb");  // fdopen never truncates
   if (!stream) {
     int error = errno;
@@ -261,9 +442,36 @@ FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath
   return stream;
 }
 
-int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed, std::string* narrowed) {
+  hold = -1;
+  unnamed = 1;
+  const mode_t mode = like ? 0600 : 0666;  // a new file's mode follows the umask
+  int fd = createunnamed(folder, mode);
+  if (fd < 0) {
+    unnamed = 0;
+    fd = openat(folderfd(folder), temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+  }
+  if (fd < 0) return nullptr;
+  FILE* stream = newstream(fd, hold, folder, like, likename, narrowed);
+  if (!stream && !unnamed) {
+    int error = errno;
+    unlinkat(folderfd(folder), temporary, 0);  // made just now, and no one else's
+    errno = error;
+  }
+  return stream;
+}
+
+int namenewfile(lookupfolder folder, int hold, const char* temporary) {
+  if (linkat(hold, "", folderfd(folder), temporary, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;  // not only the right to name by descriptor missing
+  const std::string self = "/proc/self/fd/" + std::to_string(hold);
+  return linkat(AT_FDCWD, self.c_str(), folderfd(folder), temporary, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream) {
   stream = nullptr;
-  int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openat(folderfd(folder), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat now;
   if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) ||
@@ -281,25 +489,19 @@ int finishfile(FILE* stream, long long length, const fileinfo* like) {
   int error = 0;
   if (ferror(stream)) error = errno ? errno : EIO;
   if (!error && fflush(stream) != 0) error = errno;
-  // A write by anyone but root clears the set-group-ID bit of a group-executable file (a shared
-  // game folder's 02770 file saved by a member of its group); the mode is given again, unchanged
-  // otherwise, and with an access list its group bits are the list's mask as before.
-  if (!error && like) fchmod(fileno(stream), static_cast<mode_t>(like->mode & 07777));
+  if (!error && like) givebackidbits(fileno(stream), *like);
   if (!error && length >= 0 && ftruncate(fileno(stream), static_cast<off_t>(length)) != 0) error = errno;
   if (!error && fsync(fileno(stream)) != 0) error = errno;
   if (fclose(stream) != 0 && !error) error = errno;
   return error;
 }
 
-int replacefile(const char* from, const char* to) {
-  return rename(from, to) == 0 ? 0 : errno;
+int replacefile(lookupfolder folder, const char* from, const char* to) {
+  return renameat(folderfd(folder), from, folderfd(folder), to) == 0 ? 0 : errno;
 }
 
-void syncfolderof(const char* path) {
-  std::string folder = path;
-  size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncfolder(lookupfolder folder) {
+  int fd = openat(folderfd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -309,46 +511,42 @@ void removefile(const char* path) {
   unlink(path);
 }
 
-// The hold is an exclusive lock on a second, read-only descriptor, so that neither closing the
-// stream nor closing the hold counts as the end of a write to those who watch the folder. A
-// program removing an abandoned file holds it while it does: then the lock cannot be had, or the
-// name no longer holds the file.
-int holdnewfile(const char* path, FILE* stream) {
-  int hold = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (hold >= 0 && flock(hold, LOCK_EX | LOCK_NB) != 0) {
-    const bool taken = errno == EWOULDBLOCK;
-    close(hold);
-    if (taken) return -2;
-    hold = -1;
-  }
-  struct stat made, named, held;
-  if (fstat(fileno(stream), &made) != 0 || lstat(path, &named) != 0 || made.st_ino != named.st_ino ||
-      made.st_dev != named.st_dev || (hold >= 0 && (fstat(hold, &held) != 0 || held.st_ino != made.st_ino))) {
-    if (hold >= 0) close(hold);
-    return -2;
-  }
-  return hold;
+void removefilein(lookupfolder folder, const char* name) {
+  unlinkat(folderfd(folder), name, 0);
 }
 
 void releasefile(int hold) {
   if (hold >= 0) close(hold);
 }
 
-void removeabandonedfiles(const char* folder, int (*istemporary)(const char* name, const char* stem),
-                          const char* stem) {
-  DIR* listing = opendir(folder && *folder ? folder : ".");
-  if (!listing) return;
-  const int at = dirfd(listing);
+// So many names looked at per save, and no more: a folder filled with names like those of
+// temporary files costs each save a bounded time, and what is left waits for the next saves.
+constexpr int mostcandidates = 64;
+constexpr int mostentries = 4096;
+
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest) {
+  int listed = openat(folderfd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!listing) {
+    if (listed >= 0) close(listed);
+    return;
+  }
+  const int at = folderfd(folder);
+  int candidates = 0, entries = 0;
   while (const dirent* entry = readdir(listing)) {
+    if (++entries > mostentries || candidates >= mostcandidates) break;
+    if (!istemporary(entry->d_name, stem)) continue;
+    candidates++;
     struct stat status, now;
-    if (!istemporary(entry->d_name, stem) || fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_uid != geteuid())
+    if (fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != geteuid() || status.st_size > largest || status.st_nlink != 1)
       continue;
     int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    bool same = fd < 0 || (fstat(fd, &now) == 0 && now.st_ino == status.st_ino);
+    bool same = fd < 0 || (fstat(fd, &now) == 0 && now.st_ino == status.st_ino && now.st_dev == status.st_dev);
     // Removed only while the name still holds the file judged.
     if (same && isabandoned(fd, status) && fstatat(at, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_ino == status.st_ino)
+        now.st_ino == status.st_ino && now.st_dev == status.st_dev)
       unlinkat(at, entry->d_name, 0);
     if (fd >= 0) close(fd);
   }

@@ -1,5 +1,6 @@
-// folders.cpp: reading a folder's entries, making folders, rights and links to data, on POSIX.
+// folders.cpp: reading a folder's entries, making folders and rights, on POSIX.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 //--------------------------------------------------------------------------- reading a folder
 int openfolderreader(folderreader& reader, const char* path) {
@@ -57,6 +59,24 @@ int makefolder(const char* path) {
   return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
 }
 
+int makefolderin(lookupfolder& folder, const char* name) {
+  const int at = static_cast<int>(folder.value);
+  const bool fresh = mkdirat(at, name, 0700) == 0;
+  if (!fresh && errno != EEXIST) return errno;
+  int fd = openfolder(at, name);
+  if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
+  // The umask may have taken bits of the mode: the folder itself, by its descriptor, gets them.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (fresh && chmod(self.c_str(), 0700) != 0 && fchmodat(at, name, 0700, 0) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  closelookupfolder(folder);
+  folder = lookupfolder{fd};
+  return fresh ? 0 : EEXIST;
+}
+
 void removefolder(const char* path) {
   rmdir(path);
 }
@@ -73,24 +93,7 @@ int changefolder(const char* path) {
   return chdir(path) == 0 ? 0 : errno;
 }
 
-// Whether path is a symbolic link to target.
-static bool linksto(const char* path, const char* target) {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink(path, buffer, sizeof buffer);
-  return n > 0 && static_cast<size_t>(n) == strlen(target) && memcmp(buffer, target, static_cast<size_t>(n)) == 0;
-}
-
-// A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
-int linkdata(const char* path, const char* target, const char* program) {
-  struct stat status;
-  if (lstat(path, &status) == 0) {
-    if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
-    if (unlink(path) != 0 && errno != ENOENT) {
-      fprintf(stderr, "%s: cannot replace the link %s: %s\n", program, path, strerror(errno));
-      return 0;
-    }
-  }
-  if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
-  fprintf(stderr, "%s: cannot link %s to %s: %s\n", program, path, target, strerror(errno));
-  return 0;
+int enterfolder(lookupfolder folder) {
+  if (folder.value == lookupworkingfolder.value) return 0;
+  return fchdir(static_cast<int>(folder.value)) == 0 ? 0 : errno;
 }

@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder, the environment and
-// unpredictable bytes, on POSIX.
+// process.cpp: the running program's path, the player's data folder, the environment, the frame
+// loop and unpredictable bytes, on POSIX.
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -69,8 +72,9 @@ int hangupseen() {
 
 namespace {
 
+constexpr long long stopgracems = 500;
 volatile sig_atomic_t stops = 0;
-volatile sig_atomic_t savedstatus = -1;  // -1 until the settings are saved
+long long firststopms = 0;  // when the first came, written before stops is set
 char stopprogram[64] = "";
 
 // Only calls a signal handler may make: the line is put together by hand and written at once.
@@ -83,19 +87,30 @@ void saystopped(int number) {
   append(stopprogram);
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(savedstatus < 0 ? " ended it at once; the settings were not saved" : " ended it at once, the settings saved");
+  append(" ended it at once; the settings were not saved");
   line[length++] = '\n';
   ssize_t ignored = write(STDERR_FILENO, line, length);
   (void)ignored;
 }
 
-// The first stop is left to the frame loop; a second one ends the program whatever the loop does.
+long long nowms() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The first stop is left to the frame loop, which ends the program within a frame or two; one
+// that comes while the first has had less than half a second is part of the same request (a burst
+// from a process group, a key bounced). Any later one ends the program whatever the loop does.
 // Both signals are held off while this runs, so they are counted one at a time.
 void notestop(int number) {
-  stops = stops + 1;
-  if (stops < 2) return;
+  if (!stops) {
+    stops = 1;
+    firststopms = nowms();
+    return;
+  }
+  if (nowms() - firststopms < stopgracems) return;
   saystopped(number);
-  if (savedstatus >= 0) _exit(savedstatus);
   signal(number, SIG_DFL);  // ended by the signal, as a shell expects of a program stopped unsaved
   sigset_t only;
   sigemptyset(&only);
@@ -131,10 +146,55 @@ int stopseen() {
   return stops > 0;
 }
 
-void stopstatus(int status) {
-  savedstatus = status < 0 ? 1 : status;
+// Held back first, so that none arrives in the moment SDL's shutdown puts the default action back
+// before it sees the ignoring and keeps that; one held back then is dropped with the ignoring.
+void ignoreendingsignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, number);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaction(number, &ignore, nullptr);
 }
 
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
+}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}
+
+int framesmaywait() {
+  return 1;
+}
+
+// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
+int hasonevideodriver() {
+  return 0;
+}
+
+//--------------------------------------------------------------------------- the player
+// A terminal, a log or nothing: standard error is where a POSIX program's player reads.
+void tellinwindows(const char*) {}
+
+void tellplayer(telltype, const char* line) {
+  fprintf(stderr, "%s\n", line);
+}
+
+int writetext(FILE* stream, std::string_view text) {
+  if (text.empty()) return 0;
+  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+}
+
+std::vector<std::string> programarguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+}
+
+std::string nativepath(std::string path) {
+  return path;
 }

@@ -18,7 +18,6 @@ const lookupfolder lookupworkingfolder = {0};
 
 namespace {
 
-constexpr int longestpath = 4096;  // UTF-16 units of the longest path taken
 constexpr int numoflookupfolders = 4;
 char lookupfolders[numoflookupfolders][longestpath];
 
@@ -40,8 +39,84 @@ bool isdevicename(const char* path) {
          base[3] <= '9';
 }
 
-// The errors a save or an open meets most, as the C library's numbers, so that a message reads
-// the same words on Windows as on Linux.
+// text ends with end, in any case (end in small letters).
+bool endswith(const char* text, const char* end) {
+  size_t n = strlen(text), m = strlen(end);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i)
+    if (tolower(static_cast<unsigned char>(text[n - m + i])) != end[i]) return false;
+  return true;
+}
+
+// The programs Windows starts, and the libraries they load, by their names' endings.
+bool isprogramname(const char* path) {
+  for (const char* end : {".exe", ".dll", ".com", ".bat", ".cmd"})
+    if (endswith(path, end)) return true;
+  return false;
+}
+
+// What a name is: a file or folder on a disk, or a device (anything else that opens, as a console
+// or a pipe). Windows keeps no POSIX mode, owner or group: those stay 0.
+int describe(const char* path, bool follow, fileinfo& info) {
+  info = {};
+  info.names = 1;
+  if (isdevicename(path)) {
+    info.kind = kindother;
+    return 0;
+  }
+  wchar_t wide[longestpath];
+  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD attributes = GetFileAttributesW(wide);  // a name that cannot be opened may still be there
+    if (attributes == INVALID_FILE_ATTRIBUTES) return lasterror();
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+    info.program = info.kind == kindregular && isprogramname(path);
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION about;
+  const bool known = GetFileInformationByHandle(file, &about);
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (!known || type != FILE_TYPE_DISK) {
+    info.kind = kindother;
+    return 0;
+  }
+  info.kind = about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
+  info.program = info.kind == kindregular && isprogramname(path);
+  info.size = static_cast<long long>(static_cast<unsigned long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
+  info.identity[0] = about.dwVolumeSerialNumber;
+  info.identity[1] = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
+  info.names = about.nNumberOfLinks;
+  return 0;
+}
+
+// A path with a folder in front, in a buffer of the caller's; false when it does not fit.
+bool joined(const char* folder, const char* name, char* out, size_t room) {
+  if (!folder || !*folder) return snprintf(out, room, "%s", name) < static_cast<int>(room);
+  return snprintf(out, room, "%s/%s", folder, name) < static_cast<int>(room);
+}
+
+// A stream on a handle, or null with errno and the handle closed.
+FILE* streamon(HANDLE file, int flags, const char* mode) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    return errno = EMFILE, nullptr;
+  }
+  FILE* stream = _fdopen(fd, mode);
+  if (!stream) {
+    _close(fd);
+    errno = ENOMEM;
+  }
+  return stream;
+}
+
+}  // namespace
+
+// The errors a save or an open meets most; any other is an input/output error.
 int errnoof(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -79,91 +154,52 @@ int lasterror() {
   return errnoof(GetLastError());
 }
 
-// Paths whose kind bits say what a name is, in the C library's bits, with the permission bits the
-// read-only attribute leaves; programs get the execute bits, as on POSIX.
-bool endswith(const char* text, const char* end) {
-  size_t n = strlen(text), m = strlen(end);
-  if (n < m) return false;
-  for (size_t i = 0; i < m; ++i)
-    if (tolower(static_cast<unsigned char>(text[n - m + i])) != end[i]) return false;
+namespace {
+
+// Paths of this many units or more are handed to the system in their \\?\ form: the plain form
+// ends at MAX_PATH (260, and 248 for a folder that is made) unless the system has long paths
+// turned on as well as the program's manifest asking for them.
+constexpr size_t shortpathlimit = MAX_PATH - 12;
+
+bool isextendedpath(const wchar_t* path) {
+  return path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\';
+}
+
+// The whole path of wide (from the working folder), as \\?\C:\... or \\?\UNC\server\share\...,
+// in place; false when it does not fit.
+bool extendpath(wchar_t* wide, int room) {
+  wchar_t full[longestpath];
+  const DWORD n = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (n == 0 || n >= static_cast<DWORD>(longestpath)) return false;
+  if (n < shortpathlimit) return true;  // short once made whole: as it was
+  const bool unc = full[0] == L'\\' && full[1] == L'\\';
+  const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const wchar_t* rest = unc ? full + 1 : full;
+  const size_t length = wcslen(prefix) + wcslen(rest);
+  if (length + 1 > static_cast<size_t>(room)) return false;
+  wcscpy(wide, prefix);
+  wcscat(wide, rest);
   return true;
-}
-
-int describe(const char* path, bool follow, fileinfo& info) {
-  info = {};
-  info.names = 1;
-  if (isdevicename(path)) {
-    info.kind = kindother;
-    info.mode = _S_IFCHR | 0666;
-    return 0;
-  }
-  wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD attributes = GetFileAttributesW(wide);  // a name that cannot be opened may still be there
-    if (attributes == INVALID_FILE_ATTRIBUTES) return lasterror();
-    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
-    info.mode = (info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666) &
-                (attributes & FILE_ATTRIBUTE_READONLY ? ~0222u : ~0u);
-    return 0;
-  }
-  BY_HANDLE_FILE_INFORMATION about;
-  const bool known = GetFileInformationByHandle(file, &about);
-  const DWORD type = GetFileType(file);
-  CloseHandle(file);
-  if (!known || type != FILE_TYPE_DISK) {
-    info.kind = kindother;
-    info.mode = _S_IFCHR | 0666;
-    return 0;
-  }
-  const DWORD attributes = about.dwFileAttributes;
-  info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
-  info.mode = info.kind == kindfolder ? _S_IFDIR | 0777 : _S_IFREG | 0666;
-  if (attributes & FILE_ATTRIBUTE_READONLY) info.mode &= ~0222u;
-  if (info.kind == kindregular && (endswith(path, ".exe") || endswith(path, ".dll") || endswith(path, ".com") ||
-                                   endswith(path, ".bat") || endswith(path, ".cmd")))
-    info.mode |= 0111;
-  info.size = static_cast<long long>(static_cast<unsigned long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
-  info.identity[0] = about.dwVolumeSerialNumber;
-  info.identity[1] = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
-  info.names = about.nNumberOfLinks;
-  return 0;
-}
-
-// A path with a folder in front, in a buffer of the caller's; false when it does not fit.
-bool joined(const char* folder, const char* name, char* out, size_t room) {
-  if (!folder || !*folder) return snprintf(out, room, "%s", name) < static_cast<int>(room);
-  return snprintf(out, room, "%s/%s", folder, name) < static_cast<int>(room);
-}
-
-// A stream on a handle, or null with errno and the handle closed.
-FILE* streamon(HANDLE file, int flags, const char* mode) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(file);
-    return errno = EMFILE, nullptr;
-  }
-  FILE* stream = _fdopen(fd, mode);
-  if (!stream) {
-    _close(fd);
-    errno = ENOMEM;
-  }
-  return stream;
 }
 
 }  // namespace
 
-bool windowspath(const char* path, wchar_t* wide, int room) {
+bool windowspath(const char* path, wchar_t* wide, int room, bool extended) {
   if (!path || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, room) <= 0) return false;
   for (wchar_t* at = wide; *at; ++at)
     if (*at == L'/') *at = L'\\';
-  return true;
+  if (!extended || isextendedpath(wide)) return true;
+  // A short whole path stays as given; a relative one may be long from a long working folder.
+  if (wcslen(wide) < shortpathlimit && isabsolutepath(path) && path[0] != '/' && path[0] != '\\') return true;
+  return extendpath(wide, room);
 }
 
+// Without the \\?\ that long paths are given: the path as the player would type it.
 std::string utf8path(const wchar_t* path) {
+  if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\') {
+    if (wcsncmp(path + 4, L"UNC\\", 4) == 0) return "/" + utf8path(path + 7);  // \\?\UNC\server: //server
+    path += 4;
+  }
   int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
   std::string text(static_cast<size_t>(length), '\0');
@@ -190,13 +226,15 @@ int readlinktarget(const char*, std::string&) {
   return EINVAL;  // no name is taken for a link (see lookupname)
 }
 
-const char* filekindwords(unsigned mode) {
-  switch (mode & _S_IFMT) {
-    case _S_IFREG:
+// Windows' devices (the console, NUL, serial ports) are character devices, and so, by what a
+// program may do with them, are its pipes.
+const char* filekindwords(const fileinfo& info) {
+  switch (info.kind) {
+    case kindregular:
       return "a regular file";
-    case _S_IFDIR:
+    case kindfolder:
       return "a folder";
-    case _S_IFCHR:
+    case kindother:
       return "a character device";
     default:
       return "not a file";
@@ -222,33 +260,25 @@ std::string absolutepath(const char* path) {
   return utf8path(full);
 }
 
-int isprogramfile(const fileinfo& info) {
-  return info.kind == kindregular && (info.mode & 0111) != 0;
-}
-
-//--------------------------------------------------------------------------- users
+//--------------------------------------------------------------------------- what core may do here
 // A player's files and folders are the player's by their access lists, which the profile keeps
-// private: there are no owners to compare.
-int isthisuser(unsigned) {
+// private, and Windows' links are made by administrators and developers (see lookupname): there
+// are no owners to compare.
+int maykeepsettingsin(const char*, const fileinfo&, std::string&) {
   return 1;
 }
 
-int mayfollowlinkof(unsigned) {
+int maymakefoldersbelow(const char*, const fileinfo&, std::string&) {
   return 1;
 }
 
-int isprivatefolder(const fileinfo& info) {
-  return info.kind == kindfolder;
+const char* noplayerdatafolderwords() {
+  return "Windows names no application data folder for this user";
 }
 
-std::string ownername(unsigned) {
-  return "you";
-}
-
-std::string permissionwords(unsigned mode) {
-  char text[8];
-  snprintf(text, sizeof text, "%04o", mode & 07777);
-  return text;
+// SDL's own Windows driver (under wine, DISPLAY is wine's own, not the program's).
+int hasonevideodriver() {
+  return 1;
 }
 
 //--------------------------------------------------------------------------- opening
@@ -258,15 +288,83 @@ lookupfolder openlookupfolder(const char* path) {
   if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
-    if (snprintf(lookupfolders[slot], longestpath, "%s", path) >= longestpath) break;
-    return lookupfolder{slot + 1};
+    // Kept whole, so that the folder is found again from any working directory.
+    const std::string whole = absolutepath(path);
+    if (snprintf(lookupfolders[slot], longestpath, "%s", whole.empty() ? path : whole.c_str()) < longestpath)
+      return lookupfolder{slot + 1};
+    lookupfolders[slot][0] = '\0';  // too long to keep: the slot stays free
+    break;
   }
-  lookupfolders[0][0] = '\0';
-  return lookupworkingfolder;
+  return lookupworkingfolder;  // every slot held by an open folder, which keeps its own
 }
 
 void closelookupfolder(lookupfolder folder) {
   if (folder.value > 0 && folder.value <= numoflookupfolders) lookupfolders[folder.value - 1][0] = '\0';
+}
+
+namespace {
+// The path of name in a folder opened for lookups; false when it is too long.
+bool heldpath(lookupfolder folder, const char* name, char* out, size_t room) {
+  const char* in = folder.value > 0 && folder.value <= numoflookupfolders ? lookupfolders[folder.value - 1] : "";
+  return joined(in, name, out, room);
+}
+}  // namespace
+
+//--------------------------------------------------------------------------- walking a path
+// Windows has no owners to compare and the framework makes no links here: the walk holds the
+// last folder of the path by its name and looks the last name up in it.
+int walkpath(const char* path, heldname& held, std::string& why) {
+  releaseheld(held);
+  held = heldname{};
+  why.clear();
+  if (!path || !*path) return ENOENT;
+  std::string whole = path, folder;
+  size_t cut = whole.size();
+  while (cut > 0 && !ispathseparator(whole[cut - 1])) cut--;
+  held.name = whole.substr(cut);
+  if (held.name.empty()) held.name = ".";
+  if (cut > 0) {
+    folder = whole.substr(0, cut);
+    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
+    fileinfo info;
+    int error = lookupfile(folder.c_str(), info);
+    if (error) return error;
+    if (info.kind != kindfolder) return ENOTDIR;
+    held.folder = openlookupfolder(folder.c_str());
+    if (held.folder.value == lookupworkingfolder.value) return EMFILE;  // no room to hold it
+  }
+  char at[longestpath];
+  if (!heldpath(held.folder, held.name.c_str(), at, sizeof at)) {
+    releaseheld(held);
+    return ENAMETOOLONG;
+  }
+  int error = lookupname(at, held.info);
+  if (error == ENOENT) return 0;
+  if (error) releaseheld(held);
+  held.shown = at;
+  return error;
+}
+
+int makefolderin(lookupfolder& folder, const char* name) {
+  char path[longestpath];
+  if (!heldpath(folder, name, path, sizeof path)) return ENAMETOOLONG;
+  int error = makefolder(path);
+  if (error && error != EEXIST) return error;
+  const lookupfolder made = openlookupfolder(path);
+  if (made.value == lookupworkingfolder.value) return EMFILE;
+  closelookupfolder(folder);
+  folder = made;
+  return error;
+}
+
+int enterfolder(lookupfolder folder) {
+  if (folder.value <= 0 || folder.value > numoflookupfolders) return 0;
+  return changefolder(lookupfolders[folder.value - 1]);
+}
+
+void releaseheld(heldname& held) {
+  closelookupfolder(held.folder);
+  held.folder = lookupworkingfolder;
 }
 
 // A device is never opened, a folder is refused by its attributes, and what is opened is
@@ -290,6 +388,11 @@ FILE* openregularstream(lookupfolder folder, const char* name) {
     return errno = EINVAL, nullptr;
   }
   return streamon(file, _O_RDONLY, "rb");
+}
+
+FILE* openheldstream(const heldname& held) {
+  if (held.info.kind == kindmissing) return errno = ENOENT, nullptr;
+  return openregularstream(held.folder, held.name.c_str());
 }
 
 long long streamsize(FILE* stream) {
@@ -321,7 +424,7 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 // (hidden, system, archive, not indexed) go to the new one before it takes the old one's place:
 // ReplaceFileW carries them on Windows, not on every system that runs Windows programs; its
 // access list the new file gets from the folder, as every file made there does.
-FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
+FILE* createnewfile(const char* path, const fileinfo*, const char* likepath, std::string*) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
   HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -346,38 +449,63 @@ FILE* createnewfile(const char* path, const fileinfo*, const char* likepath) {
 }
 
 // The stream's handle shares no writing, and a file open in another program cannot be removed:
-// no hold is needed beyond it (-1), and abandoned files are told by their age.
-int holdnewfile(const char*, FILE*) {
-  return -1;
+// no hold is needed beyond it (-1), and abandoned files are told by their age. Windows makes no
+// files of no name: the new file always has its temporary name.
+FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
+                      int& unnamed, std::string* narrowed) {
+  hold = -1;
+  unnamed = 0;
+  char path[longestpath], likepath[longestpath];
+  if (!heldpath(folder, temporary, path, sizeof path)) return errno = ENAMETOOLONG, nullptr;
+  const bool withlike = likename && heldpath(folder, likename, likepath, sizeof likepath);
+  return createnewfile(path, like, withlike ? likepath : nullptr, narrowed);
+}
+
+int namenewfile(lookupfolder, int, const char*) {
+  return EINVAL;  // no file is made without a name here
 }
 
 void releasefile(int) {}
 
-void removeabandonedfiles(const char* folder, int (*istemporary)(const char* name, const char* stem),
-                          const char* stem) {
+// So many names looked at per save, and no more.
+constexpr int mostcandidates = 64;
+constexpr int mostentries = 4096;
+
+void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
+                          long long largest) {
+  char listed[longestpath];
+  if (!heldpath(folder, ".", listed, sizeof listed)) return;
   folderreader reader;
-  if (!openfolderreader(reader, folder && *folder ? folder : ".")) return;
+  if (!openfolderreader(reader, listed)) return;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   const unsigned long long tenminutes = 10ull * 60 * 10000000;
   const unsigned long long current = static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  int candidates = 0, entries = 0;
   while (const char* name = nextfolderentry(reader)) {
+    if (++entries > mostentries || candidates >= mostcandidates) break;
     if (!istemporary(name, stem)) continue;
+    candidates++;
     char path[longestpath];
     wchar_t wide[longestpath];
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!joined(folder, name, path, sizeof path) || !windowspath(path, wide, longestpath) ||
-        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!heldpath(folder, name, path, sizeof path) || !windowspath(path, wide, longestpath) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
       continue;
+    const unsigned long long size = static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     const unsigned long long written =
         static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-    if (current > written && current - written > tenminutes) DeleteFileW(wide);
+    if (size <= static_cast<unsigned long long>(largest) && current > written && current - written > tenminutes)
+      DeleteFileW(wide);
   }
   closefolderreader(reader);
 }
 
-int openinplace(const char* path, const fileinfo& looked, FILE*& stream) {
+int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream) {
   stream = nullptr;
+  char path[longestpath];
+  if (!heldpath(folder, name, path, sizeof path)) return -1;
   wchar_t wide[longestpath];
   if (isdevicename(path) || !windowspath(path, wide, longestpath)) return -1;
   HANDLE file =
@@ -408,7 +536,9 @@ int finishfile(FILE* stream, long long length, const fileinfo*) {
 // The new file takes the old one's place in one step: ReplaceFileW where there is an old file
 // (it keeps the old file's attributes and security), else a move written through to the disk.
 // A read-only file is not replaced, as Windows' own programs leave it.
-int replacefile(const char* from, const char* to) {
+int replacefile(lookupfolder folder, const char* fromname, const char* toname) {
+  char from[longestpath], to[longestpath];
+  if (!heldpath(folder, fromname, from, sizeof from) || !heldpath(folder, toname, to, sizeof to)) return ENAMETOOLONG;
   wchar_t source[longestpath], target[longestpath], fullsource[longestpath], fulltarget[longestpath];
   if (!windowspath(from, source, longestpath) || !windowspath(to, target, longestpath)) return ENAMETOOLONG;
   // The replacing calls take whole paths.
@@ -425,11 +555,16 @@ int replacefile(const char* from, const char* to) {
   return lasterror();
 }
 
-void syncfolderof(const char*) {}  // the move was written through
+void syncfolder(lookupfolder) {}  // the move was written through
 
 void removefile(const char* path) {
   wchar_t wide[longestpath];
   if (windowspath(path, wide, longestpath)) DeleteFileW(wide);
+}
+
+void removefilein(lookupfolder folder, const char* name) {
+  char path[longestpath];
+  if (heldpath(folder, name, path, sizeof path)) removefile(path);
 }
 
 void randomnoise(unsigned char* bytes, size_t count) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int longestpath = 4096;
-
 struct search {
   HANDLE handle;
   WIN32_FIND_DATAW entry;
@@ -81,7 +79,7 @@ int makefolder(const char* path) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
   if (CreateDirectoryW(wide, nullptr)) return 0;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return lasterror();
   DWORD attributes = GetFileAttributesW(wide);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EEXIST : ENOTDIR;
 }
@@ -116,11 +114,11 @@ int maywritefile(const char* path) {
   return 1;
 }
 
+// SetCurrentDirectoryW takes no \\?\ path: a long working folder is for a system with long paths on.
 int changefolder(const char* path) {
   wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
-  if (SetCurrentDirectoryW(wide)) return 0;
-  return exists(wide) ? ENOTDIR : ENOENT;
+  if (!windowspath(path, wide, longestpath, false)) return ENAMETOOLONG;
+  return SetCurrentDirectoryW(wide) ? 0 : lasterror();
 }
 
 // The player's folder gets its own copy of each data file and folder it lacks. A copy needs no
@@ -129,30 +127,34 @@ int changefolder(const char* path) {
 // the same volume; a symbolic link needs a privilege or developer mode; a junction serves
 // folders only. The data is small (the font and the icon, a few textures), so copying costs
 // little. A file the player puts there is kept.
-int linkdata(const char* path, const char* target, const char* program) {
+int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
+  const std::string named = shown ? shown : path;
   wchar_t copy[longestpath], original[longestpath];
-  if (!windowspath(path, copy, longestpath) || !windowspath(target, original, longestpath)) return 0;
+  if (!windowspath(path, copy, longestpath) || !windowspath(target, original, longestpath)) {
+    why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(ENAMETOOLONG);
+    return 0;
+  }
   if (exists(copy)) return 1;
   DWORD attributes = GetFileAttributesW(original);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     int error = makefolder(path);
     if (error && error != EEXIST) {
-      fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, path, strerror(error));
+      why = "cannot make the folder " + named + ": " + strerror(error);
       return 0;
     }
     folderreader reader;
     int done = 1;
     if (openfolderreader(reader, target)) {
       while (const char* name = nextfolderentry(reader))
-        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
-          done &=
-              linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), program);
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
+            !linkdata((std::string(path) + "/" + name).c_str(), (std::string(target) + "/" + name).c_str(), why,
+                      (named + "/" + name).c_str()))
+          done = 0;
       closefolderreader(reader);
     }
     return done;
   }
   if (CopyFileW(original, copy, TRUE) || GetLastError() == ERROR_FILE_EXISTS) return 1;
-  fprintf(stderr, "%s: cannot copy %s to %s: %s\n", program, target, path,
-          strerror(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO));
+  why = "cannot copy " + std::string(target) + " to " + named + ": " + strerror(lasterror());
   return 0;
 }

@@ -1,12 +1,15 @@
-// process.cpp: the running program's path, the player's data folder and the environment, on
-// Windows.
+// process.cpp: the running program's path, the player's data folder, the environment, Ctrl+C,
+// the frame loop, the arguments and what the player is told, on Windows.
 #include <io.h>
 
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows/windowsapi.h"
@@ -53,8 +56,9 @@ int hangupseen() {
 
 namespace {
 
+constexpr unsigned long long stopgracems = 500;
 volatile sig_atomic_t stops = 0;
-volatile sig_atomic_t savedstatus = -1;  // -1 until the settings are saved
+volatile unsigned long long firststopms = 0;
 char stopprogram[64] = "";
 
 void saystopped(int number) {
@@ -66,19 +70,23 @@ void saystopped(int number) {
   append(stopprogram);
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(savedstatus < 0 ? " ended it at once; the settings were not saved" : " ended it at once, the settings saved");
+  append(" ended it at once; the settings were not saved");
   line[length++] = '\n';
   _write(2, line, static_cast<unsigned>(length));
 }
 
 // The run time calls a console's Ctrl+C handler on a thread of its own and resets the handler
-// before each call. Windows knows no death by a signal: unsaved, the status is 128 + the number.
+// before each call. Windows knows no death by a signal: the status is 128 + the number.
 void notestop(int number) {
   signal(number, notestop);
-  stops = stops + 1;
-  if (stops < 2) return;
+  if (!stops) {
+    stops = 1;
+    firststopms = GetTickCount64();
+    return;
+  }
+  if (GetTickCount64() - firststopms < stopgracems) return;  // part of the first request
   saystopped(number);
-  _exit(savedstatus >= 0 ? savedstatus : 128 + number);
+  _exit(128 + number);
 }
 
 }  // namespace
@@ -99,9 +107,112 @@ void watchstopsignals(const char* program) {
 int stopseen() {
   return stops > 0;
 }
-
-void stopstatus(int status) {
-  savedstatus = status < 0 ? 1 : status;
+// Windows sends no hang-up; Ctrl+C and SIGTERM reach only the handlers of watchstopsignals.
+void ignoreendingsignals() {
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
 }
 
 void ignoreclosedpipes() {}
+
+int runframes(int (*frame)(), int (*end)()) {
+  while (frame()) {
+  }
+  return end();
+}
+
+int framesmaywait() {
+  return 1;
+}
+
+//--------------------------------------------------------------------------- the player
+namespace {
+
+std::wstring tellcaption;  // empty: standard error alone
+
+std::wstring widetext(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// UTF-16 as UTF-8, every character as it stands.
+std::string utf8text(const wchar_t* text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  out.resize(static_cast<size_t>(length - 1));
+  return out;
+}
+
+// The console a stream writes to, or null when it goes to a file or a pipe.
+HANDLE consoleof(FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// A window of this thread's that is shown, for the box to belong to; null when there is none.
+BOOL CALLBACK findshownwindow(HWND window, LPARAM found) {
+  if (!IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+HWND programwindow() {
+  HWND window = GetActiveWindow();
+  if (!window) EnumThreadWindows(GetCurrentThreadId(), findshownwindow, reinterpret_cast<LPARAM>(&window));
+  return window;
+}
+
+}  // namespace
+
+void tellinwindows(const char* caption) {
+  tellcaption = caption ? widetext(caption) : std::wstring();
+}
+
+// The box belongs to the program's window when one is open: that window takes no input until the
+// box is answered, and has the keyboard again afterwards. Without one the box stands alone.
+void tellplayer(telltype kind, const char* line) {
+  writetext(stderr, std::string(line) + "\n");
+  fflush(stderr);
+  if (tellcaption.empty()) return;
+  const UINT icon = kind == tellerror ? MB_ICONERROR : MB_ICONWARNING;
+  HWND owner = programwindow();
+  MessageBoxW(owner, widetext(line).c_str(), tellcaption.c_str(),
+              MB_OK | icon | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+int writetext(FILE* stream, std::string_view text) {
+  if (text.empty()) return 0;
+  HANDLE console = consoleof(stream);
+  if (!console) return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+  fflush(stream);  // what the stream holds comes first
+  const std::wstring wide = widetext(text);
+  for (size_t at = 0; at < wide.size();) {
+    DWORD written = 0, part = static_cast<DWORD>(wide.size() - at > 8192 ? 8192 : wide.size() - at);
+    if (!WriteConsoleW(console, wide.data() + at, part, &written, nullptr) || written == 0) return errno = EIO, -1;
+    at += written;
+  }
+  return 0;
+}
+
+std::vector<std::string> programarguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; i++) arguments.push_back(utf8text(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string nativepath(std::string path) {
+  for (auto& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}

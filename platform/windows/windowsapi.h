@@ -1,6 +1,6 @@
 // windowsapi.h: the system's headers for the sources of this folder, and only for them. Their
 // macros interface, near and far would rewrite the framework's names, so they go here; and the
-// two conversions every call of this folder needs.
+// conversions every call of this folder needs: paths, and the system's errors.
 #pragma once
 #include <windows.h>
 // built on windows.h
@@ -12,7 +12,15 @@
 
 #include <string>
 
+constexpr int longestpath = 4096;  // UTF-16 units of the longest path taken
+
 // A UTF-8 path as Windows takes it, '/' made '\', in a buffer of room units of the caller's (no
-// allocation); false when it does not fit or is no UTF-8.
-bool windowspath(const char* path, wchar_t* wide, int room);
-std::string utf8path(const wchar_t* path);  // a path of Windows' as UTF-8 with '/'
+// allocation); false when it does not fit or is no UTF-8. A path longer than MAX_PATH is made
+// whole and given the \\?\ form, which the file calls take up to 32767 units; extended false
+// keeps the plain form, for the calls that do not take it (the working folder).
+bool windowspath(const char* path, wchar_t* wide, int room, bool extended = true);
+std::string utf8path(const wchar_t* path);  // a path of Windows' as UTF-8 with '/', without the long form
+// A system error code as the C library's number, so that a message reads the same words on Windows
+// as on Linux; lasterror does so for GetLastError().
+int errnoof(DWORD code);
+int lasterror();

@@ -1,4 +1,6 @@
 // configtool_test.cpp: vantorel-config run as a process on real files of every kind.
+#include "app/configtool/configtool.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -513,6 +515,45 @@ TEST_F(ConfigTool, HelpForTheToolAndEachCommand) {
   EXPECT_EQ(readwholefile(cfg), defaults);
 }
 
+// The numbers of one line of a help text, from its start up to stop (or its end).
+std::vector<int> numbersin(const std::string& text, const std::string& start, const std::string& stop) {
+  std::vector<int> numbers;
+  size_t from = text.find(start);
+  if (from == std::string::npos) return numbers;
+  from += start.size();
+  size_t to = std::min(text.find(stop, from), text.find('\n', from));
+  std::string line = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  for (size_t i = 0; i < line.size();) {
+    if (!isdigit(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    numbers.push_back(std::stoi(line.substr(i), &used));
+    i += used;
+  }
+  return numbers;
+}
+
+// The help names exactly what the tables allow, so it cannot fall behind them.
+TEST_F(ConfigTool, HelpNamesTheValuesOfTheTables) {
+  std::vector<int> widths, heights;
+  for (const auto& r : resolutions) widths.push_back(r.width), heights.push_back(r.height);
+  const std::vector<int> bits(bitdepths.begin(), bitdepths.end());
+  const std::string set = tool({"help", "set"}).out, check = tool({"help", "check"}).out;
+  EXPECT_EQ(numbersin(set, "  width ", ";"), widths) << set;
+  EXPECT_EQ(numbersin(set, "also sets height (", ")"), heights) << set;
+  EXPECT_EQ(numbersin(set, "bits per pixel: ", "\n"), bits) << set;
+  EXPECT_EQ(numbersin(check, "width of ", " with"), widths) << check;
+  EXPECT_EQ(numbersin(check, ", bits ", ", every"), bits) << check;
+  const std::string named = std::to_string(configdefaults.width) + "x" + std::to_string(configdefaults.height) + ", " +
+                            std::to_string(configdefaults.bits) + " bits";
+  EXPECT_NE(tool({"help", "reset"}).out.find(named), std::string::npos) << named;
+  // And set takes each value the help names.
+  for (int width : widths) EXPECT_EQ(tool({"set", "width=" + std::to_string(width), cfg}).status, 0) << width;
+  for (int depth : bits) EXPECT_EQ(tool({"set", "bits=" + std::to_string(depth), cfg}).status, 0) << depth;
+}
+
 //--------------------------------------------------------------------------- check
 TEST_F(ConfigTool, CheckNamesEveryReason) {
   struct CheckCase {
@@ -554,6 +595,20 @@ TEST_F(ConfigTool, CheckNamesEveryReason) {
 }
 
 //--------------------------------------------------------------------------- the default file
+// The folder the tool looked in reaches the terminal escaped, whatever its name holds.
+TEST(ConfigToolDefault, TheFolderItLookedInIsEscaped) {
+  tempfolder folder;
+  const std::string bin = folder.file("b\033]0;owned\a\xe2\x80\xae");
+  fs::create_directories(bin);
+  fs::copy_file(toolpath(), bin + "/vantorel-config");
+  runresult r = runprocess({bin + "/vantorel-config", "show"});
+  EXPECT_EQ(r.status, 1);
+  const std::string shown = fs::canonical(folder.path).string() + "/b\\033]0;owned\\a\\342\\200\\256";
+  EXPECT_EQ(r.err.rfind("vantorel-config: no vantorel-setup found beside " + shown + " or in " + shown + "/", 0), 0u)
+      << testing::PrintToString(r.err);
+  EXPECT_EQ(r.err.find_first_of("\033\a"), std::string::npos) << testing::PrintToString(r.err);
+}
+
 TEST(ConfigToolDefault, FollowsTheSetupProgram) {
   tempfolder folder;
   fs::create_directories(folder.file("bin"));

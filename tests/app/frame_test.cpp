@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "tempfolder.h"
 #include "vantorel.h"
 #include "xserver.h"

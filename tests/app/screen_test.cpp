@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/app.h"
 #include "glcontext.h"
 #include "vantorel.h"
 
@@ -181,13 +182,13 @@ TEST_F(SetupScreen, ColourEditorOpensAndClosesOverFrames) {
   EXPECT_EQ(barpolygons(frame({SDLK_t})), 0);
   EXPECT_EQ(textcolor, 1);
   EXPECT_EQ(numofeditbars, 0);
-  EXPECT_EQ(menuitem[9].highlight, 3);
+  EXPECT_EQ(menuitem[9].highlight, highlighton);
   // Held T: no second toggle; three bars, each a gradient and a marker, two triangles apiece.
   EXPECT_EQ(barpolygons(frame({SDLK_t})), 12);
   EXPECT_EQ(textcolor, 1);
   EXPECT_EQ(numofeditbars, 3);
-  EXPECT_EQ(menuitem[9].highlight, 3);
-  EXPECT_EQ(menuitem[10].highlight, 3);
+  EXPECT_EQ(menuitem[9].highlight, highlighton);
+  EXPECT_EQ(menuitem[10].highlight, highlighton);
   EXPECT_EQ(barpolygons(frame({})), 12);
   // The closing frame fills the bars but neither handles nor draws them.
   EXPECT_EQ(barpolygons(frame({SDLK_t}, 300, 40, 1)), 0);

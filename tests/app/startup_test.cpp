@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
 #include "asuser.h"
 #include "tempfolder.h"
 #include "vantorel.h"
@@ -112,4 +113,42 @@ TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
   }
   for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR"})
     unsetenv(name);
+}
+
+// The one line of a failed start carries what the environment said (DISPLAY, WAYLAND_DISPLAY, and
+// SDL_VIDEODRIVER in SDL's own reason) escaped: a player's variable never writes terminal codes.
+TEST(SetupStartup, TheFailureLineEscapesTheEnvironment) {
+  struct escapecase {
+    const char* driver;
+    const char* variable;  // the display variable set to value
+    const char* value;
+    const char* shown;  // how the line must show value
+  };
+  constexpr escapecase cases[] = {
+      {"x11", "DISPLAY", "/nowhere\033]0;owned\a\n:0", "(DISPLAY=/nowhere\\033]0;owned\\a\\n:0)\n"},
+      {"wayland", "WAYLAND_DISPLAY",
+       "w\033[2J\r\xc2\x9b"
+       "0",
+       "(WAYLAND_DISPLAY=w\\033[2J\\r\\302\\2330)\n"},
+      {"x11\033[2J\n", "DISPLAY", "/nowhere:0", "(DISPLAY=/nowhere:0)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printablename(c.value));
+    tempfolder folder;
+    setenv("SDL_VIDEODRIVER", c.driver, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv(c.variable, c.value, 1);
+    testing::internal::CaptureStderr();
+    int status = SDL_main(0, nullptr);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors.rfind("vantorel-setup: cannot initialise SDL video: ", 0), 0u) << printablename(errors);
+    EXPECT_NE(errors.find(c.shown), std::string::npos) << printablename(errors);
+    for (size_t i = 0; i + 1 < errors.size(); i++)
+      EXPECT_FALSE(static_cast<unsigned char>(errors[i]) < 0x20 || errors[i] == 0x7f ||
+                   (errors[i] == '\xc2' && static_cast<unsigned char>(errors[i + 1]) < 0xa0))
+          << "a raw control at " << i << ": " << printablename(errors);
+  }
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
 }

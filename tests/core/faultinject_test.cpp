@@ -56,14 +56,18 @@ void removetemporaries() {
   for (const auto& name : temporaries()) std::filesystem::remove(name);
 }
 
-class SaveFaults : public testing::Test {
+// Each test runs twice: with the file of no name that a save makes where the system offers one,
+// and with the named temporary file of a file system without them.
+class SaveFaults : public testing::TestWithParam<bool> {
  protected:
+  bool unnamed() const { return GetParam(); }
   tempfolder folder;
   std::string oldfile, newfile;
   std::vector<std::string> calls;  // the file calls of one save, in order
   int renamecall = 0;              // the one that makes the new file the file
 
   void SetUp() override {
+    refuseunnamedfiles(!unnamed());
     settings(800);
     ASSERT_EQ(saveconfig(), 1);
     oldfile = readwholefile("hwconfig.cfg");
@@ -78,11 +82,12 @@ class SaveFaults : public testing::Test {
     ASSERT_NE(oldfile, newfile);
     for (int call = 1; call <= counted; ++call) {
       calls.push_back(faultcallname(call));
-      if (calls.back() == "rename") renamecall = call;
+      if (calls.back() == "renameat") renamecall = call;
     }
     ASSERT_GT(renamecall, 0) << "the save never renames its temporary file";
     writewholefile("hwconfig.cfg", oldfile);
   }
+  void TearDown() override { refuseunnamedfiles(false); }
 
   std::string file() { return readwholefile("hwconfig.cfg"); }
   bool temporaryleft() { return !temporaries().empty(); }
@@ -92,11 +97,12 @@ class SaveFaults : public testing::Test {
 int errorfor(const std::string& call) {
   if (call == "fdopen" || call == "fopen") return ENOMEM;
   if (call == "fsync") return EIO;
-  if (call == "rename") return EXDEV;
+  if (call == "renameat") return EXDEV;
+  if (call == "linkat") return EMLINK;
   return ENOSPC;
 }
 
-TEST_F(SaveFaults, FailureAtEveryCallKeepsTheOldFileAndSaysWhy) {
+TEST_P(SaveFaults, FailureAtEveryCallKeepsTheOldFileAndSaysWhy) {
   for (bool unbuffered : {false, true}) {
     for (int call = 1; call <= static_cast<int>(calls.size()); ++call) {
       const std::string& name = calls[call - 1];
@@ -131,7 +137,7 @@ size_t stepat(const std::vector<std::string>& steps, const std::string& step, si
 
 // A save that has returned lasts through a power cut: the file's bytes reach the disk before the
 // rename makes them the settings, and the rename reaches it before the save returns.
-TEST_F(SaveFaults, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
+TEST_P(SaveFaults, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
   armfaults({});
   ASSERT_EQ(saveconfig(), 1);
   std::vector<std::string> steps;  // every call, with what its descriptor names where it matters
@@ -141,7 +147,7 @@ TEST_F(SaveFaults, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
   size_t written = 0;  // just after the flush that writes the last bytes
   for (size_t at = 0; at < steps.size(); ++at)
     if (steps[at] == "fflush") written = at + 1;
-  const size_t renamed = stepat(steps, "rename", 0);
+  const size_t renamed = stepat(steps, "renameat", 0);
   ASSERT_GT(written, 0u) << "the save never flushes its stream";
   ASSERT_LT(renamed, steps.size()) << "the save never renames";
   EXPECT_LT(stepat(steps, "fsync a regular file", written), renamed)
@@ -149,7 +155,7 @@ TEST_F(SaveFaults, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
   EXPECT_LT(stepat(steps, "fsync a folder", renamed), steps.size()) << "the folder is not synced after the rename";
 }
 
-TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
+TEST_P(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
   int kills = 0, partial = 0;
   for (bool unbuffered : {false, true}) {
     int writes = 0;
@@ -178,7 +184,9 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
       EXPECT_LE(left.size(), 1u);
       for (const auto& entry : left)
         EXPECT_EQ(entry[0], '.') << entry << ": a killed save left a name that is not hidden";
-      if (name == "fputc") {
+      if (name == "fputc" && unnamed()) {
+        EXPECT_EQ(left.size(), 0u) << "a save killed while writing a file of no name left one";
+      } else if (name == "fputc") {
         ++writes;
         ASSERT_EQ(left.size(), 1u) << "a save killed while writing leaves its temporary file";
         const uintmax_t size = std::filesystem::file_size(left[0]);
@@ -190,17 +198,19 @@ TEST_F(SaveFaults, KilledAtEveryCallLeavesOneWholeFile) {
       }
     }
   }
-  // A save after all that goes through and removes what the killed ones left: no save holds
-  // those files any more.
-  settings(640);
-  ASSERT_EQ(saveconfig(), 1);
+  // The saves after all that go through and remove what the killed ones left, as no save holds
+  // those files any more: each looks at a bounded number of them, so a few saves may be needed.
+  const size_t leftover = temporaries().size();
+  size_t saves = 0;
+  for (settings(640); saves < 100 && !temporaries().empty(); saves++) ASSERT_EQ(saveconfig(), 1);
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  EXPECT_LE(saves, leftover / 64 + 1) << leftover << " files left by killed saves";
   EXPECT_EQ(file().size(), 444u);
   std::cout << "[ figures  ] " << calls.size() << " file calls per save, " << kills << " runs killed, " << partial
             << " of them with a half-written temporary file\n";
 }
 
-TEST_F(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
+TEST_P(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
   // A child saves two different settings in turn as fast as it can; it is killed after a random
   // wait, over and over. Whatever the moment, the file is one of the two complete files.
   settings(1280);
@@ -230,8 +240,14 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
   }
   std::cout << "[ figures  ] " << runs << " runs killed at random, " << insidesave
             << " of them in the middle of a save\n";
-  EXPECT_GT(insidesave, 0) << "no kill landed inside a save; the test proved nothing";
+  // A file of no name is left by no kill but one between its naming and its rename.
+  if (!unnamed()) {
+    EXPECT_GT(insidesave, 0) << "no kill landed inside a save; the test proved nothing";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaveFaults, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Unnamed" : "Named"; });
 
 // A file system of its own, a few pages large, for the failures root cannot write past.
 class SmallFileSystem : public testing::Test {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -287,4 +289,77 @@ TEST(GameFolder, TheRunningTestFindsItsOwnWritableFolder) {
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_EQ(std::string(now), want) << (argv0 ? argv0 : "no argv[0]");
   }
+}
+
+// A data home whose path leaves no room for the names the game folder holds (near the system's
+// 4 kB limit) is refused in one line before a folder is made: a start that fails part way leaves
+// nothing behind.
+TEST(GameFolder, APathTooLongForTheFolderMakesNothing) {
+  installedgame game;
+  game.allow(0, 0);
+  writewholefile(game.install + "/a-data-file-of-a-longer-name.dat", "data");
+  const size_t limit = PATH_MAX - 1;  // the longest path the system takes
+  const std::string inside = "/vantorel/";
+  for (size_t room : {size_t{0}, size_t{5}, std::string("hwconfig.cfg").size() - 1, std::string("hwconfig.cfg").size(),
+                      std::string("a-data-file-of-a-longer-name.dat").size() - 1}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes of a name");
+    std::string datahome = game.home;
+    while (datahome.size() + inside.size() + room < limit)
+      datahome += "/" + std::string(std::min<size_t>(200, limit - inside.size() - room - datahome.size() - 1), 'd');
+    ASSERT_EQ(datahome.size() + inside.size() + room, limit);
+    playerrun run = runasplayer(game.exe.c_str(), nullptr, game.home.c_str(), datahome.c_str());
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(
+        run.errors.rfind("prog: cannot use the game folder " + datahome + "/vantorel: File name too long (for ", 0), 0u)
+        << run.errors.substr(run.errors.size() > 200 ? run.errors.size() - 200 : 0);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(game.home)) << "the start left folders behind";
+  }
+}
+
+// A data home of hostile names: every line that names the folder shows it escaped, and not one
+// terminal code reaches stderr. The folder is the player's but read-only, so no data can be linked.
+TEST(GameFolder, HostileFolderNamesReachTheTerminalEscaped) {
+  installedgame game;
+  game.allow(0, 0);
+  const std::string hostile = "/x\033]0;owned\a\xe2\x80\xae";
+  const std::string datahome = game.home + hostile, folder = datahome + "/vantorel";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms(0500));
+  if (geteuid() == 0)
+    for (const std::string& path : {datahome, folder})
+      if (chown(path.c_str(), playeruid, playeruid) != 0) ADD_FAILURE() << "chown " << path;
+  playerrun run = runasplayer(game.exe.c_str(), nullptr, game.home.c_str(), datahome.c_str());
+  std::filesystem::permissions(folder, std::filesystem::perms(0700));
+  EXPECT_NE(
+      run.errors.find("prog: cannot link " + game.home + "/x\\033]0;owned\\a\\342\\200\\256/vantorel/font.bmp to " +
+                      game.install + "/font.bmp: Permission denied\n"),
+      std::string::npos)
+      << printablename(run.errors);
+  EXPECT_EQ(run.errors.find_first_of("\033\a"), std::string::npos) << printablename(run.errors);
+  EXPECT_EQ(run.errors.find("\xe2\x80\xae"), std::string::npos) << printablename(run.errors);
+}
+
+// A start whose folders were made but whose data cannot be linked into them (a file system out of
+// inodes after the two folders) ends there and takes away what it made.
+TEST(GameFolder, AStartThatCannotLinkItsDataRemovesTheFoldersItMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  installedgame game;
+  game.allow(0, 0);
+  const std::string small = game.root.file("small");
+  std::filesystem::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+  struct unmount {
+    std::string path;
+    ~unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmounted{small};
+  ASSERT_EQ(chown(small.c_str(), playeruid, playeruid), 0);
+  playerrun run = runasplayer(game.exe.c_str(), nullptr, game.home.c_str(), (small + "/data").c_str());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("prog: cannot link " + small + "/data/vantorel/font.bmp to " + game.install +
+                            "/font.bmp: No space left on device\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(small)) << "the start left its folders";
 }

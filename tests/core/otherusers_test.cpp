@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t stranger = 4242;  // neither root nor the saver
+
+// How a refusal names the owners of the planted links: by name and number, by number alone for a
+// user of no name.
+std::string ownerwords(uid_t owner) {
+  return owner == stranger ? "uid 4242" : "nobody (uid " + std::to_string(owner) + ")";
+}
+
 const std::string victimbytes = "the victim's own bytes\n";
 
 enum saver { asroot, asnobody };
@@ -144,7 +154,7 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       if (c.refusedlink) {
         EXPECT_EQ(r.status, 0) << "the save went through";
         EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
-                             " belongs to " + ownername(c.owner) + ", not to you or root\n");
+                             " belongs to " + ownerwords(c.owner) + ", not to you or root\n");
         EXPECT_EQ(folderstate(row.path), before);
         EXPECT_EQ(readwholefile("victim"), victimbytes);
       } else {
@@ -155,8 +165,6 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       }
     }
   }
-  EXPECT_EQ(ownername(stranger), "uid 4242");
-  EXPECT_EQ(ownername(unprivilegeduid), "nobody (uid 65534)");
 }
 
 // The command-line tool run by root on a player's file that is a link to a root-only file (as
@@ -168,10 +176,252 @@ TEST_F(OtherUsers, TheToolRefusesAPlayersLinkForRoot) {
   plantlink(row.file("secret"), "hwconfig.cfg", unprivilegeduid);
   runresult r = runprocess({builddir() + "/vantorel-config", "set", "sound=0", row.file("hwconfig.cfg")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vantorel-config: cannot save " + row.file("hwconfig.cfg") + ": the symbolic link " +
+  EXPECT_EQ(r.err, "vantorel-config: cannot read " + row.file("hwconfig.cfg") + ": the symbolic link " +
                        row.file("hwconfig.cfg") + " belongs to nobody (uid 65534), not to you or root\n");
   EXPECT_EQ(readwholefile("secret"), victimbytes);
   EXPECT_EQ(dotnames(row.path), std::vector<std::string>{});
+}
+
+//--------------------------------------------------------------------------- every folder of a path
+// A row's world: root's vault (a root-only folder holding root's settings, a backup and a file
+// named as a save's temporary), a player's home, and a folder of uid 4242.
+struct world {
+  std::string top, vault, home, theirs;
+  explicit world(const std::string& at) : top(at) {
+    vault = top + "/vault";
+    home = top + "/home";
+    theirs = top + "/theirs";
+    EXPECT_EQ(mkdir(top.c_str(), 0755), 0) << top;
+    EXPECT_EQ(mkdir(vault.c_str(), 0700), 0);
+    for (const char* name : {"/hwconfig.cfg", "/.hwconfig.backup", "/.hwconfig.cfg.vantorel-save-Abcdefgh"}) {
+      writewholefile(vault + name, victimbytes);
+      chmod((vault + name).c_str(), 0600);
+    }
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // long abandoned
+    utimensat(AT_FDCWD, (vault + "/.hwconfig.cfg.vantorel-save-Abcdefgh").c_str(), old, 0);
+    for (const std::string& folder : {home, home + "/.local", home + "/.local/share", home + "/mine"}) {
+      EXPECT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+      own(folder, unprivilegeduid);
+    }
+    EXPECT_EQ(mkdir(theirs.c_str(), 0755), 0);
+    own(theirs, stranger);
+  }
+};
+
+struct PathCase {
+  const char* what;
+  saver who;
+  std::function<void(const world&)> prepare;
+  const char* path;     // below the row's folder
+  const char* refused;  // the end of the one line, with @ for the row's folder; nullptr: saved and read
+};
+
+std::string expanded(std::string text, const std::string& top) {
+  for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, top);
+  return text;
+}
+
+// Root (or a player) saving or reading through a path of which some folder, or the link or file
+// at its end, another user could have put there: refused in one line, status 1 for the tool,
+// nothing of the file shown, and nothing written or removed anywhere. The player's own links, and
+// root's in root's folders, keep working.
+TEST_F(OtherUsers, NoFolderOfAPathIsAnotherUsersToSteer) {
+  const PathCase cases[] = {
+      {"the player's game folder made a link to root's folder", asroot,
+       [](const world& w) { plantlink(w.vault, w.home + "/.local/share/vantorel", unprivilegeduid); },
+       "home/.local/share/vantorel/hwconfig.cfg",
+       "the symbolic link @/home/.local/share/vantorel belongs to nobody (uid 65534), not to you or root"},
+      {"a folder higher up made a link", asroot,
+       [](const world& w) {
+         fs::create_directories(w.top + "/fake/share/vantorel");
+         plantlink(w.vault, w.top + "/fake/share/vantorel/x", 0);
+         fs::remove_all(w.home + "/.local");
+         plantlink(w.top + "/fake", w.home + "/.local", unprivilegeduid);
+       },
+       "home/.local/share/vantorel/x/hwconfig.cfg",
+       "the symbolic link @/home/.local belongs to nobody (uid 65534), not to you or root"},
+      {"a link to root's file, the player's, in the player's folder", asroot,
+       [](const world& w) { plantlink(w.vault + "/hwconfig.cfg", w.home + "/mine/hwconfig.cfg", unprivilegeduid); },
+       "home/mine/hwconfig.cfg",
+       "the symbolic link @/home/mine/hwconfig.cfg belongs to nobody (uid 65534), not to you or root"},
+      {"root's link hard-linked into the player's folder", asroot,
+       [](const world& w) {
+         plantlink(w.vault + "/hwconfig.cfg", w.top + "/rootslink", 0);
+         EXPECT_EQ(
+             linkat(AT_FDCWD, (w.top + "/rootslink").c_str(), AT_FDCWD, (w.home + "/mine/hwconfig.cfg").c_str(), 0), 0);
+       },
+       "home/mine/hwconfig.cfg",
+       "the symbolic link @/home/mine/hwconfig.cfg of root (uid 0) has 2 names (hard links), so another user may "
+       "have put it there"},
+      {"root's link alone in the player's folder", asroot,
+       [](const world& w) { plantlink(w.vault + "/hwconfig.cfg", w.home + "/mine/hwconfig.cfg", 0); },
+       "home/mine/hwconfig.cfg",
+       "the symbolic link @/home/mine/hwconfig.cfg of root (uid 0) lies in a folder of nobody (uid 65534), who may "
+       "have put it there"},
+      {"root's file hard-linked into the player's folder", asroot,
+       [](const world& w) {
+         EXPECT_EQ(link((w.vault + "/hwconfig.cfg").c_str(), (w.home + "/mine/hwconfig.cfg").c_str()), 0);
+       },
+       "home/mine/hwconfig.cfg",
+       "the file @/home/mine/hwconfig.cfg of root (uid 0) has 2 names (hard links), so another user may have put it "
+       "there"},
+      {"the player's folder in a folder of another user", asnobody,
+       [](const world& w) {
+         fs::create_directory(w.theirs + "/vantorel");
+         own(w.theirs + "/vantorel", unprivilegeduid);
+         writewholefile(w.theirs + "/vantorel/hwconfig.cfg", victimbytes);
+         own(w.theirs + "/vantorel/hwconfig.cfg", unprivilegeduid);
+       },
+       "theirs/vantorel/hwconfig.cfg",
+       "the folder @/theirs/vantorel of nobody (uid 65534) lies in a folder of uid 4242, who may have put it there"},
+      {"another user's link above the player's folder", asnobody,
+       [](const world& w) { plantlink(w.home + "/mine", w.theirs + "/data", stranger); }, "theirs/data/hwconfig.cfg",
+       "the symbolic link @/theirs/data belongs to uid 4242, not to you or root"},
+      {"the player's own links, for the player", asnobody,
+       [](const world& w) {
+         plantlink(w.home + "/mine", w.home + "/.local/share/vantorel", unprivilegeduid);
+         plantlink("settings.cfg", w.home + "/mine/hwconfig.cfg", unprivilegeduid);
+       },
+       "home/.local/share/vantorel/hwconfig.cfg", nullptr},
+      {"root's own links in root's folders", asroot,
+       [](const world& w) {
+         fs::create_directory(w.top + "/rootdir");
+         plantlink(w.top + "/rootdir", w.top + "/rootlink", 0);
+       },
+       "rootlink/hwconfig.cfg", nullptr},
+  };
+  newsettings();
+  ASSERT_EQ(saveconfigto(root.file("want.cfg").c_str(), "test"), 1);
+  const std::string want = readwholefile(root.file("want.cfg"));
+  int rows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", by " + savername(c.who));
+    const world w(root.file("path" + std::to_string(++rows)));
+    c.prepare(w);
+    ASSERT_EQ(chdir(w.top.c_str()), 0);
+    const std::string path = w.top + "/" + c.path, before = folderstate(w.top);
+    runresult saved = runas(c.who, [&] {
+      newsettings();
+      return saveconfigto(path.c_str(), "vantorel-setup");
+    });
+    runresult loaded = runas(c.who, [&] {
+      config.width = 1;
+      return loadconfigfrom(path.c_str());
+    });
+    std::vector<runresult> tools;
+    for (const char* command : {"show", "check"})
+      tools.push_back(runas(c.who, [&] {
+        const std::string tool = builddir() + "/vantorel-config";
+        execl(tool.c_str(), "vantorel-config", command, path.c_str(), static_cast<char*>(nullptr));
+        return 127;
+      }));
+    ASSERT_NE(saved.status, cannotswitchuser);
+    if (!c.refused) {
+      EXPECT_EQ(saved.status, 1) << saved.err;
+      EXPECT_EQ(saved.err, "");
+      EXPECT_EQ(loaded.status, 4) << "the file saved was not read back";
+      for (const auto& tool : tools) EXPECT_EQ(tool.err.find("cannot read"), std::string::npos) << tool.err;
+      fileinfo info;
+      EXPECT_EQ(lookupfile(path.c_str(), info), 0);
+      EXPECT_EQ(readwholefile(path), want);
+      continue;
+    }
+    const std::string why = expanded(c.refused, w.top);
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(saved.err, "vantorel-setup: cannot save " + path + ": " + why + "\n");
+    EXPECT_EQ(loaded.status, 0) << "the reader took the file";
+    for (const auto& tool : tools) {
+      EXPECT_EQ(tool.status, 1);
+      EXPECT_EQ(tool.out, "") << "something of the file was shown";
+      EXPECT_EQ(tool.err, "vantorel-config: cannot read " + path + ": " + why + "\n");
+    }
+    EXPECT_EQ(folderstate(w.top), before) << "something was written or removed";
+  }
+}
+
+// renameat2's RENAME_EXCHANGE: two names trade places in one step.
+int exchange(const std::string& a, const std::string& b) {
+  return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */));
+}
+
+// A process that swaps two names as fast as it can until it is killed, as the given user.
+pid_t swapper(uid_t uid, const std::string& a, const std::string& b) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(cannotswitchuser);
+    for (;;) exchange(a, b);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The same paths while the player swaps the link to root's folder with a folder of their own
+// beside 200 saves by root, and while another user swaps a link above a player's game folder
+// beside 200 first starts and saves of the player: the save lands in the player's own folder or
+// is refused, never elsewhere, and nothing is left behind.
+TEST_F(OtherUsers, SwappingLinksAtTheSaveChangesNothingOfOthers) {
+  struct RaceCase {
+    const char* what;
+    saver who;
+    uid_t attacker;
+  };
+  constexpr RaceCase races[] = {{"the player against root's saves", asroot, unprivilegeduid},
+                                {"another user against the player's starts", asnobody, stranger}};
+  for (const auto& race : races) {
+    SCOPED_TRACE(race.what);
+    const world w(root.file(race.who == asroot ? "race1" : "race2"));
+    std::string game, a, b, install = w.top + "/install";
+    ASSERT_EQ(mkdir(install.c_str(), 0755), 0);
+    writewholefile(install + "/font.bmp", "font");
+    if (race.who == asroot) {  // the player's folder and a link to root's, trading places
+      game = w.home + "/.local/share/vantorel";
+      a = game;
+      b = w.home + "/.local/share/evil";
+      ASSERT_EQ(mkdir(game.c_str(), 0700), 0);
+      own(game, unprivilegeduid);
+      plantlink(w.vault, b, unprivilegeduid);
+    } else {  // the player's data folder behind a link of another user's, trading places with one to theirs
+      game = w.theirs + "/data/vantorel";
+      a = w.theirs + "/data";
+      b = w.theirs + "/evil";
+      fs::create_directory(w.theirs + "/open");
+      own(w.theirs + "/open", stranger);
+      chmod((w.theirs + "/open").c_str(), 0777);
+      plantlink(w.home + "/mine", a, stranger);
+      plantlink(w.theirs + "/open", b, stranger);
+    }
+    const std::string vault = folderstate(w.vault), open = race.who == asnobody ? folderstate(w.theirs + "/open") : "";
+    pid_t attacker = swapper(race.attacker, a, b);
+    int saved = 0, refused = 0;
+    for (int round = 0; round < 200; round++) {
+      runresult r = runas(race.who, [&] {
+        newsettings();
+        if (race.who == asnobody && !preparegamefolder(game.c_str(), install.c_str(), "prog")) return 2;
+        return saveconfigto((game + "/hwconfig.cfg").c_str(), "vantorel-setup");
+      });
+      ASSERT_NE(r.status, cannotswitchuser);
+      saved += r.status == 1;
+      refused += r.status != 1;
+    }
+    stop(attacker);
+    std::cout << "[ figures  ] " << race.what << ": " << saved << " of 200 saved, " << refused << " refused\n";
+    EXPECT_EQ(folderstate(w.vault), vault) << "root's folder changed";
+    if (race.who == asnobody) {
+      EXPECT_EQ(folderstate(w.theirs + "/open"), open) << "the player's files went into the other user's folder";
+      EXPECT_EQ(saved, 0) << "a folder behind another user's link was used";
+    } else {
+      EXPECT_GT(saved, 0) << "the attacker never let a save through; the race proved little";
+      const std::string mine = fs::is_symlink(a) ? b : a;
+      EXPECT_EQ(dotnames(mine), std::vector<std::string>{}) << "a temporary file was left";
+      struct stat made;
+      ASSERT_EQ(lstat((mine + "/hwconfig.cfg").c_str(), &made), 0);
+      EXPECT_EQ(made.st_uid, unprivilegeduid) << "root's new file in the player's folder is not the player's";
+    }
+  }
 }
 
 //--------------------------------------------------------------------------- the player's folder
@@ -238,7 +488,24 @@ TEST_F(PlayerFolder, OnlyAFolderOfThePlayersOwnIsUsedOrMade) {
       {"root with the player's home and folder", asroot,
        [this](const std::string&, const std::string& folder) { makeasplayer(folder); },
        "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0700; it must be yours and "
-       "writable by no one else: move it away, and a new one is made on the next start"},
+       "writable by no one else: run the program as that user, or set XDG_DATA_HOME to a folder of yours"},
+      {"root with the player's folder open to all", asroot,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         chmod(folder.c_str(), 0777);
+       },
+       "cannot use the game folder @GAME: it belongs to nobody (uid 65534) with mode 0777; it must be yours and "
+       "writable by no one else: run the program as that user, or set XDG_DATA_HOME to a folder of yours"},
+      {"root with another user's folder in its own data home", asroot,
+       [this](const std::string&, const std::string& folder) {
+         makeasplayer(folder);
+         for (fs::path at = fs::path(folder).parent_path(); at.filename() != "home"; at = at.parent_path())
+           own(at.string(), 0);  // root's own data home, down to the folder
+         own(fs::path(folder).parent_path().parent_path().parent_path().string(), 0);
+         own(folder, stranger);
+       },
+       "cannot use the game folder @GAME: it belongs to uid 4242 with mode 0700; it must be yours and writable by no "
+       "one else: move it away, and a new one is made on the next start"},
       {"another user's folder open to all", asnobody,
        [this](const std::string&, const std::string& folder) {
          makeasplayer(folder);
@@ -415,7 +682,7 @@ int renamecall() {
   disarmfaults();
   unlink("count.cfg");
   for (int call = 1; call <= calls; call++)
-    if (std::string(faultcallname(call)) == "rename") return call;
+    if (std::string(faultcallname(call)) == "renameat") return call;
   return 0;
 }
 
@@ -428,9 +695,21 @@ void killedsave(saver who, const char* name, int call) {
   EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
 }
 
-// Fifty saves killed before their rename, then one good save: only the temporaries of saves that
-// still run stay, and nothing that is not a save's own by name and owner is touched.
-TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
+// A name of the exact pattern of a save's temporary files, for the rows.
+std::string temporaryof(const std::string& file, const std::string& letters) {
+  return "." + file + ".vantorel-save-" + letters;
+}
+
+void abandon(const std::string& path) {
+  const struct timespec longago[2] = {{1000000000, 0}, {1000000000, 0}};  // abandoned by any measure
+  utimensat(AT_FDCWD, path.c_str(), longago, AT_SYMLINK_NOFOLLOW);
+}
+
+// Twenty saves killed just before their rename, then good saves: what the killed saves left goes,
+// and only that. The player's own copies (whatever their names), another user's file, a file held
+// by a save still writing, one larger than a settings file, one of two names, a FIFO, and the
+// temporaries of another file's saves all stay, though most of them share the start of the name.
+TEST_F(OtherUsers, TheSweepRemovesOnlyWhatASaveMade) {
   int rows = 0;
   for (saver who : {asroot, asnobody}) {
     SCOPED_TRACE(std::string("saved by ") + savername(who));
@@ -439,22 +718,44 @@ TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
     ASSERT_GT(call, 0);
     writewholefile("hwconfig.cfg", victimbytes);
     own("hwconfig.cfg", saveruid(who));
-    for (int kill = 0; kill < 50; kill++) killedsave(who, "hwconfig.cfg", call);
-    ASSERT_EQ(dotnames(row.path).size(), 50u);
-    // What stays: a save still writing (it holds its file's lock), another user's file of the same
-    // pattern, the saver's files of other names, and the temporary of another file's save.
-    const std::vector<std::string> kept = {".hwconfig.Runnin", ".hwconfig.Strang", ".hwconfig.cfg.tmp",
-                                           ".hwconfig.short",  ".other.cf.Abcdef", "hwconfig.Abcdef"};
+    for (int kill = 0; kill < 20; kill++) killedsave(who, "hwconfig.cfg", call);
+    ASSERT_EQ(dotnames(row.path).size(), 20u);
+    const std::string running = temporaryof("hwconfig.cfg", "Runnin12"),
+                      twonames = temporaryof("hwconfig.cfg", "Twonames");
+    const std::vector<std::string> kept = {".hwconfig.backup",
+                                           ".hwconfig.090101",
+                                           ".hwconfig.zzzzzz",
+                                           ".hwconfig.cfg.tmp",
+                                           running,
+                                           temporaryof("hwconfig.cfg", "Strange1"),
+                                           temporaryof("hwconfig.cfg", "Largefil"),
+                                           twonames,
+                                           temporaryof("hwconfig.cfg", "FifoFifo"),
+                                           temporaryof("hwconfig.cfg", "short"),
+                                           temporaryof("hwconfig.cfg", "Abcdefg!"),
+                                           temporaryof("hwconfig.cfg", "Abcdefgh.cfg"),
+                                           "twonames.cfg"};
+    const std::string others = temporaryof("hwconfig.old", "Abcdefgh");  // another file's, until it is saved
+    writewholefile(others, others);
+    own(others, saveruid(who));
+    abandon(others);
     for (const auto& name : kept) {
-      writewholefile(name, name);
-      own(name, name == ".hwconfig.Strang" ? stranger : saveruid(who));
+      if (name == temporaryof("hwconfig.cfg", "FifoFifo")) {
+        ASSERT_TRUE(makenode("fifo", name));
+      } else if (name == "twonames.cfg") {
+        ASSERT_EQ(link(twonames.c_str(), name.c_str()), 0);
+      } else {
+        writewholefile(name, name == temporaryof("hwconfig.cfg", "Largefil") ? std::string(445, 'x') : name);
+      }
+      own(name, name == temporaryof("hwconfig.cfg", "Strange1") ? stranger : saveruid(who));
+      abandon(name);
     }
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t running = fork();
-    ASSERT_GE(running, 0);
-    if (running == 0) {
-      int fd = open(".hwconfig.Runnin", O_RDONLY);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {  // a save still writing holds its file
+      int fd = open(running.c_str(), O_RDONLY);
       flock(fd, LOCK_EX);
       if (write(ready[1], "x", 1) != 1) _exit(1);
       pause();
@@ -465,48 +766,134 @@ TEST_F(OtherUsers, AGoodSaveRemovesWhatKilledSavesLeft) {
     std::vector<std::string> before;
     for (const auto& name : kept) before.push_back(entrystate(name));
     runresult r = runas(who, [] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); });
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    // A save of another file leaves this file's temporaries alone.
+    for (int kill = 0; kill < 3; kill++) killedsave(who, "hwconfig.cfg", call);
+    const std::vector<std::string> leftover = dotnames(row.path);
+    runresult other = runas(who, [] { return saveconfigto("hwconfig.old", "vantorel-setup"); });
+    EXPECT_EQ(other.status, 1) << other.err;
+    stop(holder);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_EQ(r.status, 1) << r.err;
     std::vector<std::string> after;
     for (const auto& name : kept) after.push_back(entrystate(name));
     EXPECT_EQ(after, before);
-    std::vector<std::string> dots;
-    for (const auto& name : kept)
-      if (name[0] == '.') dots.push_back(name);
-    std::sort(dots.begin(), dots.end());
-    EXPECT_EQ(dotnames(row.path), dots);
+    EXPECT_EQ(leftover.size(), kept.size() - 1 + 1 + 3) << "the save of hwconfig.cfg left more, or less, than kept";
+    std::vector<std::string> left = dotnames(row.path);
+    EXPECT_EQ(left.size(), leftover.size() - 1) << "the save of hwconfig.old removed more than its own temporary";
+    EXPECT_FALSE(fs::exists(others)) << "hwconfig.old's own temporary stayed";
   }
 }
 
-// The temporary file's name starts with the first 8 bytes of the file's name, cut back to the
-// start of a UTF-8 character that would not fit whole.
-TEST_F(OtherUsers, TheTemporaryNameNeverCutsACharacter) {
+// Files named exactly like abandoned temporaries, 300 of them: each save looks at a bounded number
+// of names, so that a folder filled with them costs a save a bounded time, and a few saves clear
+// them all.
+TEST_F(OtherUsers, TheSweepLooksAtABoundedNumberOfNamesPerSave) {
+  rowfolder row(root, "many", asroot);
+  writewholefile("hwconfig.cfg", victimbytes);
+  constexpr int files = 300;
+  for (int i = 0; i < files; i++) {
+    char letters[9];
+    snprintf(letters, sizeof letters, "Many%04d", i);
+    const std::string name = temporaryof("hwconfig.cfg", letters);
+    writewholefile(name, "x");
+    abandon(name);
+  }
+  std::vector<size_t> left = {dotnames(row.path).size()};
+  while (left.back() > 0 && left.size() < 20) {
+    ASSERT_EQ(saveconfigto("hwconfig.cfg", "vantorel-setup"), 1);
+    left.push_back(dotnames(row.path).size());
+  }
+  ASSERT_GT(left.size(), 2u) << "one save removed all " << files;
+  EXPECT_EQ(left.back(), 0u) << "the saves never cleared them";
+  for (size_t i = 1; i < left.size(); i++) {
+    EXPECT_LT(left[i], left[i - 1]) << "save " << i << " removed nothing";
+    EXPECT_LE(left[i - 1] - left[i], 64u) << "save " << i << " looked at too many names";
+  }
+}
+
+// A player who may read the fresh temporary of root's save of their file locks it at once, beside
+// 100 saves with files of no name and 100 with named ones: no save leaves a file behind.
+TEST_F(OtherUsers, ALockOnAFreshTemporaryLeavesNothingBehind) {
+  rowfolder row(root, "locked", asnobody);
+  writewholefile("hwconfig.cfg", victimbytes);
+  own("hwconfig.cfg", unprivilegeduid);
+  ASSERT_EQ(chmod("hwconfig.cfg", 0644), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t locker = fork();
+  ASSERT_GE(locker, 0);
+  if (locker == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(unprivilegedgid) != 0 || setuid(unprivilegeduid) != 0)
+      _exit(cannotswitchuser);
+    int watch = inotify_init1(0);
+    if (watch < 0 || inotify_add_watch(watch, ".", IN_CREATE | IN_MOVED_TO) < 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len && event->name[0] == '.') {
+          int fd = open(event->name, O_RDONLY | O_NONBLOCK);
+          if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);  // and kept open
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  int failed = 0;
+  for (bool unnamed : {true, false}) {
+    refuseunnamedfiles(!unnamed);
+    for (int save = 0; save < 100; save++) {
+      newsettings();
+      failed += saveconfigto("hwconfig.cfg", "vantorel-setup") != 1;
+    }
+  }
+  refuseunnamedfiles(false);
+  stop(locker);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(dotnames(row.path), std::vector<std::string>{}) << "a locked temporary file was left behind";
+}
+
+// The temporary file's name is ".", the file's whole name, ".vantorel-save-" and eight letters; a
+// name too long for that is cut at the start of a UTF-8 character and ends in a hash of the whole.
+TEST_F(OtherUsers, TheTemporaryNameCarriesTheWholeNameAndNeverCutsACharacter) {
+  const std::string e200(200, 'e'), euro = "\xe2\x82\xac";
+  std::string euros;
+  for (int i = 0; i < 80; i++) euros += euro;  // 240 bytes
   struct NameCase {
-    const char* name;
-    const char* stem;  // the temporary name without its 6 letters
+    std::string name;
+    std::string stem;  // the temporary name without its 8 letters; "#" where the hash goes
   };
-  constexpr NameCase cases[] = {
-      {"hwconfig.cfg", ".hwconfig."},
-      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9."},  // 8 bytes exactly
-      {"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.cfg", ".a\xc3\xa9\xc3\xa9\xc3\xa9."},                // the 8th byte cuts one
-      {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.cfg", ".\xe2\x82\xac\xe2\x82\xac."},              // three 3-byte ones
-      {"ab\xf0\x9f\x98\x80\xf0\x9f\x98\x80", ".ab\xf0\x9f\x98\x80."},                          // 4-byte ones
-      {"short", ".short."},
+  const NameCase cases[] = {
+      {"hwconfig.cfg", ".hwconfig.cfg.vantorel-save-"},
+      {"hwconfig.old", ".hwconfig.old.vantorel-save-"},
+      {"\xc3\xa9\xc3\xa9.cfg", ".\xc3\xa9\xc3\xa9.cfg.vantorel-save-"},
+      {e200 + ".cfg", "." + e200 + ".cfg.vantorel-save-"},  // 231 bytes fit whole
+      {e200 + "e.cfgx" + std::string(30, 'x'), "." + e200 + "e.cfgx" + std::string(16, 'x') + "#.vantorel-save-"},
+      {"a" + euros, ".a" + euros.substr(0, 219) + "#.vantorel-save-"},  // cut back to a whole character
   };
   rowfolder row(root, "names", asroot);
   const int call = renamecall();
   ASSERT_GT(call, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(printablename(c.name));
-    killedsave(asroot, c.name, call);
+    killedsave(asroot, c.name.c_str(), call);
     const std::vector<std::string> left = dotnames(row.path);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].substr(0, left[0].size() - 6), c.stem) << printablename(left[0]);
+    std::string stem = left[0].substr(0, left[0].size() - 8);
+    const size_t hash = c.stem.find('#');
+    if (hash != std::string::npos && stem.size() == c.stem.size() + 8) stem.erase(hash + 1, 8);
+    EXPECT_EQ(stem, c.stem) << printablename(left[0]);
+    EXPECT_LE(left[0].size(), 255u);
     EXPECT_EQ(printablename(left[0]), left[0]) << "not valid UTF-8";
     fs::remove(left[0]);
+    fs::remove(c.name);
   }
 }
 

@@ -1,17 +1,19 @@
 // font_test.cpp: loading font.bmp into slot 511, the text display mode and the mouse pointer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "display/display.h"
 #include "glcontext.h"
-#include "input/input.h"
 #include "tempfolder.h"
 
 namespace {
@@ -100,6 +102,38 @@ TEST_F(Font, ShortFileIsCoveredPastItsEnd) {
         if (filerow == 0 && column == 0 && redoffset < bytes) want = 200;
         ASSERT_EQ(fontpixel(127 - filerow, column)[3], want) << bytes << " bytes, " << filerow << "," << column;
       }
+  }
+}
+
+// What loadfont says of each file it meets; what it leaves in the slot is the business of the
+// tests around this one.
+TEST_F(Font, SaysWhyTheFontIsNotWhole) {
+  struct fontcase {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  };
+  const auto withbytes = [this](size_t bytes) {
+    return [this, bytes] { writewholefile(folder.file("font.bmp"), fontfixture(bytes)); };
+  };
+  const fontcase cases[] = {
+      {"the whole file", withbytes(fontfilebytes), nullptr},
+      {"more than the font", [this] { writewholefile(folder.file("font.bmp"), fontfixture() + "trailing"); }, nullptr},
+      {"one byte short", withbytes(fontfilebytes - 1), fontcutshort},
+      {"headers only", withbytes(54), fontcutshort},
+      {"cut inside the headers", withbytes(30), fontcutshort},
+      {"empty", withbytes(0), fontcutshort},
+      {"missing", [] { std::filesystem::remove("font.bmp"); }, fontnofile},
+      {"a folder", [] { std::filesystem::create_directory("font.bmp"); }, fontnotregular},
+#ifndef _WIN32
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("font.bmp", 0644), 0); }, fontnotregular},
+#endif
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("font.bmp");
+    c.make();
+    EXPECT_EQ(loadfont(), c.why) << c.what;
+    EXPECT_EQ(texture[fonttexture].width, 256) << c.what;
   }
 }
 
@@ -197,9 +231,10 @@ struct corner {
   float u, v, s, t;
 };
 
-std::vector<corner> pointercorners(float red, float green, float blue, float alpha) {
+std::vector<corner> pointercorners(int x, int y, float red, float green, float blue, float alpha) {
   setuptextdisplay();
-  const std::vector<feedbackpolygon> polygons = capturepolygons([&] { drawmousecursor(red, green, blue, alpha); });
+  const std::vector<feedbackpolygon> polygons =
+      capturepolygons([&] { drawmousecursor(x, y, red, green, blue, alpha); });
   std::vector<corner> corners;
   for (const auto& polygon : polygons)
     for (const auto& v : polygon.vertices) {
@@ -212,14 +247,12 @@ std::vector<corner> pointercorners(float red, float green, float blue, float alp
   return corners;
 }
 
-TEST_F(Font, PointerIsCentredOnTheMouse) {
+TEST_F(Font, PointerIsCentredOnTheGivenPosition) {
   struct Case {
     int x, y;
   };
   for (const Case& c : {Case{320, 240}, Case{100, 50}, Case{600, 400}}) {
-    mouse.x = c.x;
-    mouse.y = c.y;
-    const std::vector<corner> corners = pointercorners(0.25f, 0.5f, 0.75f, 0.5f);
+    const std::vector<corner> corners = pointercorners(c.x, c.y, 0.25f, 0.5f, 0.75f, 0.5f);
     ASSERT_EQ(corners.size(), 6u);  // one quad, two triangles
     for (const corner& k : corners) {
       const bool left = std::fabs(k.u - (c.x - 16)) < 0.01f;
@@ -233,11 +266,9 @@ TEST_F(Font, PointerIsCentredOnTheMouse) {
 }
 
 TEST_F(Font, PointerOnlyWhileActiveIsOne) {
-  mouse.x = 320;
-  mouse.y = 240;
   for (int active : {0, 2, -1}) {
     windowinfo.active = active;
-    EXPECT_TRUE(pointercorners(1, 1, 1, 1).empty()) << active;
+    EXPECT_TRUE(pointercorners(320, 240, 1, 1, 1, 1).empty()) << active;
   }
 }
 

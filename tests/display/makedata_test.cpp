@@ -114,6 +114,49 @@ TEST(IconImage, SmallColourBitmapSdlCanLoad) {
   SDL_FreeSurface(icon);
 }
 
+// The Windows icon: five sizes, the small ones 32-bit bitmaps with clear corners, 256 as a PNG,
+// and at 32 pixels the picture of vtl.bmp.
+TEST(IconImage, WindowsIconHoldsFiveSizes) {
+  const std::string ico = readwholefile(builddir() + "/vantorel-setup.ico");
+  const std::string bmp = readwholefile(builddir() + "/vtl.bmp");
+  ASSERT_GT(ico.size(), 6u + 5 * 16);
+  EXPECT_EQ(shortat(ico, 0), 0);
+  EXPECT_EQ(shortat(ico, 2), 1);
+  ASSERT_EQ(shortat(ico, 4), 5);
+  const int sizes[] = {16, 24, 32, 48, 256};
+  for (int i = 0; i < 5; ++i) {
+    const size_t entry = 6 + 16 * static_cast<size_t>(i);
+    const int size = sizes[i];
+    EXPECT_EQ(static_cast<unsigned char>(ico[entry]), size & 0xFF) << size;
+    EXPECT_EQ(shortat(ico, entry + 6), 32) << size;
+    const size_t length = static_cast<size_t>(intat(ico, entry + 8));
+    const size_t offset = static_cast<size_t>(intat(ico, entry + 12));
+    ASSERT_LE(offset + length, ico.size()) << size;
+    const std::string picture = ico.substr(offset, length);
+    if (size == 256) {
+      EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+      EXPECT_LT(length, 40000u);  // compressed, not 256 KB of raw pixels
+      continue;
+    }
+    ASSERT_EQ(length, 40 + static_cast<size_t>(size * size * 4) + static_cast<size_t>((size + 31) / 32 * 4 * size));
+    EXPECT_EQ(intat(picture, 0), 40);
+    EXPECT_EQ(intat(picture, 4), size);
+    EXPECT_EQ(intat(picture, 8), 2 * size);
+    EXPECT_EQ(shortat(picture, 14), 32);
+    auto pixel = [&](int x, int y) {
+      return picture.substr(40 + static_cast<size_t>(((size - 1 - y) * size + x) * 4), 4);
+    };
+    EXPECT_EQ(pixel(0, 0)[3], '\0') << size;  // a clear corner
+    EXPECT_EQ(pixel(size / 2, size / 2)[3], '\xff') << size;
+    EXPECT_EQ(static_cast<unsigned char>(picture[40 + static_cast<size_t>(size * size * 4)]) & 0x80, 0x80) << size;
+    if (size != 32) continue;
+    for (int y = 4; y < 28; ++y)
+      for (int x = 4; x < 28; ++x)
+        ASSERT_EQ(pixel(x, y).substr(0, 3), bmp.substr(54 + static_cast<size_t>(((31 - y) * 32 + x) * 3), 3))
+            << x << "," << y;
+  }
+}
+
 //--------------------------------------------------------------------------- drawn
 class DrawnFont : public ::testing::Test {
  protected:
@@ -141,7 +184,7 @@ class DrawnFont : public ::testing::Test {
 TEST_F(DrawnFont, PointerTipSitsOnTheMouse) {
   mouse.x = 320;
   mouse.y = 240;
-  drawmousecursor(1, 1, 1, 1);
+  drawmousecursor(mouse.x, mouse.y, 1, 1, 1, 1);
   EXPECT_GT(red(320, 244), 128);
   EXPECT_GT(red(322, 248), 128);
   EXPECT_EQ(red(318, 244), 0);

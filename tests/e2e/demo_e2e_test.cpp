@@ -187,3 +187,24 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   EXPECT_EQ(readwholefile(stagedfile(s, "scsht000.bmp")), first) << "the first screenshot must stay as it was";
   quitandcompare(s, byescape, values(0, "30", "Hello, Vantorel"));
 }
+
+//--------------------------------------------------------------------------- names
+// Texture files of hostile names reach standard output escaped in the list the demo prints.
+TEST(DemoOutput, TextureNamesAreEscaped) {
+  xsession s;
+  ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
+  ASSERT_TRUE(stagedemo(s)) << "build vantorel-demo and its data first";
+  const fs::path texture = fs::path(s.folder) / "texture";
+  for (const char* name : {"\033]0;owned\a.tga", "cfg\xe2\x80\xae" "agt.tga"})
+    fs::copy_file(texture / "glass.tga", texture / name);
+  ASSERT_TRUE(startprogram(s, "vantorel-demo"));
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Demo")) << programerrors(s);
+  closewindow(s);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  const std::string out = programoutput(s);
+  EXPECT_NE(out.find("\ntextures: \\033]0;owned\\a.tga brick.tga cfg\\342\\200\\256agt.tga checker.tga glass.tga\n"),
+            std::string::npos)
+      << testing::PrintToString(out);
+  EXPECT_EQ(out.find_first_of("\033\a"), std::string::npos) << testing::PrintToString(out);
+}

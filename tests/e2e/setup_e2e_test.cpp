@@ -1,6 +1,7 @@
 // setup_e2e_test.cpp: the real setup program in a private X server, driven by XTest, judged by the
 // bytes of "hwconfig.cfg" and the pixels of its window.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,6 +300,45 @@ TEST(SetupProgram, SignalsThatEndItSaveTheSettings) {
   }
 }
 
+// A burst of them (30 of HUP, INT and TERM in turn within 0.3 s) still ends it that way, also
+// when some come while it saves or shuts SDL down: once saved, a late signal changes nothing.
+TEST(SetupProgram, ABurstOfSignalsStillEndsWithTheSettingsSaved) {
+  constexpr int signals[] = {SIGHUP, SIGINT, SIGTERM};
+  for (int run = 0; run < 5; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    xsession s;
+    startsetupprogram(s);
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    for (int i = 0; i < 30; i++) {
+      kill(s.programpid, signals[i % 3]);
+      usleep(10000);
+    }
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end";
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+    EXPECT_EQ(leftovers(s), "");
+  }
+}
+
+// Started as nohup starts it, with hang-ups ignored, closing the terminal does not end it.
+TEST(SetupProgram, UnderNohupAHangUpDoesNotEndIt) {
+  xsession s;
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);
+  startsetupprogram(s);  // the program inherits the ignored hang-up
+  sigaction(SIGHUP, &before, nullptr);
+  if (HasFatalFailure()) return;
+  waitforfirstframes(s);
+  ASSERT_EQ(kill(s.programpid, SIGHUP), 0);
+  EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+  pause(300);
+  EXPECT_TRUE(programrunning(s)) << "the hang-up ended it; status " << s.status;
+  leaveandwait(s, 0);
+  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+}
+
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
   xsession s;
   ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "links/vantorel-setup", "Vantorel Setup",
@@ -416,6 +456,34 @@ TEST(SetupProgram, IconComesFromVtlBmpAndIsOptional) {
     EXPECT_EQ(windowhasicon(s), withicon);
     leaveandwait(s, 0);
     EXPECT_EQ(programerrors(s), "");
+  }
+}
+
+// Without its font the screen shows no word: the player is told in one line, and the program
+// runs and saves as it does with the font.
+TEST(SetupProgram, WithoutItsFontItSaysSoAndStillSaves) {
+  struct fontcase {
+    const char* name;
+    bool folder;         // a folder named font.bmp in place of the file
+    const char* reason;  // the system's words, or the loader's
+  };
+  const fontcase cases[] = {
+      {"no font.bmp", false, "No such file or directory"},
+      {"a folder named font.bmp", true, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xsession s;
+    ASSERT_TRUE(
+        startstaged(s, {"vantorel-setup", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup", [&](xsession& staged) {
+          if (c.folder) std::filesystem::create_directory(stagedfile(staged, "font.bmp"));
+        }));
+    pause(500);
+    tapkey(s, XK_f, 300);
+    leaveandwait(s, 0);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0});
+    EXPECT_EQ(programerrors(s), std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
+                                    "; the screen's text and pointer cannot be shown without it\n");
   }
 }
 

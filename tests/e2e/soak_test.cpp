@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -160,8 +161,33 @@ void expectscreenvalues(const std::string& file) {
   EXPECT_EQ(intat(file, 440), 0);
 }
 
+// The soak's length from VANTOREL_SOAK_SECONDS, and the warm-up within it: a quarter of the run, from
+// 5 to 20 seconds. Mesa and the X library settle their own memory over the first seconds, longer on
+// a loaded machine that draws fewer frames a second.
+constexpr int shortestsoak = 20;
+int warmupseconds(int seconds) {
+  return std::clamp(seconds / 4, 5, 20);
+}
+
+// What the program holds from malloc, sampled once a second after the warm-up. The heap's bytes in
+// use are counted by the program itself (through the frame shim), so they do not move with the
+// machine's load as the resident size does, where pages are touched or given back as the allocator
+// and the OpenGL driver see fit; a leak of a few bytes a frame shows in them within the run.
+struct heapline {
+  long long warm = -1, peak = -1, last = -1;
+  void sample(long long bytes) {
+    if (bytes < 0) return;
+    if (warm < 0) warm = bytes;
+    peak = std::max(peak, bytes);
+    last = bytes;
+  }
+};
+
 TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   const int seconds = envnumber("VANTOREL_SOAK_SECONDS", 120);
+  if (seconds < shortestsoak)
+    FAIL() << "VANTOREL_SOAK_SECONDS=" << seconds << " is too short: a soak needs at least " << shortestsoak
+           << " seconds, a warm-up of " << warmupseconds(shortestsoak) << " and a measured stretch after it";
   const unsigned seed = static_cast<unsigned>(envnumber("VANTOREL_SOAK_SEED", std::random_device{}() & 0x7FFFFFFF));
   std::cout << "[ soak     ] " << seconds << " seconds, seed " << seed << " (VANTOREL_SOAK_SEED repeats it)\n";
 
@@ -176,12 +202,11 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   run.tour();
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
-  // Mesa and the X library settle their own memory over the first 20 s or so, longer on a loaded
-  // machine that draws fewer frames a second; the line must be flat after that.
-  const auto warm = start + std::chrono::seconds(std::max(20, seconds / 5));
+  const auto warm = start + std::chrono::seconds(warmupseconds(seconds));
   const auto end = start + std::chrono::seconds(seconds);
   long warmkb = -1, peakkb = 0;
   long long warmframes = 0;
+  heapline heap;
   auto nextsample = start;
   while (clock::now() < end) {
     run.step();
@@ -191,11 +216,13 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
       if (clock::now() >= warm) {
         if (warmkb < 0) warmkb = kb, warmframes = swapcount(s);
         peakkb = std::max(peakkb, kb);
+        heap.sample(heapinuse(s));
       }
       nextsample = clock::now() + std::chrono::seconds(1);
     }
   }
   const long endkb = residentkb(s.programpid);
+  heap.sample(heapinuse(s));
   const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
   const long long frames = swapcount(s);
 
@@ -213,18 +240,25 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   std::cout << "[ figures  ] " << run.actions << " random actions in " << static_cast<int>(elapsed) << " s; ";
   std::cout << frames << " frames (" << static_cast<long long>(frames / elapsed) << " a second), "
             << frames - warmframes << " of them after warm-up";
+  std::cout << "; heap in use " << heap.warm << " bytes after warm-up, " << heap.peak << " at most, " << heap.last
+            << " at the end";
   std::cout << "; VmRSS " << firstkb << " kB when the window appeared, " << warmkb << " kB after warm-up, " << peakkb
             << " kB at most, " << endkb << " kB at the end\n";
 
   EXPECT_GT(frames, 1000) << "too few frames for a soak";
+  ASSERT_GT(warmframes, 0) << "no sample after the warm-up";
 #if defined(__SANITIZE_ADDRESS__)
-  // Freed memory sits in AddressSanitizer's quarantine, so the resident size grows by design here;
+  // AddressSanitizer's allocator is not the C library's, and freed memory sits in its quarantine;
   // the plain build holds the program to a flat line.
 #else
-  // Flat after the tour and the warm-up: room for the allocator's and the OpenGL driver's own
-  // rounding, no more.
-  EXPECT_LE(endkb, warmkb + 2048) << "resident memory grew after warm-up";
-  EXPECT_LE(peakkb, warmkb + 4096) << "resident memory grew after warm-up";
+  ASSERT_GT(heap.warm, 0) << "the frame shim gave no heap figures";
+  // Flat after the tour and the warm-up: room for what a frame holds while it is drawn (text, the
+  // driver's command buffers), no more. A leak of a hundred bytes a frame passes this within seconds.
+  EXPECT_LE(heap.last, heap.warm + 256 * 1024) << "the heap grew after warm-up";
+  EXPECT_LE(heap.peak, heap.warm + 1024 * 1024) << "the heap grew after warm-up";
+  // The resident size only for what does not come from malloc (mapped buffers of the driver), with
+  // room for the pages a loaded machine leaves touched.
+  EXPECT_LE(endkb, warmkb + 16 * 1024) << "resident memory grew after warm-up";
 #endif
   expectscreenvalues(readwholefile(stagedfile(s, "hwconfig.cfg")));
 }

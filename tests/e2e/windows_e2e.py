@@ -277,6 +277,165 @@ def testscreens(work):
         passed(mark, f"{what} matches the Linux build's, largest difference {worst}")
 
 
+#--------------------------------------------------------------------------- message boxes
+probe = os.path.join(windowsbuild, "tests", "dialogprobe.exe")
+
+
+def readdialog(seconds, environment=None):
+    """The message box another program shows, as dialogprobe reads it through the Windows API:
+    its title, text, window and OK button; None when none shows within seconds."""
+    r = subprocess.run(["wine", probe, str(seconds)], capture_output=True, timeout=seconds + 60, env=environment)
+    if r.returncode != 0:
+        return None
+    lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
+    dialog = dict(line.split("=", 1) for line in lines if "=" in line)
+    for key in ("window", "button"):
+        dialog[key] = tuple(map(int, dialog[key].split())) if key in dialog else None
+    return dialog
+
+
+def iconkind(work, dialog, environment=None):
+    """What the box's icon shows on screen: "error" (red), "warning" (orange) or None. The icon
+    stands in the left quarter of the box."""
+    x, y, w, h = dialog["window"]
+    path = os.path.join(work, "dialog.png")
+    display = (environment or os.environ)["DISPLAY"]
+    subprocess.run(["import", "-display", display, "-window", "root", "-crop", f"{w // 4}x{h}+{x}+{y}", path],
+                   check=True, timeout=30)
+    pixels = list(Image.open(path).convert("RGB").getdata())
+    red = sum(1 for r, g, b in pixels if r > 170 and g < 90 and b < 90)
+    orange = sum(1 for r, g, b in pixels if r > 200 and 100 <= g <= 210 and b < 90)
+    if red > 100 and red > 3 * orange:
+        return "error"
+    if orange > 100 and orange > 3 * red:
+        return "warning"
+    return None
+
+
+def answerdialog(dialog, environment=None):
+    """Clicks the box's OK button as a player would; presses Return if the box is still there, and
+    only then lets dialogprobe press OK, so that no test waits for ever on a box. True when the
+    click answered it."""
+    display = (environment or os.environ)["DISPLAY"]
+    x, y, w, h = dialog["button"]
+    run = lambda *a: subprocess.run(["xdotool", *map(str, a)], capture_output=True, timeout=30,
+                                    env=dict(os.environ, DISPLAY=display))
+    run("mousemove", x + w // 2, y + h // 2)
+    time.sleep(0.3)
+    run("mousedown", 1)
+    time.sleep(0.2)
+    run("mouseup", 1)
+    if readdialog(2, environment) is None:
+        return True
+    run("key", "Return")
+    if readdialog(2, environment) is not None:
+        subprocess.run(["wine", probe, "2", "--answer"], capture_output=True, timeout=60, env=environment)
+    return False
+
+
+def noglserver(work):
+    """A second X server without GLX, where wine finds no OpenGL pixel format; (process, display)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp", "-extension", "GLX"], pass_fds=[write],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    end = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
+def readonlysettings(folder):
+    runconfig("windows", folder, ["reset", "hwconfig.cfg"])
+    wine("attrib", "+r", "hwconfig.cfg", cwd=folder, capture_output=True)
+
+
+def nofont(folder):
+    os.remove(os.path.join(folder, "font.bmp"))
+
+
+def oldsettings(folder):
+    runconfig("windows", folder, ["set", "width=800", "hwconfig.cfg"])
+
+
+# Each case: how the folder is prepared, whether the box comes before the window (at start) or
+# when the player leaves, its icon and words, the status, and whether the settings change.
+dialogcases = [
+    ("a read-only hwconfig.cfg", readonlysettings, False, "on leaving", "error",
+     "vantorel-setup: cannot save hwconfig.cfg: Permission denied", 1, False),
+    ("no OpenGL", oldsettings, True, "at start", "error",
+     "vantorel-setup: cannot open the 640x480 OpenGL window: ", 1, False),
+    ("no font.bmp", oldsettings, False, "at start", "warning",
+     "vantorel-setup: cannot read font.bmp: No such file or directory; the screen's text and pointer cannot be "
+     "shown without it", 0, True),
+]
+
+
+def testdialogs(work):
+    """What the player is told, in a message box: found under wine, read, answered by a click."""
+    for what, prepare, withoutgl, when, icon, words, wantstatus, changes in dialogcases:
+        mark = len(failures)
+        folder = portablecopy("windows", os.path.join(work, "dialog-" + what.replace(" ", "-").replace(".", "")))
+        prepare(folder)
+        path = os.path.join(folder, "hwconfig.cfg")
+        before = open(path, "rb").read() if os.path.exists(path) else None
+        server, environment = None, None
+        if withoutgl:
+            server, display = noglserver(work)
+            environment = dict(os.environ, DISPLAY=display)
+        if what == "no font.bmp":
+            nofont(folder)
+        process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-setup.exe")], cwd=folder, env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            if when == "on leaving":
+                window = findwindow()
+                if check(window, f"{what}: no window"):
+                    time.sleep(1)
+                    key(window, "f")
+                    key(window, "Escape")
+            dialog = readdialog(60, environment)
+            if check(dialog, f"{what}: no message box {when}"):
+                check(dialog.get("title") == "Vantorel Setup", f"{what}: the box is titled {dialog.get('title')!r}")
+                text = dialog.get("text", "")
+                check(text.startswith(words) and (text == words or words.endswith(": ")),
+                      f"{what}: the box says {text!r}, not {words!r}")
+                seen = iconkind(work, dialog, environment)
+                check(seen == icon, f"{what}: the box shows the {seen} icon, not the {icon} one")
+                check(answerdialog(dialog, environment), f"{what}: a click on OK did not answer the box")
+            if changes:
+                window = findwindow()
+                if check(window, f"{what}: no window after the box"):
+                    time.sleep(1)
+                    key(window, "f")
+                    key(window, "Escape")
+            status = ended(process)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            if server:
+                server.kill()
+                server.wait()
+        errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
+        check(status == wantstatus, f"{what}: status {status}, not {wantstatus}")
+        if dialog:
+            check(errors == dialog.get("text", "") + "\n", f"{what}: stderr {errors!r} is not the box's words")
+        after = open(path, "rb").read() if os.path.exists(path) else None
+        if changes:
+            check(after is not None and len(after) == 444 and number(after, 16) == 1 and number(after, 4) == 800,
+                  f"{what}: the choices made after the box were not saved")
+        else:
+            check(after == before, f"{what}: hwconfig.cfg changed")
+        passed(mark, f"{what}: the box says so {when}, answered by a click; status {wantstatus}")
+
+
 #--------------------------------------------------------------------------- vantorel-config
 configcases = [
     (["show", "hwconfig.cfg"], None),
@@ -335,7 +494,7 @@ def testconfigtool(work):
     # Without FILE: the settings beside vantorel-setup.exe in the unpacked zip, which the player may write.
     status, out, err = runconfig("windows", folders["windows"], ["show"])
     first = out.split(b"\n")[0].decode("utf-8", errors="replace")
-    check(status == 0 and first.endswith("windows-config/hwconfig.cfg"), f"show without FILE: {status} {first!r} {err!r}")
+    check(status == 0 and first.endswith("\\windows-config\\hwconfig.cfg"), f"show without FILE: {status} {first!r} {err!r}")
     # Device names are refused without being opened, as a device node is on Linux.
     for device in ("NUL", "CON", "COM1", "aux.cfg"):
         status, out, err = runconfig("windows", folders["windows"], ["reset", device])
@@ -351,6 +510,85 @@ def testconfigtool(work):
           f"set on a read-only file: status {status}, stderr {err!r}")
     check(open(readonly, "rb").read() == before, "a read-only file was changed")
     passed(mark, "vantorel-config.exe gives the Linux build's status, output and files")
+
+
+# Names in three scripts and a path with spaces: Windows hands them to the program in UTF-16.
+namecases = ["ärger.cfg", "設定.cfg", "настройки.cfg", "my saved games/hw settings.cfg"]
+
+
+def consoleoutput(folder, arguments):
+    """What vantorel-config writes to a console: under a terminal, wine gives the program a console,
+    and what reaches the terminal is what the console showed (UTF-8, for a UTF-8 terminal)."""
+    import pty
+    import select
+    master, slave = pty.openpty()
+    process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-config.exe"), *arguments], cwd=folder,
+                               stdin=slave, stdout=slave, stderr=slave, env=dict(os.environ, LANG="C.UTF-8"))
+    os.close(slave)
+    data = b""
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        ready, _, _ = select.select([master], [], [], 1)
+        if not ready:
+            if process.poll() is not None:
+                break
+            continue
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    os.close(master)
+    status = ended(process, 10)
+    # The console's own escape sequences (cursor shown and hidden, colours) are not the program's.
+    import re
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\r", b"", data)
+    return status, text.decode("utf-8", errors="replace")
+
+
+def testconfignames(work):
+    mark = len(failures)
+    folders = {system: portablecopy(system, os.path.join(work, f"{system}-names")) for system in ("windows", "linux")}
+    for folder in folders.values():
+        os.makedirs(os.path.join(folder, "my saved games"))
+    for name in namecases:
+        for arguments in (["check", name], ["set", "width=1024", "sound=0", name], ["show", name], ["check", name],
+                          ["set", "textred=0.25", "--", name], ["show", "--json", name]):
+            results = {system: runconfig(system, folder, arguments) for system, folder in folders.items()}
+            what = "vantorel-config " + " ".join(arguments)
+            check(results["windows"] == results["linux"], f"{what}: Windows gave {results['windows']!r}, "
+                  f"Linux {results['linux']!r}")
+        files = {system: open(os.path.join(folder, name), "rb").read() if os.path.isfile(os.path.join(folder, name))
+                 else None for system, folder in folders.items()}
+        check(files["windows"] is not None and files["windows"] == files["linux"],
+              f"{name}: the file written on Windows is not the Linux build's")
+    # A path typed with backslashes comes back as typed.
+    windows = folders["windows"]
+    status, out, err = runconfig("windows", windows, ["check", "my saved games\\hw settings.cfg"])
+    check((status, out, err) == (0, b"my saved games\\hw settings.cfg: sound version-4 file\n", b""),
+          f"check with backslashes: {status} {out!r} {err!r}")
+    # On a console the names show as typed, through the console's own characters.
+    status, text = consoleoutput(windows, ["check", "設定.cfg"])
+    check(status == 0 and text == "設定.cfg: sound version-4 file\n", f"check on a console: {status} {text!r}")
+    status, text = consoleoutput(windows, ["show", "настройки.cfg"])
+    check(status == 0 and text.startswith("file                 настройки.cfg\n"), f"show on a console: {status} {text!r}")
+    # The default file and the help speak of Windows.
+    status, out, err = runconfig("windows", windows, ["show"])
+    first = out.split(b"\n")[0].decode("utf-8", errors="replace")
+    check(status == 0 and first.endswith("\\windows-names\\hwconfig.cfg") and "/" not in first,
+          f"show without FILE names {first!r}")
+    status, out, err = runconfig("windows", windows, ["--help"])
+    help = out.decode("utf-8", errors="replace")
+    check(status == 0 and "%APPDATA%\\Vantorel" in help, f"--help does not name %APPDATA%\\Vantorel:\n{help}")
+    for word in ("XDG_DATA_HOME", "~/.local", "FIFO", "chmod", "root", "symbolic"):
+        check(word not in help, f"--help speaks of {word}")
+    for command in ("show", "set", "reset", "check"):
+        status, out, err = runconfig("windows", windows, [command, "--help"])
+        for word in ("XDG_DATA_HOME", "~/.local", "FIFO", "chmod", "root", "symbolic"):
+            check(word not in out.decode("utf-8", errors="replace"), f"{command} --help speaks of {word}")
+    passed(mark, "vantorel-config.exe takes and shows names in any script, as typed")
 
 
 #--------------------------------------------------------------------------- the installer
@@ -387,7 +625,7 @@ def testinstaller(work):
     for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "vtl.bmp", "Uninstall.exe",
                  "demo/vantorel-demo.exe", "demo/texture/brick.tga"):
         check(os.path.isfile(os.path.join(installed, name)), f"the installer put no {name} in Program Files")
-    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup/Vantorel Setup.lnk")
+    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")
     if check(os.path.isfile(menu), "no Start-menu entry"):
         check(b"vantorel-setup.exe" in open(menu, "rb").read(), "the Start-menu entry does not start vantorel-setup.exe")
     # The entry shows the program's own icon: the picture of vantorel-setup.ico is in the program.
@@ -426,7 +664,7 @@ def testinstaller(work):
     shown = unprivileged(["wine", os.path.join(installed, "vantorel-config.exe"), "show"], capture_output=True,
                          timeout=60)
     first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
-    check(shown.returncode == 0 and "AppData/Roaming/Vantorel/hwconfig.cfg" in first and user in first,
+    check(shown.returncode == 0 and "AppData\\Roaming\\Vantorel\\hwconfig.cfg" in first and user in first,
           f"vantorel-config show names {first!r}")
     passed(mark, f"the installed program saves in {appdata}, Program Files unchanged")
 
@@ -440,7 +678,7 @@ def testinstaller(work):
             break
         time.sleep(0.1)
     check(not os.path.exists(installed), f"the uninstaller left {treestate(installed) if os.path.exists(installed) else ''}")
-    check(not os.path.exists(os.path.dirname(menu)), "the uninstaller left the Start-menu folder")
+    check(not os.path.exists(menu), "the uninstaller left the Start-menu shortcut")
     check(os.path.isfile(settings), "the uninstaller removed the player's settings")
     passed(mark, "the uninstaller leaves only the player's folder")
 
@@ -449,7 +687,10 @@ def main():
     work = tempfile.mkdtemp(prefix="vantorel-windows-e2e-")
     try:
         unpackzip(work)
-        for test in (testconfigtool, testsetupruns, testscreens, testinstaller):
+        only = os.environ.get("VANTOREL_E2E_ONLY", "").split(",")  # a developer's choice of tests
+        for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens, testinstaller):
+            if only != [""] and test.__name__ not in only:
+                continue
             began = time.monotonic()
             test(work)
             print(f"   {test.__name__}: {time.monotonic() - began:.1f} s", flush=True)

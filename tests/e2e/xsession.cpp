@@ -161,15 +161,16 @@ std::string sanitizerruntime() {
   return {};
 }
 
-// A fresh 8-byte file in the log folder for the frame shim's count, mapped here.
+// A fresh 16-byte file in the log folder for the frame shim's swap count and heap figure, mapped here.
 bool mapswapcount(xsession& s, const std::string& path) {
-  if (s.swaps) munmap(const_cast<std::uint64_t*>(s.swaps), sizeof *s.swaps);
+  constexpr size_t bytes = 2 * sizeof *s.swaps;
+  if (s.swaps) munmap(const_cast<std::uint64_t*>(s.swaps), bytes);
   s.swaps = nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const char zeros[sizeof *s.swaps] = {};
+  const char zeros[bytes] = {};
   bool written = write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros);
-  void* mapped = written ? mmap(nullptr, sizeof *s.swaps, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  void* mapped = written ? mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
   close(fd);
   if (mapped == MAP_FAILED) return false;
   s.swaps = static_cast<const volatile std::uint64_t*>(mapped);
@@ -243,7 +244,7 @@ xsession::~xsession() {
   if (display) XCloseDisplay(display);
   display = nullptr;
   stopprivatexvfb(&serverpid);
-  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), sizeof *swaps);
+  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), 2 * sizeof *swaps);
   std::error_code ignored;
   if (!getenv("VANTOREL_KEEP_E2E")) {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
@@ -362,6 +363,12 @@ bool programrunning(const xsession& s) {
 long long swapcount(const xsession& s) {
   return s.swaps ? static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps), __ATOMIC_ACQUIRE))
                  : -1;
+}
+
+long long heapinuse(const xsession& s) {
+  if (!s.swaps) return -1;
+  auto bytes = static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps + 1), __ATOMIC_ACQUIRE));
+  return bytes > 0 ? bytes : -1;
 }
 
 bool waitforswaps(xsession& s, long long frames, int timeoutms) {

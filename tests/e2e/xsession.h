@@ -68,7 +68,7 @@ struct xsession {
   // for both, no other groups), and its folders and swap counter are handed to it.
   uid_t user = 0;
   std::string title;                              // the window's title, to find it again when it is replaced
-  const volatile std::uint64_t* swaps = nullptr;  // the program's swap count, shared with the frame shim
+  const volatile std::uint64_t* swaps = nullptr;  // the program's swap count and heap bytes, from the frame shim
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -101,6 +101,7 @@ std::string programerrors(const xsession& s);          // what it wrote to stder
 bool waitforwindow(xsession& s, const char* title, int timeoutms = 20000);
 std::string sdllibrary(const xsession& s);  // "sdl12-compat", "classic" or "" (none mapped), from /proc/PID/maps
 long long swapcount(const xsession& s);     // buffer swaps the program has done; -1 when not counted
+long long heapinuse(const xsession& s);     // bytes the program holds from malloc, at a recent swap; -1: none yet
 // Waits until the program has swapped frames more frames from now on, or has ended.
 bool waitforswaps(xsession& s, long long frames, int timeoutms = 10000);
 std::string windowtitle(const xsession& s);  // WM_NAME of s.window

@@ -432,10 +432,12 @@ TEST(ListingEquivalence, ReferenceMatcherFollowsTheRule) {
 // The listing rules applied with a stat of every entry: a link counts as what it points to,
 // an entry whose status cannot be read and a name of 32 characters or more are left out; the
 // kept names sorted by byte value.
-void referencelisting(const char* pattern, listtable& table, int directories) {
+// The first capacity - 1 names, sorted, then the end marker; how many names were kept.
+int referencelisting(const char* pattern, listtable& table, int directories, int capacity) {
   std::vector<std::string> kept;
   DIR* folder = opendir(".");
-  ASSERT_NE(folder, nullptr);
+  EXPECT_NE(folder, nullptr);
+  if (!folder) return -1;
   while (const dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
     struct stat status;
@@ -447,9 +449,12 @@ void referencelisting(const char* pattern, listtable& table, int directories) {
   closedir(folder);
   std::sort(kept.begin(), kept.end(),
             [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
-  ASSERT_LT(kept.size(), static_cast<size_t>(tableentries));
+  EXPECT_LT(kept.size(), static_cast<size_t>(tableentries));
+  if (capacity <= 0) return 0;
+  kept.resize(std::min(kept.size(), static_cast<size_t>(capacity) - 1));
   for (size_t i = 0; i < kept.size(); ++i) std::memcpy(table[i], kept[i].c_str(), kept[i].size() + 1);
   table[kept.size()][0] = '\0';
+  return static_cast<int>(kept.size());
 }
 
 TEST(ListingEquivalence, SameTableAsStatOfEveryEntry) {
@@ -467,18 +472,29 @@ TEST(ListingEquivalence, SameTableAsStatOfEveryEntry) {
   fs::create_symlink("linktofolder", folder.file("linktolink"));
   ASSERT_EQ(mkfifo(folder.file("pipe.tga").c_str(), 0644), 0);
 
+  // Tables of every size: roomy, none, the end marker alone, a few names, and fewer than match.
   for (const char* pattern : {"*", "*.tga", "tex1*", "", "*.", ".*", "<*", "name*", "link", "x*y*"})
-    for (int directories = 0; directories < 2; ++directories) {
-      SCOPED_TRACE(testing::Message() << "pattern \"" << pattern << "\" directories " << directories);
-      static listtable got, want;
-      std::memset(got, '#', sizeof got);  // entries after the end marker stay as they were
-      std::memset(want, '#', sizeof want);
-      listfiles(pattern, got, directories);
-      referencelisting(pattern, want, directories);
-      for (int i = 0; i < tableentries; ++i)
-        ASSERT_EQ(std::memcmp(got[i], want[i], 32), 0)
-            << "entry " << i << ": \"" << std::string(got[i], 31) << "\" against \"" << std::string(want[i], 31) << '"';
-    }
+    for (int directories = 0; directories < 2; ++directories)
+      for (int capacity : {tableentries, 0, 1, 2, 7, 160}) {
+        SCOPED_TRACE(testing::Message() << "pattern \"" << pattern << "\" directories " << directories << " capacity "
+                                        << capacity);
+        static listtable got, want;
+        std::memset(got, '#', sizeof got);  // entries after the end marker stay as they were
+        std::memset(want, '#', sizeof want);
+        const int count = listfiles(pattern, got, capacity, directories);
+        EXPECT_EQ(count, referencelisting(pattern, want, directories, capacity));
+        // The names and the end marker as the reference has them (what an entry holds after its
+        // name's NUL is not the listing's to say); every entry after the marker byte for byte as
+        // it was, and with no room at all, every entry.
+        const int written = capacity > 0 ? count + 1 : 0;
+        for (int i = 0; i < count; ++i) ASSERT_STREQ(got[i], want[i]) << "entry " << i;
+        if (written) {
+          EXPECT_EQ(got[count][0], '\0') << "no end marker";
+        }
+        for (int i = written; i < tableentries; ++i)
+          ASSERT_EQ(std::memcmp(got[i], want[i], 32), 0) << "entry " << i << ": \"" << std::string(got[i], 31)
+                                                         << "\" against \"" << std::string(want[i], 31) << '"';
+      }
 }
 
 }  // namespace

@@ -70,15 +70,23 @@ entrytable freshtable(size_t entries = 16) {
   return table;
 }
 
-std::vector<std::string> listed(entrytable& table, const char* pattern, int directories) {
-  listfiles(pattern, reinterpret_cast<char(*)[32]>(table.data()), directories);
+// The names in the table up to its end marker; the count listfiles returns must say as many.
+std::vector<std::string> namesin(const entrytable& table, int count) {
   std::vector<std::string> names;
   for (const auto& entry : table) {
-    if (entry[0] == '\0') return names;
+    if (entry[0] == '\0') {
+      EXPECT_EQ(count, static_cast<int>(names.size())) << "the count is not the names in the table";
+      return names;
+    }
     names.emplace_back(entry.data());
   }
   ADD_FAILURE() << "no end marker";
   return names;
+}
+
+std::vector<std::string> listed(entrytable& table, const char* pattern, int directories) {
+  auto* entries = reinterpret_cast<char(*)[32]>(table.data());
+  return namesin(table, listfiles(pattern, entries, static_cast<int>(table.size()), directories));
 }
 
 class Listing : public ::testing::Test {
@@ -177,6 +185,50 @@ TEST_F(Listing, ManyNames) {
   EXPECT_EQ(listed(table, "*.tga", 0), want);
 }
 
+// A table too small for every name holds the first ones in order and its end marker, and never
+// an entry more than it has; one of no room is not written at all.
+TEST_F(Listing, TableOfKnownCapacity) {
+  for (const char* name : {"e.tga", "b.tga", "d.tga", "a.tga", "c.tga", "f.txt"}) file(name);
+  struct capacitycase {
+    int capacity;
+    std::vector<std::string> want;
+  };
+  const capacitycase cases[] = {
+      {1, {}},
+      {2, {"a.tga"}},
+      {4, {"a.tga", "b.tga", "c.tga"}},
+      {6, {"a.tga", "b.tga", "c.tga", "d.tga", "e.tga"}},
+      {9, {"a.tga", "b.tga", "c.tga", "d.tga", "e.tga"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity);
+    entrytable table = freshtable(12);
+    auto* entries = reinterpret_cast<char(*)[32]>(table.data());
+    const int count = listfiles("*.tga", entries, c.capacity, 0);
+    EXPECT_EQ(namesin(table, count), c.want);
+    EXPECT_STREQ(table[static_cast<size_t>(c.capacity)].data(), "untouched") << "written past the capacity";
+  }
+  entrytable table = freshtable(2);
+  EXPECT_EQ(listfiles("*", reinterpret_cast<char(*)[32]>(table.data()), 0, 0), 0);
+  EXPECT_STREQ(table[0].data(), "untouched");
+}
+
+// Another folder than the working directory, by its path: its subfolders are told apart from its
+// files there, not in the working directory.
+TEST_F(Listing, AFolderByItsPath) {
+  subfolder("texture");
+  for (const char* name : {"texture/wood.tga", "texture/stone.tga", "texture/notes.txt", "here.tga"}) file(name);
+  subfolder("texture/maps.tga");
+  const auto listedin = [](const std::string& path, const char* pattern, int directories) {
+    entrytable table = freshtable();
+    auto* entries = reinterpret_cast<char(*)[32]>(table.data());
+    return namesin(table, listfolder(path.c_str(), pattern, entries, static_cast<int>(table.size()), directories));
+  };
+  EXPECT_EQ(listedin("texture", "*.tga", 0), (std::vector<std::string>{"stone.tga", "wood.tga"}));
+  EXPECT_EQ(listedin(folder.file("texture"), "*", 1), std::vector<std::string>{"maps.tga"});
+  EXPECT_EQ(listedin("missing", "*", 0), std::vector<std::string>{});
+}
+
 // A working directory that cannot be read, as an unprivileged user, gives an empty list.
 TEST_F(Listing, UnreadableFolderGivesAnEmptyList) {
   if (!canswitchuser()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
@@ -187,7 +239,7 @@ TEST_F(Listing, UnreadableFolderGivesAnEmptyList) {
   ASSERT_EQ(chdir("closed"), 0);
   runresult child = asuser([] {
     entrytable table = freshtable();
-    listfiles("*", reinterpret_cast<char(*)[32]>(table.data()), 0);
+    listfiles("*", reinterpret_cast<char(*)[32]>(table.data()), static_cast<int>(table.size()), 0);
     return table[0][0] == '\0' && std::strcmp(table[1].data(), "untouched") == 0 ? 0 : 1;
   });
   ASSERT_EQ(chdir(folder.path.c_str()), 0);

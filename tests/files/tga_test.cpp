@@ -173,7 +173,7 @@ TEST_F(TgaLoad, ChannelBytesOfBothDepths) {
   };
   for (const auto& c : cases) {
     put("texture/one.tga", {.depth = c.depth, .descriptor = c.descriptor, .pixels = c.file});
-    loadtexturetga(testslot, "one.tga", 0, 0);
+    EXPECT_EQ(loadtexturetga(testslot, "one.tga", 0, 0), nullptr) << "depth " << c.depth;
     EXPECT_EQ(slotbytes(testslot), c.slot) << "depth " << c.depth;
   }
 }
@@ -198,7 +198,7 @@ TEST_F(TgaLoad, SkipsImageIdAndColourMap) {
 // Files that must be refused: the slot keeps its size, flag and very buffer, byte for byte.
 TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
   put("texture/good.tga", {.width = 2, .depth = 24, .descriptor = 0x20, .pixels = {1, 2, 3, 4, 5, 6}});
-  loadtexturetga(testslot, "good.tga", 1, 0);
+  ASSERT_EQ(loadtexturetga(testslot, "good.tga", 1, 0), nullptr);
   const uint32_t* before = texture[testslot].pixels;
   const bytes beforebytes = slotbytes(testslot);
   ASSERT_EQ(texture[testslot].width, 2);
@@ -211,41 +211,48 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
   struct {
     const char* what;
     std::string file;
+    const char* why;  // what loadtexturetga says
   } cases[] = {
-      {"header cut short", tgabytes({.width = 2, .pixels = {}}).substr(0, 12)},
-      {"header one byte short", tgabytes({.width = 4, .height = 4, .depth = 24, .pixels = sixteen24}).substr(0, 17)},
-      {"empty file", ""},
-      {"65535 x 65535", tgabytes({.width = 65535, .height = 65535, .pixels = one32})},
-      {"40000 x 40000, 4 bytes a pixel overflow 32 bits", tgabytes({.width = 40000, .height = 40000, .pixels = one32})},
-      {"wider than any texture", tgabytes({.width = 32768, .height = 1, .pixels = one32})},
+      {"header cut short", tgabytes({.width = 2, .pixels = {}}).substr(0, 12), tgashortheader},
+      {"header one byte short", tgabytes({.width = 4, .height = 4, .depth = 24, .pixels = sixteen24}).substr(0, 17),
+       tgashortheader},
+      {"empty file", "", tgashortheader},
+      {"65535 x 65535", tgabytes({.width = 65535, .height = 65535, .pixels = one32}), tgatoolarge},
+      {"40000 x 40000, 4 bytes a pixel overflow 32 bits", tgabytes({.width = 40000, .height = 40000, .pixels = one32}),
+       tgatoolarge},
+      {"wider than any texture", tgabytes({.width = 32768, .height = 1, .pixels = one32}), tgatoolarge},
       {"16385 wide, one more than any texture",
-       tgabytes({.width = 16385, .height = 4, .depth = 24, .pixels = sixteen24})},
-      {"16-bit pixels", tgabytes({.depth = 16, .descriptor = 0x21, .pixels = {1, 2}})},
-      {"16-bit pixels, 4x4", tgabytes({.width = 4, .height = 4, .depth = 16, .descriptor = 0, .pixels = sixteen24})},
-      {"8-bit pixels", tgabytes({.depth = 8, .descriptor = 0x20, .pixels = {1}})},
-      {"32-bit pixels without 8 alpha bits", tgabytes({.depth = 32, .descriptor = 0x20, .pixels = one32})},
+       tgabytes({.width = 16385, .height = 4, .depth = 24, .pixels = sixteen24}), tgatoolarge},
+      {"16-bit pixels", tgabytes({.depth = 16, .descriptor = 0x21, .pixels = {1, 2}}), tgapixeldepth},
+      {"16-bit pixels, 4x4", tgabytes({.width = 4, .height = 4, .depth = 16, .descriptor = 0, .pixels = sixteen24}),
+       tgapixeldepth},
+      {"8-bit pixels", tgabytes({.depth = 8, .descriptor = 0x20, .pixels = {1}}), tgapixeldepth},
+      {"32-bit pixels without 8 alpha bits", tgabytes({.depth = 32, .descriptor = 0x20, .pixels = one32}),
+       tgapixeldepth},
       {"32-bit pixels without 8 alpha bits, 4x4",
-       tgabytes({.width = 4, .height = 4, .depth = 32, .descriptor = 0x20, .pixels = bytes(64, 9)})},
-      {"run-length, 16-bit pixels", oftype(tgarunlength, 16, 0x21)},
-      {"run-length, 32-bit pixels without 8 alpha bits", oftype(tgarunlength, 32, 0x20)},
-      {"image type 0, no image", oftype(0, 24, 0x20)},
-      {"image type 1, colour-mapped", oftype(1, 24, 0x20)},
-      {"image type 3, grey", oftype(3, 24, 0x20)},
-      {"image type 9, run-length colour-mapped", oftype(9, 24, 0x20)},
-      {"image type 11, run-length grey", oftype(11, 24, 0x20)},
-      {"image type 32, Huffman colour-mapped", oftype(32, 24, 0x20)},
-      {"image type 33, Huffman quadtree colour-mapped", oftype(33, 24, 0x20)},
-      {"image type 255, unknown", oftype(255, 32, 0x28)},
-      {"image type 130 (10 with the high bit)", oftype(130, 24, 0x20)},
-      {"18 bytes claiming 16384 x 16384", tgabytes({.width = 16384, .height = 16384, .pixels = {}})},
+       tgabytes({.width = 4, .height = 4, .depth = 32, .descriptor = 0x20, .pixels = bytes(64, 9)}), tgapixeldepth},
+      {"run-length, 16-bit pixels", oftype(tgarunlength, 16, 0x21), tgapixeldepth},
+      {"run-length, 32-bit pixels without 8 alpha bits", oftype(tgarunlength, 32, 0x20), tgapixeldepth},
+      {"image type 0, no image", oftype(0, 24, 0x20), tgaimagetype},
+      {"image type 1, colour-mapped", oftype(1, 24, 0x20), tgaimagetype},
+      {"image type 3, grey", oftype(3, 24, 0x20), tgaimagetype},
+      {"image type 9, run-length colour-mapped", oftype(9, 24, 0x20), tgaimagetype},
+      {"image type 11, run-length grey", oftype(11, 24, 0x20), tgaimagetype},
+      {"image type 32, Huffman colour-mapped", oftype(32, 24, 0x20), tgaimagetype},
+      {"image type 33, Huffman quadtree colour-mapped", oftype(33, 24, 0x20), tgaimagetype},
+      {"image type 255, unknown", oftype(255, 32, 0x28), tgaimagetype},
+      {"image type 130 (10 with the high bit)", oftype(130, 24, 0x20), tgaimagetype},
+      {"18 bytes claiming 16384 x 16384", tgabytes({.width = 16384, .height = 16384, .pixels = {}}), tgatoolarge},
       {"run-length, 18 bytes claiming 16384 x 16384",
-       tgabytes({.type = tgarunlength, .width = 16384, .height = 16384, .pixels = {}})},
-      {"run-length, nothing after the header", tgabytes({.type = tgarunlength, .width = 2, .depth = 24, .pixels = {}})},
-      {"ends inside the image ID", tgabytes({.width = 1, .height = 1, .idlength = 200, .pixels = {}}).substr(0, 100)},
+       tgabytes({.type = tgarunlength, .width = 16384, .height = 16384, .pixels = {}}), tgatoolarge},
+      {"run-length, nothing after the header", tgabytes({.type = tgarunlength, .width = 2, .depth = 24, .pixels = {}}),
+       tgatooshort},
+      {"ends inside the image ID", tgabytes({.width = 1, .height = 1, .idlength = 200, .pixels = {}}).substr(0, 100),
+       tgatooshort},
   };
   for (const auto& c : cases) {
     writewholefile(folder.file("texture/bad.tga"), c.file);
-    loadtexturetga(testslot, "bad.tga", 0, 0);
+    EXPECT_EQ(loadtexturetga(testslot, "bad.tga", 0, 0), c.why) << c.what;
     EXPECT_EQ(texture[testslot].width, 2) << c.what;
     EXPECT_EQ(texture[testslot].height, 1) << c.what;
     EXPECT_EQ(texture[testslot].mipmap, 1) << c.what;
@@ -255,13 +262,19 @@ TEST_F(TgaLoad, RefusedFilesLeaveTheSlotAsItWas) {
   // Names that are not regular files: opening a pipe without a writer must not block the load.
 #ifdef _WIN32
   std::filesystem::create_directory("texture/folder.tga");
-  for (const char* name : {"missing.tga", "folder.tga", "nul.tga", "CON"}) {  // devices go by name there
+  const std::pair<const char*, const char*> names[] = {// devices go by name there
+                                                       {"missing.tga", tganofile},
+                                                       {"folder.tga", tganotregular},
+                                                       {"nul.tga", tganotregular},
+                                                       {"CON", tganotregular}};
 #else
   ASSERT_EQ(mkfifo("texture/pipe.tga", 0644), 0);
   std::filesystem::create_directory("texture/folder.tga");
-  for (const char* name : {"missing.tga", "pipe.tga", "folder.tga"}) {
+  const std::pair<const char*, const char*> names[] = {
+      {"missing.tga", tganofile}, {"pipe.tga", tganotregular}, {"folder.tga", tganotregular}};
 #endif
-    loadtexturetga(testslot, name, 0, 0);
+  for (const auto& [name, why] : names) {
+    EXPECT_EQ(loadtexturetga(testslot, name, 0, 0), why) << name;
     EXPECT_EQ(texture[testslot].pixels, before) << name;
     EXPECT_EQ(texture[testslot].width, 2) << name;
   }
@@ -296,7 +309,8 @@ TEST_F(TgaLoad, ClaimsTheFileCannotPayForAreRefused) {
       f.pixels = bytes(present, 0x81);  // as packets: runs of two pixels
       put("texture/claim.tga", f);
       emptyslot();
-      loadtexturetga(testslot, "claim.tga", 0, 0);
+      EXPECT_EQ(loadtexturetga(testslot, "claim.tga", 0, 0), present < c.bound ? tgatooshort : nullptr)
+          << c.what << ", " << present << " bytes of pixel data";
       EXPECT_EQ(texture[testslot].width, present < c.bound ? 0 : c.header.width)
           << c.what << ", " << present << " bytes of pixel data";
     }
@@ -460,8 +474,8 @@ TEST_F(TgaLoad, BadSlotNumbersAreIgnored) {
   put("texture/good.tga", {.pixels = {1, 2, 3, 4}});
   texturetype& after = texture[numoftextures - 1];
   const texturetype saved = after;
-  loadtexturetga(-1, "good.tga", 0, 0);
-  loadtexturetga(numoftextures, "good.tga", 0, 0);
+  EXPECT_EQ(loadtexturetga(-1, "good.tga", 0, 0), tganoslot);
+  EXPECT_EQ(loadtexturetga(numoftextures, "good.tga", 0, 0), tganoslot);
   EXPECT_EQ(after.pixels, saved.pixels);
   EXPECT_EQ(after.width, saved.width);
   EXPECT_EQ(texture[0].width, 0);
@@ -558,7 +572,7 @@ TEST_F(TgaUpload, SidesAboveWhatOpenGLTakesAreRefused) {
     emptyslot();
     glGenTextures(1, &texture[testslot].name);
     put("texture/wide.tga", {.width = width, .height = 1, .pixels = bytes(static_cast<size_t>(width) * 4, 9)});
-    loadtexturetga(testslot, "wide.tga", 0, 0);
+    EXPECT_EQ(loadtexturetga(testslot, "wide.tga", 0, 0), width <= largest ? nullptr : tgatoolarge);
     EXPECT_EQ(texture[testslot].width, width <= largest ? width : 0);
   }
   maxtexturesize = defaultceiling;
@@ -741,6 +755,62 @@ TEST_F(TgaLoad, SidesAboveTheCeilingAreRefusedBeforeAnyAllocation) {
     EXPECT_EQ(texture[testslot].width, 2);
     EXPECT_EQ(texture[testslot].pixels, buffer);
     EXPECT_EQ(slotbytes(testslot), before);
+  }
+}
+
+// The slots' buffers together never pass maxtexturememory: a load that would is refused before it
+// allocates, its slot as it was; a slot's own old buffer does not count against its new one.
+TEST_F(TgaLoad, TheTableHoldsNoMoreThanItsTotal) {
+  EXPECT_EQ(maxtexturememory, uint64_t{512} << 20) << "the documented default";
+  struct loadstep {
+    int slot, side, mipmap;
+    bool taken;
+    uint64_t total;  // above what the table held before, after the step
+  };
+  constexpr loadstep steps[] = {
+      {7, 64, 0, true, 16384},   {8, 64, 1, true, 49152},  {9, 64, 0, true, 65536},  // up to the total exactly
+      {10, 1, 0, false, 65536},                                                      // 4 bytes past it
+      {7, 64, 1, false, 65536},                                                      // its mip levels do not fit
+      {7, 32, 0, true, 53248},                                                       // smaller: its old buffer goes
+      {10, 64, 0, false, 53248}, {10, 48, 0, true, 62464},
+  };
+  const int slots[] = {7, 8, 9, 10};
+  for (int slot : slots) {
+    std::free(texture[slot].pixels);
+    texture[slot] = texturetype{};
+  }
+  const uint64_t before = texturememory(), ceiling = maxtexturememory;
+  maxtexturememory = before + 65536;
+  const bool counted = isallocationcounted();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "slot " << step.slot << ", " << step.side << "x" << step.side
+                                    << (step.mipmap ? " with mip levels" : ""));
+    put("texture/square.tga", {.width = step.side,
+                               .height = step.side,
+                               .pixels = bytes(static_cast<size_t>(step.side) * step.side * 4, 0x5a)});
+    const texturetype old = texture[step.slot];
+    const bytes oldpixels = slotbytes(step.slot);
+    startcountingallocations();
+    const char* refusal = loadtexturetga(step.slot, "square.tga", step.mipmap, 0);
+    const std::vector<size_t> sizes = stopcountingallocations();
+    EXPECT_EQ(refusal, step.taken ? nullptr : tgatablefull);
+    EXPECT_EQ(texturememory() - before, step.total);
+    if (step.taken) {
+      EXPECT_EQ(texture[step.slot].width, step.side);
+      continue;
+    }
+    if (counted) {
+      EXPECT_EQ(sizes, std::vector<size_t>{}) << "allocated before refusing";
+    }
+    EXPECT_EQ(texture[step.slot].width, old.width);
+    EXPECT_EQ(texture[step.slot].mipmap, old.mipmap);
+    EXPECT_EQ(texture[step.slot].pixels, old.pixels);
+    EXPECT_EQ(slotbytes(step.slot), oldpixels);
+  }
+  maxtexturememory = ceiling;
+  for (int slot : slots) {
+    std::free(texture[slot].pixels);
+    texture[slot] = texturetype{};
   }
 }
 

@@ -198,59 +198,52 @@ void pushquit() {
   ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
-// A 2x2 image in the font slot, so that a re-upload can be read back from OpenGL.
-struct fontslot {
-  std::array<uint32_t, 4> pixels = {0x11223344u, 0x55667788u, 0x99aabbccu, 0xddeeff00u};
-  fontslot() {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    texture[fonttexture] = {2, 2, 0, pixels.data(), name};
-  }
-  ~fontslot() { texture[fonttexture] = {}; }
-  std::vector<uint32_t> uploaded() const {
-    std::vector<uint32_t> back(4, 0);
-    glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-    return back;
-  }
-};
+// What the program registered for the window's return: here a count of its runs.
+int reactivations = 0;
+void countreactivation() {
+  reactivations++;
+}
 
 TEST_F(InputTest, ReactivationAndQuitInOneFrameBothTakeEffect) {
-  ASSERT_TRUE(makeglcontext());
-  {
-    fontslot font;
-    windowinfo.active = 0;
-    pushactivation(1, SDL_APPACTIVE);
-    pushquit();
-    checksystemmessages();
-    EXPECT_EQ(windowinfo.quit, 1);
-    EXPECT_EQ(windowinfo.active, 1);
-    const std::vector<uint32_t> want(font.pixels.begin(), font.pixels.end());
-    EXPECT_EQ(font.uploaded(), want) << "the font slot is uploaded again even without windowinfo.opengl";
+  reactivationwork = countreactivation;
+  reactivations = 0;
+  windowinfo.active = 0;
+  pushactivation(1, SDL_APPACTIVE);
+  pushquit();
+  checksystemmessages();
+  EXPECT_EQ(windowinfo.quit, 1);
+  EXPECT_EQ(windowinfo.active, 1);
+  EXPECT_EQ(reactivations, 1) << "the registered work runs on reactivation, even without windowinfo.opengl";
 
-    checksystemmessages();  // nothing queued: quit stays set
-    EXPECT_EQ(windowinfo.quit, 1);
-  }
-  freeglcontext();
+  checksystemmessages();  // nothing queued: quit stays set
+  EXPECT_EQ(windowinfo.quit, 1);
+  EXPECT_EQ(reactivations, 1);
+  reactivationwork = nullptr;
 }
 
 TEST_F(InputTest, OtherActivationEventsChangeNothing) {
-  ASSERT_TRUE(makeglcontext());
-  {
-    fontslot font;
-    windowinfo.active = 0;
-    pushactivation(0, SDL_APPACTIVE);                          // lost
-    pushactivation(1, SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS);  // gained, but not the application
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_ESCAPE;
-    ASSERT_EQ(SDL_PushEvent(&key), 0);
-    checksystemmessages();
-    EXPECT_EQ(windowinfo.active, 0);
-    EXPECT_EQ(windowinfo.quit, 0);
-    EXPECT_EQ(font.uploaded(), std::vector<uint32_t>(4, 0)) << "no upload without reactivation";
-  }
-  freeglcontext();
+  reactivationwork = countreactivation;
+  reactivations = 0;
+  windowinfo.active = 0;
+  pushactivation(0, SDL_APPACTIVE);                          // lost
+  pushactivation(1, SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS);  // gained, but not the application
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  ASSERT_EQ(SDL_PushEvent(&key), 0);
+  checksystemmessages();
+  EXPECT_EQ(windowinfo.active, 0);
+  EXPECT_EQ(windowinfo.quit, 0);
+  EXPECT_EQ(reactivations, 0) << "no work without reactivation";
+  reactivationwork = nullptr;
+}
+
+TEST_F(InputTest, ReactivationWithNothingRegisteredOnlyActivates) {
+  reactivationwork = nullptr;
+  windowinfo.active = 0;
+  pushactivation(1, SDL_APPACTIVE);
+  checksystemmessages();
+  EXPECT_EQ(windowinfo.active, 1);
 }
 
 joysticktype pattern(int base) {

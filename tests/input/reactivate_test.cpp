@@ -1,5 +1,5 @@
-// reactivate_test.cpp: reactivation re-sets a real OpenGL video mode and re-uploads the font,
-// under a private X server.
+// reactivate_test.cpp: reactivation re-sets a real OpenGL video mode and then runs what the
+// program registered, under a private X server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,7 +56,6 @@ class Reactivation : public ::testing::Test {
     ASSERT_TRUE(started) << "Xvfb did not start, or SDL could not open its display: " << failure;
     ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_OPENGL), nullptr) << SDL_GetError();
   }
-  void TearDown() override { texture[fonttexture] = {}; }
   static bool started;
   static std::string failure;
 };
@@ -71,14 +70,21 @@ void pushreactivation() {
   ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
-TEST_F(Reactivation, SetsTheWindowsModeAgainAndUploadsTheFontToTheNewContext) {
-  std::array<uint32_t, 4> pixels = {0x01020304u, 0x05060708u, 0x090a0b0cu, 0x0d0e0f10u};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  texture[fonttexture] = {2, 2, 0, pixels.data(), name};
+// The size of the window's surface when the registered work ran: the work comes after the mode.
+int workwidth = 0, workheight = 0;
+void notesurface() {
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  workwidth = screen ? screen->w : -1;
+  workheight = screen ? screen->h : -1;
+}
+
+TEST_F(Reactivation, SetsTheWindowsModeAgainThenRunsTheRegisteredWork) {
   windowinfo = {320, 240, 0, 0, 1, 0};
+  workwidth = workheight = 0;
+  reactivationwork = notesurface;
   pushreactivation();
   checksystemmessages();
+  reactivationwork = nullptr;
   const SDL_Surface* screen = SDL_GetVideoSurface();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, 320);
@@ -86,11 +92,8 @@ TEST_F(Reactivation, SetsTheWindowsModeAgainAndUploadsTheFontToTheNewContext) {
   EXPECT_TRUE(screen->flags & SDL_OPENGL);
   EXPECT_FALSE(screen->flags & SDL_FULLSCREEN);
   EXPECT_EQ(windowinfo.active, 1);
-
-  std::vector<uint32_t> back(4, 0);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
-  EXPECT_EQ(back, std::vector<uint32_t>(pixels.begin(), pixels.end()));
+  EXPECT_EQ(workwidth, 320) << "the work ran before the new mode was set";
+  EXPECT_EQ(workheight, 240);
 }
 
 TEST_F(Reactivation, WithoutOpenGlTheModeStays) {

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# installtest.sh BUILD CONSUMER CXX CMAKE
+# installtest.sh BUILD CONSUMER CXX CMAKE DEMO GAME
 # Installs the build folder BUILD into a temporary prefix and checks what a user of the package
 # gets: the layout, a project outside the tree (CONSUMER) built with find_package and with
-# pkg-config against the installed files, and the installed programs started through their links
-# in bin from another working directory under a private X server, by the installing user and by a
-# player who may not write the install.
+# pkg-config against the installed files, the example game DEMO (demo/demo.cpp) copied unchanged
+# into a game's folder and built both ways (with find_package through the project GAME), and the
+# installed programs and the two example games started under a private X server, by the
+# installing user and by a player who may not write the install.
 set -euo pipefail
 build=$1
 consumer=$2
 cxx=$3
 cmake=$4
+demo=$5
+gameproject=$6
+source "$(dirname "$0")/../../scripts/common.sh"  # startxvfb
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-install.XXXXXX")
 xserver=""
@@ -48,13 +52,23 @@ echo "== cmake --install into a temporary prefix"
 logged install "$cmake" --install "$build" --prefix "$prefix"
 
 for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/core/core.h" \
-  "$includedir/vantorel/app/app.h" \
   "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" \
   "$includedir/vantorel/display/display.h" "$includedir/vantorel/files/files.h" \
   "$libdir/pkgconfig/vantorel.pc" "$libdir/cmake/vantorel/vantorelConfig.cmake" \
   "$libdir/cmake/vantorel/vantorelConfigVersion.cmake"; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+
+# The framework holds no program: no header of the setup program is installed, none of the
+# installed ones declares its screen or entry point, and the library defines none of them.
+[ ! -e "$prefix/$includedir/vantorel/app" ] || fail "the setup program's headers are installed: $includedir/vantorel/app"
+programnames='textcolor|createsetupmenu|createsetupscreen|runsetupframe|startsetup|SDL_main'
+if grep -rEnw "$programnames" "$prefix/$includedir/vantorel" >"$work/declared.txt"; then
+  fail "the installed headers declare the setup program's names: $(cat "$work/declared.txt")"
+fi
+if nm -C --defined-only "$prefix/$libdir/libvantorel.a" | grep -Ew "$programnames" >"$work/defined.txt"; then
+  fail "libvantorel.a holds the setup program: $(cat "$work/defined.txt")"
+fi
 
 # checkprogram NAME FOLDER DATA...: bin/NAME is a relative link to FOLDER/NAME, with DATA beside it.
 checkprogram() {
@@ -102,27 +116,41 @@ logged compile "$cxx" -o "$work/pc-consumer" "$consumer/consumer.cpp" $flags
 mkdir "$work/run-pc"
 "$work/pc-consumer" "$work/run-pc" || fail "the pkg-config consumer failed"
 
+# The example a game developer copies: demo/demo.cpp as it stands, as the main.cpp of a game of
+# their own, built against the install alone, with the installed demo's data beside it.
+echo "== demo/demo.cpp as a game's main.cpp, built with find_package(vantorel) and with pkg-config"
+demodata=$prefix/$libdir/vantorel-demo
+for way in cmake pc; do
+  mkdir "$work/game-$way"
+  cp "$demo" "$work/game-$way/main.cpp"
+  cmp -s "$demo" "$work/game-$way/main.cpp" || fail "the copy of demo/demo.cpp differs"
+  cp -R "$demodata/font.bmp" "$demodata/texture" "$work/game-$way/"
+done
+cp "$gameproject/CMakeLists.txt" "$work/game-cmake/"
+logged game-configure "$cmake" -S "$work/game-cmake" -B "$work/game-cmake/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+logged game-build "$cmake" --build "$work/game-cmake/build"
+mv "$work/game-cmake/build/mygame" "$work/game-cmake/mygame"
+rm -rf "$work/game-cmake/build"
+# shellcheck disable=SC2086  # the flags are a list of words
+(cd "$work/game-pc" && logged game-compile "$cxx" -o mygame main.cpp $flags)
+
 #--------------------------------------------------------------------------- installed programs
 echo "== the installed programs, started through bin from another folder"
 command -v Xvfb >/dev/null || fail "Xvfb is missing (package xvfb)"
 command -v xdotool >/dev/null || fail "xdotool is missing (package xdotool)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xserver=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+startxvfb "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+xserver=$xvfbpid
+export DISPLAY=":$xvfbnumber"
 
-# runprogram NAME TITLE: starts bin/NAME in a folder of its own, waits for its window and leaves
-# it with Escape, as a user does; the program must end by itself with status 0. The words in the
-# array runner, when set, start it (as another user).
+# runprogram NAME TITLE [PATH]: starts bin/NAME (or the program at PATH) in a folder of its own,
+# waits for its window and leaves it with Escape, as a user does; the program must end by itself
+# with status 0. The words in the array runner, when set, start it (as another user).
 runner=()
 runprogram() {
-  local name=$1 title=$2 window status
+  local name=$1 title=$2 path=${3:-$prefix/$bindir/$1} window status
   mkdir -p "$work/elsewhere-$name"
-  (cd "$work/elsewhere-$name" && exec "${runner[@]}" "$prefix/$bindir/$name" >"$work/$name.out" 2>"$work/$name.err") &
+  (cd "$work/elsewhere-$name" && exec "${runner[@]}" "$path" >"$work/$name.out" 2>"$work/$name.err") &
   program=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
     fail "$name shows no window \"$title\": $(cat "$work/$name.err")"
@@ -155,9 +183,15 @@ settings=$prefix/$libdir/vantorel/hwconfig.cfg
 (cd "$work" && "$prefix/$bindir/vantorel-config" show >"$work/show.out" 2>&1) || fail "vantorel-config show failed"
 grep -q "$settings" "$work/show.out" || fail "vantorel-config does not work on $settings: $(head -n2 "$work/show.out")"
 
-runprogram vantorel-demo "Vantorel Demo"
-grep -qx "textures: brick.tga checker.tga glass.tga" "$work/vantorel-demo.out" ||
-  fail "vantorel-demo did not find its textures: $(cat "$work/vantorel-demo.out")"
+# The installed demo, and the two games built from its source, each with the data beside it.
+for name in vantorel-demo game-cmake game-pc; do
+  case $name in
+  game-*) runprogram "$name" "Vantorel Demo" "$work/$name/mygame" ;;
+  *) runprogram "$name" "Vantorel Demo" ;;
+  esac
+  grep -qx "textures: brick.tga checker.tga glass.tga" "$work/$name.out" ||
+    fail "$name did not find its textures: $(cat "$work/$name.out") $(cat "$work/$name.err")"
+done
 
 #--------------------------------------------------------------------------- a player of a system install
 # A player who may not write the installed game folder (a system-wide install under /opt) gets

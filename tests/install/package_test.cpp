@@ -1,9 +1,8 @@
 // package_test.cpp: the Debian package as a player gets it. Made from this build with cpack and
-// checked with lintian, installed with apt-get, run by a new unprivileged user under a private X
-// server, then purged. It changes the machine (a package, a user), so it runs only as root and
-// puts everything back even when a check fails; a vantorel package installed before is left alone.
+// checked with lintian, installed with dpkg into a private root in a temporary folder (its own
+// --root and --admindir: this machine's packages and database are never touched), run from there
+// by the unprivileged uid 65534 under a private X server, then purged from that root again.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "asuser.h"
 #include "filebytes.h"
 #include "process.h"
 #include "tempfolder.h"
@@ -23,11 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* gamefolder = "/usr/lib/vantorel";
-
-bool installed(const char* package) {
-  runresult r = runprocess({"dpkg-query", "-W", "-f=${Status}", package});
-  return r.status == 0 && r.out.find("ok installed") != std::string::npos;
+// What this machine's own database says of a package: the test must leave it as it was.
+std::string hoststatus(const char* package) {
+  runresult r = runprocess({"dpkg-query", "-W", "-f=${Status} ${Version}", package});
+  return r.status == 0 ? r.out : "not known";
 }
 
 // Every entry under a folder with its type, size, mode and change time: any write shows.
@@ -43,90 +42,50 @@ std::string snapshot(const std::string& folder) {
   return listing;
 }
 
-runresult purge(const std::vector<std::string>& packages) {
-  std::vector<std::string> argv = {"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=300"};
-  argv.insert(argv.end(), packages.begin(), packages.end());
-  return runprocess(argv);
-}
-
-// The packages apt-get would newly install with the file: vantorel and any dependency missing here.
-std::vector<std::string> newpackages(const std::string& deb) {
-  runresult r = runprocess({"apt-get", "install", "-s", "--no-install-recommends", deb});
-  std::vector<std::string> names;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Inst ", 0) == 0) names.push_back(line.substr(5, line.find(' ', 5) - 5));
-  return names;
-}
-
-// What the test put on the machine, taken off again in reverse order whatever happened.
-struct machinechanges {
-  std::string user;
-  std::vector<std::string> packages;  // installed by the test: vantorel and the dependencies it brought
-  ~machinechanges() {
-    if (!packages.empty()) {
-      runresult r = purge(packages);
-      if (r.status != 0) ADD_FAILURE() << "cannot purge what the test installed: " << r.out << r.err;
-    }
-    if (!user.empty()) {
-      runresult r = runprocess({"userdel", user});
-      if (r.status != 0) ADD_FAILURE() << "cannot remove the user " << user << ": " << r.err;
-    }
+// dpkg working on the private root alone. Its dependencies are this machine's libraries, which the
+// private root does not hold; that apt-get could install them here is checked apart.
+struct privateroot {
+  std::string path, admin;
+  explicit privateroot(const std::string& folder) : path(folder), admin(folder + "/var/lib/dpkg") {
+    for (const char* part : {"info", "updates", "triggers"}) fs::create_directories(admin + "/" + part);
+    writewholefile(admin + "/status", "");
+  }
+  runresult dpkg(std::vector<std::string> arguments) const {
+    std::vector<std::string> argv = {"dpkg", "--root=" + path, "--admindir=" + admin, "--force-depends"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runprocess(argv);
+  }
+  std::string file(const std::string& installed) const { return path + installed; }
+  bool holds(const char* package) const {
+    runresult r = runprocess({"dpkg-query", "--admindir=" + admin, "-W", "-f=${Status}", package});
+    return r.status == 0 && r.out.find("ok installed") != std::string::npos;
   }
 };
 
-struct player {
-  std::string name, home;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-// A fresh user with its home in the test's folder and nothing else.
-bool addplayer(machinechanges& changes, const std::string& folder, player& p) {
-  p.name = "vtlpkg" + std::to_string(getpid());
-  p.home = folder + "/home";
-  runresult r = runprocess(
-      {"useradd", "--no-create-home", "--home-dir", p.home, "--shell", "/usr/sbin/nologin", "--user-group", p.name});
-  if (r.status != 0) {
-    ADD_FAILURE() << "useradd: " << r.err;
-    return false;
-  }
-  changes.user = p.name;
-  const passwd* entry = getpwnam(p.name.c_str());
-  if (!entry) return false;
-  p.uid = entry->pw_uid;
-  p.gid = entry->pw_gid;
-  fs::create_directory(p.home);
-  return chown(p.home.c_str(), p.uid, p.gid) == 0;
+// A starter staged into the session, run as the player: the installed program from the private
+// root with a player's plain environment, the session's display and frame shim kept.
+void writestarter(const xsession& s, const std::string& program, const std::string& home) {
+  std::ostringstream script;
+  script << "#!/bin/sh\n"
+         << "exec env -i HOME=" << home << " PATH=/usr/bin:/bin DISPLAY=\"$DISPLAY\" LD_PRELOAD=\"$LD_PRELOAD\""
+         << " VANTOREL_SWAP_COUNT=\"$VANTOREL_SWAP_COUNT\" " << program << "\n";
+  writewholefile(stagedfile(s, "asplayer"), script.str());
+  fs::permissions(stagedfile(s, "asplayer"), fs::perms(0755));
 }
 
-// argv run as the player with a player's plain environment.
-std::vector<std::string> asplayer(const player& p, std::vector<std::string> argv) {
+// argv run as the player (uid and gid 65534, no other groups) with a player's plain environment.
+std::vector<std::string> asplayer(const std::string& home, std::vector<std::string> argv) {
   std::vector<std::string> full = {"setpriv",
-                                   "--reuid=" + std::to_string(p.uid),
-                                   "--regid=" + std::to_string(p.gid),
+                                   "--reuid=" + std::to_string(unprivilegeduid),
+                                   "--regid=" + std::to_string(unprivilegedgid),
                                    "--clear-groups",
                                    "env",
                                    "-i",
-                                   "HOME=" + p.home,
+                                   "HOME=" + home,
                                    "PATH=/usr/bin:/bin",
                                    "LC_ALL=C"};
   full.insert(full.end(), argv.begin(), argv.end());
   return full;
-}
-
-// A starter for the session: as root it lets the player use the session's log folder and swap
-// counter, then becomes the player and starts the installed program with the session's display
-// and frame shim.
-void writestarter(const xsession& s, const player& p) {
-  std::ostringstream script;
-  script << "#!/bin/sh\n"
-         << "chmod 755 \"$(dirname \"$VANTOREL_SWAP_COUNT\")\" && chmod 666 \"$VANTOREL_SWAP_COUNT\" || exit 126\n"
-         << "exec setpriv --reuid=" << p.uid << " --regid=" << p.gid << " --clear-groups env -i HOME=" << p.home
-         << " PATH=/usr/bin:/bin DISPLAY=\"$DISPLAY\" LD_PRELOAD=\"$LD_PRELOAD\""
-         << " VANTOREL_SWAP_COUNT=\"$VANTOREL_SWAP_COUNT\" /usr/bin/vantorel-setup\n";
-  writewholefile(stagedfile(s, "asplayer"), script.str());
-  fs::permissions(stagedfile(s, "asplayer"), fs::perms(0755));
 }
 
 std::string makepackages(const std::string& out) {
@@ -150,12 +109,13 @@ std::string debfile(const std::string& out, const std::string& stem) {
 }
 
 TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "installing a package and adding a user need root";
-  if (installed("vantorel")) GTEST_SKIP() << "a vantorel package is installed already; it is left alone";
-  setenv("DEBIAN_FRONTEND", "noninteractive", 1);
-  machinechanges changes;  // declared before the session, so the program ends before the package goes
+  // dpkg gives the files to root, and the player is another uid: both need root.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "installing into a private root with its files' owners and running the program as another user "
+                    "need root";
+  const std::string hostbefore = hoststatus("vantorel"), hostdevbefore = hoststatus("vantorel-dev");
   tempfolder folder;
-  fs::permissions(folder.path, fs::perms(0755));
+  fs::permissions(folder.path, fs::perms(0755));  // the player reaches the private root through it
 
   //------------------------------------------------------------------------- the packages
   const std::string out = folder.file("packages");
@@ -174,38 +134,46 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
     EXPECT_NE(development.out.find(std::string(file) + "\n"), std::string::npos) << file << " not in vantorel-dev";
     EXPECT_EQ(programs.out.find(std::string(file) + "\n"), std::string::npos) << file << " in vantorel";
   }
+  // apt-get could install both here with what they depend on: a simulation, which changes nothing.
+  runresult simulated = runprocess({"apt-get", "install", "-s", "--no-install-recommends", deb, devdeb});
+  EXPECT_EQ(simulated.status, 0) << simulated.out << simulated.err;
 
-  //------------------------------------------------------------------------- installed
-  const std::vector<std::string> brought = newpackages(deb);
-  ASSERT_FALSE(brought.empty()) << "apt-get would install nothing from " << deb;
-  runresult install =
-      runprocess({"apt-get", "install", "-y", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300", deb});
-  changes.packages = brought;
+  //------------------------------------------------------------------------- installed into the private root
+  const privateroot root(folder.file("root"));
+  runresult install = root.dpkg({"--install", deb, devdeb});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
-  runresult files = runprocess({"dpkg", "-L", "vantorel"});
+  EXPECT_TRUE(root.holds("vantorel"));
+  EXPECT_TRUE(root.holds("vantorel-dev"));
+  runresult files = root.dpkg({"--listfiles", "vantorel"});
+  ASSERT_EQ(files.status, 0) << files.err;
   for (const char* file :
        {"/usr/bin/vantorel-setup", "/usr/bin/vantorel-config", "/usr/lib/vantorel/vantorel-setup",
         "/usr/lib/vantorel/font.bmp", "/usr/lib/vantorel/vtl.bmp", "/usr/share/applications/vantorel-setup.desktop",
         "/usr/share/icons/hicolor/32x32/apps/vantorel-setup.png", "/usr/share/man/man1/vantorel-setup.1.gz",
-        "/usr/share/man/man1/vantorel-config.1.gz"})
-    EXPECT_TRUE(fs::exists(file)) << file;
-  EXPECT_EQ(fs::read_symlink("/usr/bin/vantorel-setup").string(), "../lib/vantorel/vantorel-setup");
-  runresult desktop = runprocess({"desktop-file-validate", "/usr/share/applications/vantorel-setup.desktop"});
-  EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
-  EXPECT_NE(readwholefile("/usr/share/applications/vantorel-setup.desktop").find("\nCategories=Game;Settings;\n"),
-            std::string::npos);
-  EXPECT_EQ(readwholefile("/usr/share/icons/hicolor/32x32/apps/vantorel-setup.png"),
+        "/usr/share/man/man1/vantorel-config.1.gz"}) {
+    EXPECT_TRUE(fs::exists(root.file(file))) << file;
+    EXPECT_NE(files.out.find(std::string(file) + "\n"), std::string::npos) << file << " not listed as the package's";
+  }
+  EXPECT_EQ(fs::read_symlink(root.file("/usr/bin/vantorel-setup")).string(), "../lib/vantorel/vantorel-setup");
+  const std::string desktop = root.file("/usr/share/applications/vantorel-setup.desktop");
+  runresult valid = runprocess({"desktop-file-validate", desktop});
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  EXPECT_NE(readwholefile(desktop).find("\nCategories=Game;Settings;\n"), std::string::npos);
+  EXPECT_EQ(readwholefile(root.file("/usr/share/icons/hicolor/32x32/apps/vantorel-setup.png")),
             readwholefile(builddir() + "/vantorel-setup.png"));
 
   //------------------------------------------------------------------------- a player runs it
-  player p;
-  ASSERT_TRUE(addplayer(changes, folder.path, p));
+  const std::string home = folder.file("home");
+  fs::create_directory(home);
+  ASSERT_EQ(chown(home.c_str(), unprivilegeduid, unprivilegedgid), 0);
+  const std::string gamefolder = root.file("/usr/lib/vantorel");
   const std::string before = snapshot(gamefolder);
   {
     xsession s;
+    s.user = unprivilegeduid;  // a numeric uid: no user is added to this machine
     ASSERT_TRUE(startxserver(s));
     ASSERT_TRUE(stagefiles(s, {}));
-    writestarter(s, p);
+    writestarter(s, root.file("/usr/bin/vantorel-setup"), home);
     ASSERT_TRUE(startprogram(s, "asplayer"));
     ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
     tapkey(s, XK_3);  // 1024x768
@@ -215,7 +183,7 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
     EXPECT_EQ(s.status, 0) << programerrors(s);
     EXPECT_EQ(programerrors(s), "");
   }
-  const std::string settings = p.home + "/.local/share/vantorel/hwconfig.cfg";
+  const std::string settings = home + "/.local/share/vantorel/hwconfig.cfg";
   const std::string bytes = readwholefile(settings);
   ASSERT_EQ(bytes.size(), 444u) << settings;
   EXPECT_EQ(intat(bytes, 0), 4);
@@ -224,31 +192,36 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
   EXPECT_EQ(intat(bytes, 24), 0);
   struct stat info;
   ASSERT_EQ(stat(settings.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, p.uid);
-  EXPECT_EQ(fs::read_symlink(p.home + "/.local/share/vantorel/font.bmp").string(), "/usr/lib/vantorel/font.bmp");
+  EXPECT_EQ(info.st_uid, unprivilegeduid);
+  EXPECT_EQ(fs::read_symlink(home + "/.local/share/vantorel/font.bmp").string(), gamefolder + "/font.bmp");
   EXPECT_EQ(snapshot(gamefolder), before) << "the installed game folder changed";
 
-  runresult shown = runprocess(asplayer(p, {"/usr/bin/vantorel-config", "show"}));
+  const std::string config = root.file("/usr/bin/vantorel-config");
+  runresult shown = runprocess(asplayer(home, {config, "show"}));
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "file                 " + settings);
-  runresult json = runprocess(asplayer(p, {"/usr/bin/vantorel-config", "show", "--json"}));
+  runresult json = runprocess(asplayer(home, {config, "show", "--json"}));
   EXPECT_NE(json.out.find("\"file\": \"" + settings + "\""), std::string::npos) << json.out;
-  runresult check = runprocess(asplayer(p, {"/usr/bin/vantorel-config", "check"}));
+  runresult check = runprocess(asplayer(home, {config, "check"}));
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
   //------------------------------------------------------------------------- purged
-  runresult purged = purge(brought);
+  runresult purged = root.dpkg({"--purge", "vantorel", "vantorel-dev"});
   ASSERT_EQ(purged.status, 0) << purged.out << purged.err;
-  changes.packages.clear();
-  for (const std::string& name : brought) EXPECT_FALSE(installed(name.c_str())) << name;
+  EXPECT_FALSE(root.holds("vantorel"));
+  EXPECT_FALSE(root.holds("vantorel-dev"));
   std::istringstream list(files.out);
   for (std::string path; std::getline(list, path);) {
     std::error_code error;
-    if (path.empty() || path == "/." || fs::is_directory(fs::symlink_status(path, error))) continue;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(path, error))) << path << " is left after the purge";
+    if (path.empty() || path == "/." || fs::is_directory(fs::symlink_status(root.file(path), error))) continue;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root.file(path), error))) << path << " is left after the purge";
   }
   EXPECT_FALSE(fs::exists(gamefolder));
   EXPECT_EQ(readwholefile(settings).size(), 444u) << "the player's own settings stay theirs";
+
+  //------------------------------------------------------------------------- the machine as it was
+  EXPECT_EQ(hoststatus("vantorel"), hostbefore) << "this machine's package database changed";
+  EXPECT_EQ(hoststatus("vantorel-dev"), hostdevbefore) << "this machine's package database changed";
 }
 
 }  // namespace

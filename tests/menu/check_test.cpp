@@ -67,11 +67,12 @@ TEST_F(MenuCheck, MouseTestIncludesUpperLeftEdgesOnly) {
       menuitem[0].length = c.length;
     }};
     f.run(c.x, c.y, 1);
-    EXPECT_EQ(menuitem[0].highlight, c.hit ? 3 : 1) << c.x << "," << c.y << " lines " << c.lines;
+    EXPECT_EQ(menuitem[0].highlight, c.hit ? highlighton : highlightnormal)
+        << c.x << "," << c.y << " lines " << c.lines;
     EXPECT_EQ(menuitem[0].active, c.hit ? 1 : 0) << c.x << "," << c.y << " lines " << c.lines;
     f.run(c.x, c.y, 0);  // the button up: pointing alone only highlights
     if (c.hit) {
-      EXPECT_EQ(menuitem[0].highlight, 3) << "latched";
+      EXPECT_EQ(menuitem[0].highlight, highlighton) << "latched";
     }
   }
 }
@@ -79,11 +80,11 @@ TEST_F(MenuCheck, MouseTestIncludesUpperLeftEdgesOnly) {
 TEST_F(MenuCheck, PlainItemLatchesUntilTheNextPressElsewhere) {
   menuframe f{[] {
     item("Done", 4, 4);
-    setmenuitem(1, SDLK_ESCAPE);
+    setmenuitem(setitemkey, SDLK_ESCAPE);
     item("Other", 4, 40);
   }};
   f.run(10, 10, 0);
-  EXPECT_EQ(menuitem[0].highlight, 2);
+  EXPECT_EQ(menuitem[0].highlight, highlightpointed);
   EXPECT_EQ(menuitem[0].active, 0);
   f.run(10, 10, 1);
   EXPECT_EQ(menuitem[0].active, 1);
@@ -91,13 +92,13 @@ TEST_F(MenuCheck, PlainItemLatchesUntilTheNextPressElsewhere) {
   f.run(away, away, 1);  // held and moved away: not a fresh press
   f.run(away, away, 0);
   EXPECT_EQ(menuitem[0].active, 1);
-  EXPECT_EQ(menuitem[0].highlight, 3);
+  EXPECT_EQ(menuitem[0].highlight, highlighton);
   f.run(10, 10, 1);  // a press on the item itself keeps it
   EXPECT_EQ(menuitem[0].active, 1);
   f.run(away, away, 0);
   f.run(away, away, 1);  // a press on empty screen clears it
   EXPECT_EQ(menuitem[0].active, 0);
-  EXPECT_EQ(menuitem[0].highlight, 1);
+  EXPECT_EQ(menuitem[0].highlight, highlightnormal);
   f.run(away, away, 0, {SDLK_ESCAPE});  // its key going down latches it again
   EXPECT_EQ(menuitem[0].active, 1);
   EXPECT_EQ(menuitem[1].active, 0);
@@ -107,32 +108,32 @@ TEST_F(MenuCheck, ToggleFlipsOncePerPressOrKeyDown) {
   int fullscreen = 0;
   menuframe f{[&] {
     item("Fullscreen", 4, 4);
-    setmenuitem(8, &fullscreen);
-    setmenuitem(1, SDLK_f);
+    setmenuitem(setitemtoggle, &fullscreen);
+    setmenuitem(setitemkey, SDLK_f);
   }};
   f.run(10, 10, 1);
   EXPECT_EQ(fullscreen, 1);
-  EXPECT_EQ(menuitem[0].highlight, 3) << "shown on in the frame of the click";
+  EXPECT_EQ(menuitem[0].highlight, highlighton) << "shown on in the frame of the click";
   EXPECT_EQ(menuitem[0].active, 0);
   EXPECT_EQ(menuitem[0].prevactive, 0);
   f.run(10, 10, 1);
   f.run(10, 10, 1);
   EXPECT_EQ(fullscreen, 1) << "holding the button toggles once";
-  EXPECT_EQ(menuitem[0].highlight, 3) << "target on";
+  EXPECT_EQ(menuitem[0].highlight, highlighton) << "target on";
   f.run(away, away, 0, {SDLK_f});
   f.run(away, away, 0, {SDLK_f});
   f.run(away, away, 0, {SDLK_f});
   EXPECT_EQ(fullscreen, 0) << "holding the key toggles once";
-  EXPECT_EQ(menuitem[0].highlight, 1);
+  EXPECT_EQ(menuitem[0].highlight, highlightnormal);
 }
 
 TEST_F(MenuCheck, KeyRepeatRunsTheActionInEveryFrameTheKeyIsHeld) {
   int value = 0;
   menuframe f{[&] {
     item("Up", 4, 4);
-    setmenuitem(8, &value);
-    setmenuitem(1, SDLK_UP);
-    setmenuitem(10);
+    setmenuitem(setitemtoggle, &value);
+    setmenuitem(setitemkey, SDLK_UP);
+    setmenuitem(setitemkeyrepeat);
   }};
   std::vector<int> seen;
   for (int n = 0; n < 3; ++n) {
@@ -148,8 +149,8 @@ TEST_F(MenuCheck, KeyRepeatRunsTheActionInEveryFrameTheKeyIsHeld) {
 TEST_F(MenuCheck, KeyRepeatItemWithoutActionDoesNotLatch) {
   menuframe f{[] {
     item("Hold", 4, 4);
-    setmenuitem(1, SDLK_h);
-    setmenuitem(10);
+    setmenuitem(setitemkey, SDLK_h);
+    setmenuitem(setitemkeyrepeat);
   }};
   f.run(away, away, 0, {SDLK_h});
   EXPECT_EQ(menuitem[0].active, 1);
@@ -163,22 +164,22 @@ TEST_F(MenuCheck, ChoiceShowsChosenAndStoresItsValueOnItsKey) {
   int width = 640;
   menuframe f{[&] {
     item("1. 640x480", 4, 4);
-    setmenuitem(9, &width, 640);
-    setmenuitem(1, SDLK_1);
+    setmenuitem(setitemchoice, &width, 640);
+    setmenuitem(setitemkey, SDLK_1);
     item("2. 800x600", 4, 20);
-    setmenuitem(9, &width, 800);
-    setmenuitem(1, SDLK_2);
+    setmenuitem(setitemchoice, &width, 800);
+    setmenuitem(setitemkey, SDLK_2);
   }};
   f.run(away, away, 0);
-  EXPECT_EQ(menuitem[0].highlight, 3);
-  EXPECT_EQ(menuitem[1].highlight, 1);
+  EXPECT_EQ(menuitem[0].highlight, highlighton);
+  EXPECT_EQ(menuitem[1].highlight, highlightnormal);
   f.run(away, away, 0, {SDLK_2});
   EXPECT_EQ(width, 800);
   EXPECT_EQ(menuitem[1].active, 0);
-  EXPECT_EQ(menuitem[1].highlight, 3);
-  EXPECT_EQ(menuitem[0].highlight, 3) << "highlight was set before the action ran";
+  EXPECT_EQ(menuitem[1].highlight, highlighton);
+  EXPECT_EQ(menuitem[0].highlight, highlighton) << "highlight was set before the action ran";
   f.run(away, away, 0, {SDLK_2});
-  EXPECT_EQ(menuitem[0].highlight, 1);
+  EXPECT_EQ(menuitem[0].highlight, highlightnormal);
 }
 
 void quietaction() {}
@@ -188,11 +189,11 @@ TEST_F(MenuCheck, TextBoxFocusStopsShortcutsButNotClicks) {
   int number = 0;
   menuframe f{[&] {
     item("Fullscreen", 4, 4);
-    setmenuitem(8, &fullscreen);
-    setmenuitem(1, SDLK_f);
+    setmenuitem(setitemtoggle, &fullscreen);
+    setmenuitem(setitemkey, SDLK_f);
     item("Number  ", 4, 40);
-    setmenuitem(3, &number);
-    setmenuitem(7, quietaction);  // keeps type 1 without editing
+    setmenuitem(setitemint, &number);
+    setmenuitem(setitemaction, quietaction);  // keeps type 1 without editing
   }};
   f.run(10, 60, 1, {SDLK_f});  // opens the box; the key still works in this frame
   EXPECT_EQ(menuitem[1].active, 1);
@@ -217,20 +218,20 @@ TEST_F(MenuCheck, InertItemIsNeitherPointedAtNorActivatedButAPressStillClearsIt)
   int fullscreen = 0;
   menuframe f{[&] {
     item("Fullscreen", 4, 4);
-    setmenuitem(8, &fullscreen);
-    setmenuitem(1, SDLK_f);
-    setmenuitem(2, 0);
+    setmenuitem(setitemtoggle, &fullscreen);
+    setmenuitem(setitemkey, SDLK_f);
+    setmenuitem(setitemhighlight, highlightinert);
     item("Label", 4, 40);
-    setmenuitem(2, 0);
+    setmenuitem(setitemhighlight, highlightinert);
   }};
   f.run(10, 10, 1, {SDLK_f});
   EXPECT_EQ(fullscreen, 0);
-  EXPECT_EQ(menuitem[0].highlight, 0);
+  EXPECT_EQ(menuitem[0].highlight, highlightinert);
   EXPECT_EQ(menuitem[0].active, 0);
   menuitem[1].active = 1;  // latched from an earlier frame
   f.run(10, 45, 0);
   EXPECT_EQ(menuitem[1].active, 1);
-  EXPECT_EQ(menuitem[1].highlight, 0);
+  EXPECT_EQ(menuitem[1].highlight, highlightinert);
   f.run(10, 45, 1);
   EXPECT_EQ(menuitem[1].active, 0);
 }
@@ -240,7 +241,7 @@ TEST_F(MenuCheck, KeysOutsideTheTableNeverMatch) {
     SetUp();
     menuframe f{[&] {
       item("Key", 4, 4);
-      setmenuitem(1, key);
+      setmenuitem(setitemkey, key);
     }};
     f.run(away, away, 0);
     std::memset(keyboard, 1, sizeof keyboard);  // every key went down
@@ -253,15 +254,15 @@ TEST_F(MenuCheck, KeysOutsideTheTableNeverMatch) {
 TEST_F(MenuCheck, ToggleOrChoiceWithoutTargetDoesNotCrash) {
   menuframe f{[] {
     item("Toggle", 4, 4);
-    setmenuitem(8, static_cast<int*>(nullptr));
+    setmenuitem(setitemtoggle, static_cast<int*>(nullptr));
     item("Choice", 4, 20);
-    setmenuitem(9, static_cast<int*>(nullptr), 0);
+    setmenuitem(setitemchoice, static_cast<int*>(nullptr), 0);
   }};
   f.run(10, 10, 1);
   f.run(10, 10, 0);
   f.run(10, 25, 1);
-  EXPECT_EQ(menuitem[0].highlight, 1);
-  EXPECT_EQ(menuitem[1].highlight, 3);  // active in this frame only
+  EXPECT_EQ(menuitem[0].highlight, highlightnormal);
+  EXPECT_EQ(menuitem[1].highlight, highlighton);  // active in this frame only
   EXPECT_EQ(menuitem[1].active, 0);
 }
 
@@ -278,8 +279,8 @@ TEST_F(MenuCheck, ActionsRunInIndexOrderAndReachLaterItemsInTheSameFrame) {
   menuframe f{[] {
     for (int i = 0; i < 3; ++i) {
       item("Item", 4, 4 + i * 16);
-      setmenuitem(7, recordandactivate);
-      setmenuitem(1, SDLK_a + i);
+      setmenuitem(setitemaction, recordandactivate);
+      setmenuitem(setitemkey, SDLK_a + i);
     }
   }};
   ran.clear();

@@ -68,27 +68,27 @@ struct LabelCase {
   int full;  // index of the character at full colour, -1 none
 };
 constexpr LabelCase kLabelCases[] = {
-    {"1. 640x480", SDLK_1, 1, 0},
-    {"1. 640x480", SDLK_1, 2, 0},
-    {"Mouse Unlocked", SDLK_m, 1, 0},
-    {"Text", SDLK_t, 1, 0},  // the final t stays dim
-    {"Low Texture Detail", SDLK_d, 1, 12},
-    {"fullscreen", SDLK_f, 1, 0},   // lower case matches the key name
-    {"Done", SDLK_ESCAPE, 1, -1},   // no name
-    {"Sound", SDLK_SPACE, 1, -1},   // a five-letter name marks nothing
-    {"Sound", SDLK_LSHIFT, 1, -1},  // "Shift" also begins with S
-    {"Nothing here", SDLK_z, 1, -1},
-    {"Fullscreen", SDLK_f, 0, -1},  // inert
-    {"Fullscreen", SDLK_f, 3, 0},   // active: all at full colour anyway
-    {"Fullscreen", 400, 1, -1},     // a key past the table
-    {"Fullscreen", -1, 1, -1},
+    {"1. 640x480", SDLK_1, highlightnormal, 0},
+    {"1. 640x480", SDLK_1, highlightpointed, 0},
+    {"Mouse Unlocked", SDLK_m, highlightnormal, 0},
+    {"Text", SDLK_t, highlightnormal, 0},  // the final t stays dim
+    {"Low Texture Detail", SDLK_d, highlightnormal, 12},
+    {"fullscreen", SDLK_f, highlightnormal, 0},   // lower case matches the key name
+    {"Done", SDLK_ESCAPE, highlightnormal, -1},   // no name
+    {"Sound", SDLK_SPACE, highlightnormal, -1},   // a five-letter name marks nothing
+    {"Sound", SDLK_LSHIFT, highlightnormal, -1},  // "Shift" also begins with S
+    {"Nothing here", SDLK_z, highlightnormal, -1},
+    {"Fullscreen", SDLK_f, highlightinert, -1},  // inert
+    {"Fullscreen", SDLK_f, highlighton, 0},      // active: all at full colour anyway
+    {"Fullscreen", 400, highlightnormal, -1},    // a key past the table
+    {"Fullscreen", -1, highlightnormal, -1},
 };
 
 TEST_F(MenuDraw, LabelIsDimmedByHighlightExceptTheShortcutLetter) {
   for (const auto& c : kLabelCases) {
     numofmenuitems = 0;
     createmenuitem(c.text, 40, 100, 16, red, green, blue, 1.0f);
-    setmenuitem(1, c.key);
+    setmenuitem(setitemkey, c.key);
     menuitem[0].highlight = c.highlight;
     const std::vector<cell> cells = drawncells();
     const size_t length = std::strlen(c.text);
@@ -127,7 +127,7 @@ struct dummyvalue {
 TEST_F(MenuDraw, TextBoxCellsAndValueLieOnTheLineBelowTheLabel) {
   int value = -3;
   createmenuitem("Number:    ", 100, 200, 16, red, green, blue, 1.0f);
-  setmenuitem(3, &value);
+  setmenuitem(setitemint, &value);
   const std::vector<cell> cells = drawncells();
   ASSERT_EQ(cells.size(), 11u + 11u + 2u);
   for (int k = 0; k < 11; ++k) {
@@ -143,7 +143,7 @@ TEST_F(MenuDraw, TextBoxCellsAndValueLieOnTheLineBelowTheLabel) {
   expectcolour(cells[22], 0.75f, 1.0f, "value");
 
   value = 42;  // a change elsewhere shows in the next frame
-  menuitem[0].highlight = 2;
+  menuitem[0].highlight = highlightpointed;
   const std::vector<cell> again = drawncells();
   EXPECT_EQ(textof(again, 22, 2), "42");
   expectcolour(again[11], 3.0f / 32.0f, 1.0f, "cell under the mouse");
@@ -153,7 +153,7 @@ TEST_F(MenuDraw, TextBoxCellsAndValueLieOnTheLineBelowTheLabel) {
 TEST_F(MenuDraw, BoxOnTheLabelLineFollowsTheLabel) {
   int value = 7;
   createmenuitem("N:", 100, 200, 16, red, green, blue, 1.0f);
-  setmenuitem(3, &value);
+  setmenuitem(setitemint, &value);
   menuitem[0].lines = 1;
   menuitem[0].length = 3;
   const std::vector<cell> cells = drawncells();
@@ -192,20 +192,20 @@ TEST_F(MenuDraw, StringValuesStopAt255CharactersAndAtTheTargetSize) {
   char text[300];
   std::memset(text, 'q', sizeof text);  // no terminator anywhere
   createmenuitem("S", 0, 0, 1, red, green, blue, 1.0f);
-  setmenuitem(6, text);
+  setmenuitem(setitemstring, text);
   std::vector<cell> cells = drawncells();
   EXPECT_EQ(textof(cells, 2, 1000), std::string(255, 'q'));
 
   char small[4] = {'a', 'b', 'c', 'd'};  // full, unterminated
   numofmenuitems = 0;
   createmenuitem("S", 0, 0, 1, red, green, blue, 1.0f);
-  setmenuitem(6, small, 4);
+  setmenuitem(setitemstring, small, 4);
   cells = drawncells();
   EXPECT_EQ(textof(cells, 2, 1000), "abcd");
 
   numofmenuitems = 0;
   createmenuitem("S", 0, 0, 1, red, green, blue, 1.0f);
-  setmenuitem(6, static_cast<char*>(nullptr));
+  setmenuitem(setitemstring, static_cast<char*>(nullptr));
   EXPECT_EQ(drawncells().size(), 2u) << "label and cell only";
 }
 
@@ -225,9 +225,9 @@ TEST_F(MenuDraw, EditedBoxShowsBufferSelectionAndCursor) {
   for (const auto& c : cases) {
     numofmenuitems = 0;
     createmenuitem("Name:  ", 100, 200, 16, red, green, blue, 1.0f);
-    setmenuitem(3, &value);
+    setmenuitem(setitemint, &value);
     menuitem[0].active = 1;
-    menuitem[0].highlight = 3;
+    menuitem[0].highlight = highlighton;
     std::snprintf(menuinput, sizeof menuinput, "ab/cde");
     menuinputselectpos = c.select;
     menuinputcursorpos = c.cursor;
@@ -255,7 +255,7 @@ TEST_F(MenuDraw, EditedBoxShowsBufferSelectionAndCursor) {
 TEST_F(MenuDraw, UnterminatedEditBufferIsDrawnWithinItsSize) {
   int value = 0;
   createmenuitem("N", 0, 0, 1, red, green, blue, 1.0f);
-  setmenuitem(3, &value);
+  setmenuitem(setitemint, &value);
   menuitem[0].active = 1;
   std::memset(menuinput, 'x', sizeof menuinput);
   const std::vector<cell> cells = drawncells();

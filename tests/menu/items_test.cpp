@@ -69,7 +69,7 @@ TEST(MenuItemCreate, FillsTheRecordAndKeepsTheActivation) {
   EXPECT_EQ(m.lines, 1);
   EXPECT_EQ(m.key, 0);
   EXPECT_EQ(m.keyrepeat, 0);
-  EXPECT_EQ(m.highlight, 1);
+  EXPECT_EQ(m.highlight, highlightnormal);
   EXPECT_EQ(m.target, nullptr);
   EXPECT_EQ(m.action, nullptr);
   EXPECT_EQ(m.targetsize, 0);
@@ -99,7 +99,7 @@ TEST(MenuItemCreate, TableHoldsAtMost256Items) {
   createmenuitemempty();
   EXPECT_EQ(numofmenuitems, maxmenuitems);
   EXPECT_EQ(std::memcmp(before, menuitem, sizeof menuitem), 0) << "no slot written";
-  setmenuitem(1, 102);  // changes the 256th item
+  setmenuitem(setitemkey, 102);  // changes the 256th item
   EXPECT_EQ(menuitem[255].key, 102);
 }
 
@@ -120,7 +120,7 @@ TEST(MenuItemCreate, EmptyItemOccupiesASlotAndKeepsItsPersistentFields) {
   EXPECT_EQ(m.length, 0);
   EXPECT_EQ(m.lines, 0);
   EXPECT_EQ(m.key, 0);
-  EXPECT_EQ(m.highlight, 0);
+  EXPECT_EQ(m.highlight, highlightinert);
   EXPECT_EQ(m.type, 0);
   EXPECT_EQ(m.target, nullptr);
   EXPECT_EQ(m.action, nullptr);
@@ -159,7 +159,7 @@ TEST(MenuItemSet, EachKindSetsItsFields) {
   clearmenu();
   createmenuitem("Int   ", 0, 0, 16, 1.0f, 1.0f, 1.0f, 1.0f);
   menuitem[0].key = 33;
-  setmenuitem(3, &i);
+  setmenuitem(setitemint, &i);
   EXPECT_EQ(menuitem[0].type, 1);
   EXPECT_EQ(menuitem[0].valuetype, 0);
   EXPECT_EQ(menuitem[0].target, &i);
@@ -176,10 +176,10 @@ TEST(MenuItemSet, EachKindSetsItsFields) {
   static float* fp = &f;
   static char* sp = s;
   const BoxCase boxes[] = {
-      {[] { setmenuitem(4, up); }, 1, 0},
-      {[] { setmenuitem(5, fp); }, 2, 0},
-      {[] { setmenuitem(6, sp); }, 3, 0},
-      {[] { setmenuitem(6, sp, 32); }, 3, 32},
+      {[] { setmenuitem(setitemunsigned, up); }, 1, 0},
+      {[] { setmenuitem(setitemfloat, fp); }, 2, 0},
+      {[] { setmenuitem(setitemstring, sp); }, 3, 0},
+      {[] { setmenuitem(setitemstring, sp, 32); }, 3, 32},
   };
   const void* targets[] = {&u, &f, s, s};
   for (int n = 0; n < 4; ++n) {
@@ -196,24 +196,24 @@ TEST(MenuItemSet, EachKindSetsItsFields) {
 
   clearmenu();
   createmenuitem("Fullscreen", 0, 0, 16, 1.0f, 1.0f, 1.0f, 1.0f);
-  setmenuitem(8, &i);
-  setmenuitem(1, 102);
+  setmenuitem(setitemtoggle, &i);
+  setmenuitem(setitemkey, 102);
   EXPECT_EQ(menuitem[0].type, 2);
   EXPECT_EQ(menuitem[0].target, &i);
   EXPECT_EQ(menuitem[0].action, &menutoggle);
   EXPECT_EQ(menuitem[0].key, 102);
-  EXPECT_EQ(menuitem[0].highlight, 1);
-  setmenuitem(7, someaction);  // a later kind 7 replaces the action but keeps the type
+  EXPECT_EQ(menuitem[0].highlight, highlightnormal);
+  setmenuitem(setitemaction, someaction);  // a later kind 7 replaces the action but keeps the type
   EXPECT_EQ(menuitem[0].action, &someaction);
   EXPECT_EQ(menuitem[0].type, 2);
-  setmenuitem(2, 0);
-  EXPECT_EQ(menuitem[0].highlight, 0);
-  setmenuitem(10);
+  setmenuitem(setitemhighlight, highlightinert);
+  EXPECT_EQ(menuitem[0].highlight, highlightinert);
+  setmenuitem(setitemkeyrepeat);
   EXPECT_EQ(menuitem[0].keyrepeat, 1);
 
   clearmenu();
   createmenuitem("800x600", 0, 0, 16, 1.0f, 1.0f, 1.0f, 1.0f);
-  setmenuitem(9, &i, 800);
+  setmenuitem(setitemchoice, &i, 800);
   EXPECT_EQ(menuitem[0].type, 3);
   EXPECT_EQ(menuitem[0].target, &i);
   EXPECT_EQ(menuitem[0].setvalue, 800);
@@ -227,8 +227,8 @@ TEST(MenuItemSet, MismatchedKindsAndNoItemChangeNothing) {
   char s[8] = "";
   clearmenu();
   menuitem[0].key = 7;
-  setmenuitem(1, 102);  // no item yet in this frame
-  setmenuitem(8, &i);
+  setmenuitem(setitemkey, 102);  // no item yet in this frame
+  setmenuitem(setitemtoggle, &i);
   EXPECT_EQ(menuitem[0].key, 7);
   EXPECT_EQ(menuitem[0].target, nullptr);
 
@@ -236,17 +236,17 @@ TEST(MenuItemSet, MismatchedKindsAndNoItemChangeNothing) {
   menuitemtype before = menuitem[0];
   setmenuitem(11, 5);
   setmenuitem(0, 5);
-  setmenuitem(1);      // a key needs a number
-  setmenuitem(9, &i);  // a choice needs its value
-  setmenuitem(3, &u);
-  setmenuitem(4, &i);
-  setmenuitem(5, s);
-  setmenuitem(6, &f);
-  setmenuitem(7, &i);
-  setmenuitem(8, someaction);
-  setmenuitem(10, 1);
-  setmenuitem(3, &i, 4);
-  setmenuitem(5, s, 8);
+  setmenuitem(setitemkey);         // a key needs a number
+  setmenuitem(setitemchoice, &i);  // a choice needs its value
+  setmenuitem(setitemint, &u);
+  setmenuitem(setitemunsigned, &i);
+  setmenuitem(setitemfloat, s);
+  setmenuitem(setitemstring, &f);
+  setmenuitem(setitemaction, &i);
+  setmenuitem(setitemtoggle, someaction);
+  setmenuitem(setitemkeyrepeat, 1);
+  setmenuitem(setitemint, &i, 4);
+  setmenuitem(setitemfloat, s, 8);
   EXPECT_EQ(std::memcmp(&before, &menuitem[0], sizeof before), 0);
 }
 

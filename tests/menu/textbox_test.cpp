@@ -89,7 +89,7 @@ TEST_F(TextBox, ClickOpensAtTheClickedCellWithoutSelection) {
   int value = 1234;
   build = [&] {
     textbox("Number: ", boxx, boxy);
-    setmenuitem(3, &value);
+    setmenuitem(setitemint, &value);
   };
   frame({}, at(cellx(2), boxliney));
   EXPECT_EQ(menuitem[0].active, 1);
@@ -106,7 +106,7 @@ TEST_F(TextBox, ClickPastTheTextOrLeftOfTheBoxIsClampedToTheText) {
   unsigned value = 42;
   build = [&] {
     textbox("Unsigned", boxx, boxy);
-    setmenuitem(4, &value);
+    setmenuitem(setitemunsigned, &value);
   };
   frame({}, at(cellx(6), boxliney));
   EXPECT_EQ(menuinputcursorpos, 2);
@@ -125,8 +125,8 @@ TEST_F(TextBox, ShortcutOpensWithTheWholeTextSelectedAndIsNotTyped) {
   int value = 1234;
   build = [&] {
     textbox("Number: ", boxx, boxy);
-    setmenuitem(3, &value);
-    setmenuitem(1, 'k');
+    setmenuitem(setitemint, &value);
+    setmenuitem(setitemkey, 'k');
   };
   // The opening frame also has Return going down; neither key acts, then or while Return stays held.
   frame({'k', kreturn});
@@ -146,8 +146,8 @@ TEST_F(TextBox, FloatIsRewrittenWithSixSignificantDigitsJustByOpening) {
   float value = 1.2345678f;
   build = [&] {
     textbox("Float:  ", boxx, boxy);
-    setmenuitem(5, &value);
-    setmenuitem(1, 'f');
+    setmenuitem(setitemfloat, &value);
+    setmenuitem(setitemkey, 'f');
   };
   tap({'f'});
   tap({kescape});
@@ -203,7 +203,7 @@ TEST_F(TextBox, EditingSequences) {
     char text[32] = "abc";
     build = [&] {
       textbox("String:         ", boxx, boxy);
-      setmenuitem(6, text, static_cast<int>(sizeof text));
+      setmenuitem(setitemstring, text, static_cast<int>(sizeof text));
     };
     menuinputinsert = c.overwrite;
     clickcell(c.clickcell);
@@ -221,7 +221,7 @@ TEST_F(TextBox, HeldKeysActOnce) {
   char text[32] = "abc";
   build = [&] {
     textbox("String:         ", boxx, boxy);
-    setmenuitem(6, text);
+    setmenuitem(setitemstring, text);
   };
   clickcell(3);
   for (int key : {int{'x'}, kbackspace, kleft}) {
@@ -236,7 +236,7 @@ TEST_F(TextBox, TextStaysShorterThanTheBox) {
   char text[8] = "";
   build = [&] {
     textbox("Name", boxx, boxy);  // four cells: three characters
-    setmenuitem(6, text, static_cast<int>(sizeof text));
+    setmenuitem(setitemstring, text, static_cast<int>(sizeof text));
   };
   clickcell(0);
   typetext("abcd");
@@ -254,7 +254,7 @@ TEST_F(TextBox, NumbersThatDoNotScanLeaveTheTarget) {
   int value = 55;
   build = [&] {
     textbox("Number: ", boxx, boxy);
-    setmenuitem(3, &value);
+    setmenuitem(setitemint, &value);
   };
   clickcell(2);
   tap({kbackspace});
@@ -274,8 +274,8 @@ TEST_F(TextBox, ReturnAndEscapeCloseAndKeepTheTypedValue) {
     int value = 9;
     build = [&] {
       textbox("Number: ", boxx, boxy);
-      setmenuitem(3, &value);
-      setmenuitem(1, 'n');
+      setmenuitem(setitemint, &value);
+      setmenuitem(setitemkey, 'n');
     };
     tap({'n'});
     typetext("31");
@@ -296,12 +296,12 @@ TEST_F(TextBox, TheKeyThatClosesABoxActivatesNothingElse) {
     int value = 9, flag = 0;
     build = [&] {
       textbox("Done", 4, 4);
-      setmenuitem(1, kescape);
+      setmenuitem(setitemkey, kescape);
       textbox("Number: ", boxx, boxy);
-      setmenuitem(3, &value);
+      setmenuitem(setitemint, &value);
       textbox("Enter", 400, 20);
-      setmenuitem(8, &flag);
-      setmenuitem(1, kreturn);
+      setmenuitem(setitemtoggle, &flag);
+      setmenuitem(setitemkey, kreturn);
     };
     clickcell(0);
     ASSERT_EQ(menuitem[1].active, 1);
@@ -323,7 +323,7 @@ TEST_F(TextBox, PressOnEmptyScreenClosesTheBox) {
   int value = 12;
   build = [&] {
     textbox("Number: ", boxx, boxy);
-    setmenuitem(3, &value);
+    setmenuitem(setitemint, &value);
   };
   clickcell(2);
   ASSERT_EQ(menuitem[0].active, 1);
@@ -342,9 +342,9 @@ TEST_F(TextBox, TabGoesToTheNextBoxAndSelectsItsText) {
   int first = 1, second = 1234;
   build = [&] {
     textbox("First:  ", boxx, boxy);
-    setmenuitem(3, &first);
+    setmenuitem(setitemint, &first);
     textbox("Second: ", boxx, boxy + 64);
-    setmenuitem(3, &second);
+    setmenuitem(setitemint, &second);
   };
   clickcell(0);
   tap({ktab});
@@ -362,11 +362,11 @@ TEST_F(TextBox, TabFromTheLastBoxWrapsToTheFirst) {
   int a = 10, b = 20, flag = 0;
   build = [&] {
     textbox("A:      ", boxx, boxy);
-    setmenuitem(3, &a);
+    setmenuitem(setitemint, &a);
     textbox("Toggle", 400, 20);
-    setmenuitem(8, &flag);
+    setmenuitem(setitemtoggle, &flag);
     textbox("B:      ", boxx, boxy + 64);
-    setmenuitem(3, &b);
+    setmenuitem(setitemint, &b);
   };
   frame({}, at(cellx(1), boxliney + 64));
   frame();
@@ -390,7 +390,7 @@ TEST_F(TextBox, TabWithASingleBoxKeepsEditing) {
     build = [&] {
       for (int i = 0; i < slot; ++i) createmenuitem("label", 400, 20 * i, cell, 1, 1, 1, 1);
       textbox("Number: ", boxx, boxy);
-      setmenuitem(3, &value);
+      setmenuitem(setitemint, &value);
     };
     clickcell(1);
     tap({ktab});
@@ -424,10 +424,10 @@ TEST_F(TextBox, ReturnOrEscapeWithTabInOneFrame) {
     build = [&] {
       for (int i = 0; i < c.slot; ++i) createmenuitem("label", 400, 20 * i, cell, 1, 1, 1, 1);
       textbox("First:  ", boxx, boxy);
-      setmenuitem(3, &first);
+      setmenuitem(setitemint, &first);
       if (c.boxes == 2) {
         textbox("Second: ", boxx, boxy + 64);
-        setmenuitem(3, &second);
+        setmenuitem(setitemint, &second);
       }
     };
     clickcell(1);
@@ -457,7 +457,7 @@ TEST_F(TextBox, StringTargetIsReadAndWrittenOnlyWithinItsSize) {
   std::memset(target.guard, 'Q', sizeof target.guard);
   build = [&] {
     textbox("Str ", boxx, boxy);
-    setmenuitem(6, target.text, static_cast<int>(sizeof target.text));
+    setmenuitem(setitemstring, target.text, static_cast<int>(sizeof target.text));
   };
   clickcell(1);
   EXPECT_EQ(input(), "abcdefgh");
@@ -476,7 +476,7 @@ TEST_F(TextBox, LongStringTargetKeepsWithinTheRoomItHeld) {
   std::memcpy(target.text, "abcdefghijklmnopqrst", 21);  // longer than its box of 8 cells
   build = [&] {
     textbox("Long:   ", boxx, boxy);
-    setmenuitem(6, target.text);
+    setmenuitem(setitemstring, target.text);
   };
   clickcell(0);
   EXPECT_EQ(input(), "abcdefghijklmnopqrst");
@@ -496,7 +496,7 @@ TEST_F(TextBox, UnterminatedStringWithoutSizeIsReadUpTo255Characters) {
   std::memset(target.guard, 'Q', sizeof target.guard);
   build = [&] {
     textbox("Text:   ", boxx, boxy);
-    setmenuitem(6, target.text);
+    setmenuitem(setitemstring, target.text);
   };
   clickcell(0);
   EXPECT_EQ(input(), std::string(255, 'a'));
@@ -522,9 +522,9 @@ TEST_F(TextBox, LongestLegalStringSurvivesOpeningAndClosing) {
     std::memset(target.guard, 'Q', sizeof target.guard);
     build = [&] {
       textbox("Text:   ", boxx, boxy);
-      if (size) setmenuitem(6, target.text, size);
-      if (!size) setmenuitem(6, target.text);
-      setmenuitem(1, 'k');
+      if (size) setmenuitem(setitemstring, target.text, size);
+      if (!size) setmenuitem(setitemstring, target.text);
+      setmenuitem(setitemkey, 'k');
     };
     tap({'k'});
     EXPECT_EQ(input(), std::string(254, 'a') + "z") << "size " << size;
@@ -539,7 +539,7 @@ TEST_F(TextBox, BoxOnItsLabelLineMeasuresClicksFromWhereTheBoxStarts) {
   int value = 1234;
   build = [&] {
     textbox("N:", boxx, boxy);
-    setmenuitem(3, &value);
+    setmenuitem(setitemint, &value);
     menuitem[0].lines = 1;
     menuitem[0].length = 8;  // label of two cells, then the box
   };
@@ -551,8 +551,8 @@ TEST_F(TextBox, ZeroCellSizeDoesNotFault) {
   int value = 77;
   build = [&] {
     createmenuitem("Zero", boxx, boxy, 0, 1, 1, 1, 1);
-    setmenuitem(3, &value);
-    setmenuitem(1, 'z');
+    setmenuitem(setitemint, &value);
+    setmenuitem(setitemkey, 'z');
   };
   // Opened by its key while the button goes down: the click column has no cells to count.
   frame({'z'}, at(boxx + 40, boxy));

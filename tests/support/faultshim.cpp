@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 bool armed = false;
+bool nounnamed = false;
 faultplan plan;
 int calls = 0;
 const char* actedon = "";
@@ -86,6 +88,10 @@ FILE* prepared(FILE* stream) {
   return stream;
 }
 }  // namespace
+
+void refuseunnamedfiles(bool refuse) {
+  nounnamed = refuse;
+}
 
 void armfaults(const faultplan& p) {
   fulldevice();
@@ -163,5 +169,31 @@ int rename(const char* from, const char* to) {
   static auto next = real<int (*)(const char*, const char*)>("rename");
   if (strikes("rename")) return errno = plan.error, -1;
   return next(from, to);
+}
+
+int renameat(int fromfolder, const char* from, int tofolder, const char* to) {
+  static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+  if (strikes("renameat")) return errno = plan.error, -1;
+  return next(fromfolder, from, tofolder, to);
+}
+
+int linkat(int fromfolder, const char* from, int tofolder, const char* to, int flags) {
+  static auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (strikes("linkat")) return errno = plan.error, -1;
+  return next(fromfolder, from, tofolder, to, flags);
+}
+
+// Not counted: only refused, while unnamed files are refused, as a file system without them would.
+int openat(int folder, const char* path, int flags, ...) {
+  static auto next = real<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && nounnamed) return errno = EOPNOTSUPP, -1;
+  return next(folder, path, flags, mode);
 }
 }

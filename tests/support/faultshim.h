@@ -1,7 +1,7 @@
 // faultshim.h: makes the C library's file calls fail, or kills the process, at a chosen call.
 //
 // The test program that links faultshim.cpp gets its own fopen, fdopen, fputc, fwrite, fflush,
-// fsync, fclose and rename in front of the C library's; unarmed they pass straight through.
+// fsync, fclose, rename, renameat and linkat in front of the C library's; unarmed they pass straight through.
 // Armed, they count every call and act at the chosen one. A write that is made to fail really
 // fails: the stream's descriptor is pointed at a full device first (one the shim makes in a
 // folder of its own), so the C library meets ENOSPC and marks the stream as on a full disk.
@@ -21,3 +21,6 @@ const char* faultcallname(int call);    // the function of a counted call, 1 = t
 const char* faultcalltarget(int call);  // for fsync, what its descriptor names: "a regular file", "a folder"; else ""
 const char* faultname();                // the function of the call the plan acted on, "" if none
 void disarmfaults();
+// From now on (in this process and the children it starts) files of no name cannot be made, as
+// on a file system without them, so that saves make their temporary files under a name.
+void refuseunnamedfiles(bool refuse);

@@ -1,4 +1,5 @@
-// xserver.cpp: private Xvfb servers for tests.
+// xserver.cpp: private Xvfb servers for tests, started as startxvfb in scripts/common.sh starts them
+// for the scripts: a display number Xvfb picks and writes on a pipe, -noreset, -nolisten tcp, five tries.
 #include "xserver.h"
 
 #include <fcntl.h>

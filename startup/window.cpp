@@ -1,29 +1,40 @@
 // window.cpp: the window start-up every program of the framework begins with: SDL, the video
-// driver, the OpenGL window and what is loaded into it.
+// driver, the OpenGL window, what is loaded into it and what is done again when it comes back.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 #include "display/display.h"
 #include "input/input.h"
 #include "menu/menu.h"
-#include "platform/platform.h"
-
-windowinfotype windowinfo;
+#include "startup/startup.h"
 
 namespace {
 
-// One line on stderr: what failed, with SDL's own reason.
+// One line for the player: what failed, with SDL's own reason.
 void sdlfailed(const char* program, const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", program, what, SDL_GetError());
+  sayerror("%s: %s: %s", program, what, printablename(SDL_GetError()).c_str());
+}
+
+// Without the font the screen shows no word and no pointer: the player is told, with the system's
+// words where it gave some, and the program goes on as before, as it does without a settings file.
+void loadfontof(const char* program) {
+  const char* refusal = loadfont();
+  if (!refusal) return;
+  const int error = errno;
+  const char* reason = refusal == fontnofile ? strerror(ENOENT) : refusal == fontunreadable ? strerror(error) : refusal;
+  saywarning("%s: cannot read font.bmp: %s; the screen's text and pointer cannot be shown without it", program, reason);
 }
 
 // SDL opening the name itself would wait for ever on a FIFO: only a regular file reaches it.
 void setupwindowicon(const char* icon) {
   FILE* stream = icon ? openregularfile(icon) : nullptr;
   if (!stream) return;  // a missing icon leaves the system's default
-  SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromFP(stream, 0), 1);
+  SDL_RWops* bytes = SDL_RWFromFP(stream, 0);
+  SDL_Surface* surface = bytes ? SDL_LoadBMP_RW(bytes, 1) : nullptr;
   fclose(stream);
   if (surface) SDL_WM_SetIcon(surface, nullptr);
 }
@@ -40,6 +51,12 @@ void setupglattributes() {
 
 void createtexturenames() {
   for (auto& slot : texture) glGenTextures(1, &slot.name);
+}
+
+// A window shown again has a new OpenGL context (SDL sets the video mode anew): the font goes
+// into it once more.
+void uploadfontagain() {
+  setuptexture(fonttexture);
 }
 
 }  // namespace
@@ -76,7 +93,8 @@ int startwindow(const char* program, const char* caption, const char* icon) {
   }
   mouse.x = 320;
   mouse.y = 240;
-  loadfont();
+  reactivationwork = uploadfontagain;
+  loadfontof(program);
   setupmenuitems();
   resetmenuitems();
   return 1;

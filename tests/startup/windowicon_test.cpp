@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "filenodes.h"
 #include "process.h"
+#include "startup/startup.h"
 #include "tempfolder.h"
 
 namespace {

@@ -1,0 +1,43 @@
+# rpmlibdir.cmake: run by cpack -G RPM after the install into its staging folder, before the
+# packages are made. Fedora and openSUSE keep libraries and the pkg-config and CMake files that
+# describe them in %{_libdir}, /usr/lib64 on 64-bit systems, where pkg-config and find_package look;
+# the one build serves the Debian packages too, whose folder is /usr/lib. So the development files
+# move here to the RPM's library folder, and the two files that name it say so. The game folders
+# (/usr/lib/vantorel, /usr/lib/vantorel-demo) hold programs and data, not libraries, and stay.
+# The development package's doc folder takes its RPM name, vantorel-devel.
+if(NOT CPACK_GENERATOR STREQUAL "RPM")
+  return()
+endif()
+file(GLOB docs LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*/usr/share/doc/vantorel-dev")
+foreach(folder IN LISTS docs)
+  file(RENAME "${folder}" "${folder}el")
+endforeach()
+if(CPACK_VANTOREL_RPM_LIBDIR STREQUAL "lib")
+  return()
+endif()
+file(GLOB stages LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*/usr/lib")
+foreach(from IN LISTS stages)
+  get_filename_component(usr "${from}" DIRECTORY)
+  set(to "${usr}/${CPACK_VANTOREL_RPM_LIBDIR}")
+  foreach(entry libvantorel.a pkgconfig cmake)
+    if(EXISTS "${from}/${entry}")
+      file(MAKE_DIRECTORY "${to}")
+      file(RENAME "${from}/${entry}" "${to}/${entry}")
+    endif()
+  endforeach()
+  if(EXISTS "${to}/pkgconfig/vantorel.pc")
+    file(READ "${to}/pkgconfig/vantorel.pc" text)
+    string(REGEX REPLACE "\nlibdir=([^\n]*)/lib\n" "\nlibdir=\\1/${CPACK_VANTOREL_RPM_LIBDIR}\n" text "${text}")
+    file(WRITE "${to}/pkgconfig/vantorel.pc" "${text}")
+  endif()
+  file(GLOB targets "${to}/cmake/vantorel/vantorelTargets-*.cmake")
+  foreach(file IN LISTS targets)
+    file(READ "${file}" text)
+    string(REPLACE "\${_IMPORT_PREFIX}/lib/" "\${_IMPORT_PREFIX}/${CPACK_VANTOREL_RPM_LIBDIR}/" text "${text}")
+    file(WRITE "${file}" "${text}")
+  endforeach()
+  file(GLOB left "${from}/*")
+  if(NOT left)
+    file(REMOVE "${from}")
+  endif()
+endforeach()

@@ -1,0 +1,34 @@
+// data.cpp: the installed data in a player's game folder, on POSIX: the links that lead from the
+// game folder to the data files.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+// Whether path is a symbolic link to target.
+static bool linksto(const char* path, const char* target) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path, buffer, sizeof buffer);
+  return n > 0 && static_cast<size_t>(n) == strlen(target) && memcmp(buffer, target, static_cast<size_t>(n)) == 0;
+}
+
+// A file or a working link at path is kept; a dangling link (an older install) is pointed at target.
+int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
+  const std::string named = shown ? shown : path;
+  struct stat status;
+  if (lstat(path, &status) == 0) {
+    if (!S_ISLNK(status.st_mode) || stat(path, &status) == 0) return 1;
+    if (unlink(path) != 0 && errno != ENOENT) {
+      why = "cannot replace the link " + named + ": " + strerror(errno);
+      return 0;
+    }
+  }
+  if (symlink(target, path) == 0 || (errno == EEXIST && linksto(path, target))) return 1;
+  why = "cannot link " + named + " to " + target + ": " + strerror(errno);
+  return 0;
+}

@@ -1,0 +1,127 @@
+// process.cpp: the running program's path, the player's data folder, the environment, the frame
+// loop and unpredictable bytes, in a browser (Emscripten). The page (platform/web/web.js) puts the
+// program's data under /installed and the player's game folder, kept in IndexedDB, at /name.
+#include <emscripten.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/platform.h"
+
+// EM_ASM passes its arguments to the JavaScript as $0, $1, ...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
+// The program's path as the page names it: /installed/vantorel-setup, beside its data.
+EM_JS(char*, pageprogrampath, (), { return allocateUTF8(Module["thisProgram"] || ""); });
+
+std::string runningprogrampath() {
+  char* path = pageprogrampath();
+  std::string result = path ? path : "";
+  free(path);
+  return result;
+}
+
+// The page mounts the folder it keeps in IndexedDB at /name before the program starts.
+std::string playerdatafolder(const char* name) {
+  return std::string("/") + name;
+}
+
+int setenvironment(const char* name, const char* value) {
+  return setenv(name, value, 1) == 0 ? 0 : errno;
+}
+
+// The browser's cryptographic random source; where it fails, the time and a count.
+void randomnoise(unsigned char* bytes, size_t count) {
+  static unsigned counter = 0;
+  bool filled = true;
+  for (size_t done = 0; done < count && filled; done += 256)
+    filled = getentropy(bytes + done, count - done < 256 ? count - done : 256) == 0;
+  if (filled) return;
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ ++counter;
+  for (size_t i = 0; i < count; i++) bytes[i] = static_cast<unsigned char>(mix >>= 5);
+}
+
+// A page has no terminal to hang up, no signals and no pipes.
+void watchhangup() {}
+int hangupseen() {
+  return 0;
+}
+void watchstopsignals(const char*) {}
+int stopseen() {
+  return 0;
+}
+void ignoreendingsignals() {}
+void ignoreclosedpipes() {}
+
+// The page's canvas: there is no display to choose.
+int hasonevideodriver() {
+  return 1;
+}
+
+//--------------------------------------------------------------------------- the frame loop
+namespace {
+
+int (*pageframe)() = nullptr;
+int (*pageend)() = nullptr;
+long framesdrawn = 0;
+
+// The end, once: the loop stops, end runs and the page hears the exit status.
+void endframes() {
+  int (*end)() = pageend;
+  if (!end) return;
+  pageend = nullptr;
+  emscripten_cancel_main_loop();
+  const int status = end();
+  EM_ASM(
+      {
+        Module["ended"] = true;
+        if (Module["programended"]) Module["programended"]($0);
+      },
+      status);
+}
+
+// One animation frame. The page counts the frames drawn, so that a test can wait for them, and
+// notes when the first one was drawn, in milliseconds since the page was asked for.
+void runpageframe() {
+  if (!pageend) return;
+  if (!pageframe()) {
+    endframes();
+    return;
+  }
+  ++framesdrawn;
+  EM_ASM(
+      {
+        Module["framesdrawn"] = $0;
+        if ($0 == 1) Module["firstframems"] = performance.now();
+      },
+      framesdrawn);
+}
+
+}  // namespace
+
+// The browser owns the loop: it calls runpageframe at each of its animation frames. main does not
+// return (Emscripten unwinds it), and the program's state stays for the frames.
+int runframes(int (*frame)(), int (*end)()) {
+  pageframe = frame;
+  pageend = end;
+  emscripten_set_main_loop(runpageframe, 0, 1);
+  return 0;
+}
+
+// The browser calls each frame at its display's pace, and not while the page is hidden.
+int framesmaywait() {
+  return 0;
+}
+
+// Called by the page when the player leaves it (pagehide, beforeunload): the program ends now,
+// as when its window is closed, since no later frame comes.
+extern "C" EMSCRIPTEN_KEEPALIVE void vantorelleave() {
+  endframes();
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the browser pages of Vantorel Setup and its demo with Emscripten (build-web/): a host
+# build makes the data files, emcmake the pages. With --test it also runs the web tests in
+# headless Chromium against the native build's screens and files.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+runtests=0
+[ "${1:-}" = "--test" ] && runtests=1
+out="$root/build-web"
+webjobs=$((jobs < 6 ? jobs : 6))
+
+ensurepackages "$root/scripts/packages-run.txt" "$root/scripts/packages-web.txt"
+
+# Emscripten's JavaScript tools need the node modules Debian installs (acorn), which a node that
+# is not Debian's does not look for.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# Debian's prebuilt system libraries are used where they are; anything else Emscripten builds goes
+# into a cache of this tree, which a fresh machine's user may write.
+if [ ! -w /usr/share/emscripten/cache ]; then
+  export EM_CACHE="$out/emcache"
+  if [ ! -d "$EM_CACHE/sysroot" ]; then
+    mkdir -p "$EM_CACHE"
+    cp -a /usr/share/emscripten/cache/. "$EM_CACHE/"
+  fi
+fi
+
+echo "== host build of the data tools and the native programs (build-web/host)"
+hosttargets=(makedata maketga vantorel-data vantorel-demo-data)
+[ $runtests = 1 ] && hosttargets+=(vantorel-setup vantorel-demo)
+cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_TESTS=OFF >/dev/null
+cmake --build "$out/host" -j "$webjobs" --target "${hosttargets[@]}" >/dev/null
+
+echo "== the pages (build-web/pages)"
+emcmake cmake -S "$root" -B "$out/pages" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_HOST_TOOLS="$out/host" >/dev/null
+cmake --build "$out/pages" -j "$webjobs"
+for page in vantorel-setup demo/vantorel-demo; do
+  for suffix in html js wasm data; do
+    [ -f "$out/pages/$page.$suffix" ] || { echo "error: the build made no $page.$suffix" >&2; exit 1; }
+  done
+done
+echo "The pages: $out/pages/vantorel-setup.html and $out/pages/demo/vantorel-demo.html;"
+echo "serve the folder, e.g. python3 -m http.server -d $out/pages -b 127.0.0.1 8000"
+
+[ $runtests = 1 ] || exit 0
+echo "== the web tests in headless Chromium"
+/usr/bin/python3 "$root/tests/web/web_e2e.py" "$out/pages" "$out/host"

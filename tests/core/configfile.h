@@ -1,0 +1,61 @@
+// configfile.h: what the settings file tests share: the program's initial material table, a
+// fixture that starts every test from the program's initial state, and small file helpers.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "core/core.h"
+#include "tempfolder.h"
+
+// The table as the program starts with it, taken before any test runs.
+inline const std::array<float, 96> initialtable = [] {
+  std::array<float, 96> copy{};
+  std::memcpy(copy.data(), materialcolor, sizeof materialcolor);
+  return copy;
+}();
+
+inline std::string bytesat(const std::string& file, size_t offset, size_t count) {
+  return file.substr(offset, count);
+}
+
+#ifndef _WIN32
+inline bool symlinkto(const char* target, const char* name) {
+  return symlink(target, name) == 0;
+}
+#endif
+
+// Every test starts from the program's initial state, whatever an earlier load left behind.
+class ConfigFile : public ::testing::Test {
+ protected:
+  tempfolder folder;
+  void SetUp() override {
+    std::memcpy(materialcolor, initialtable.data(), sizeof materialcolor);
+    editormovemode = 0;
+    config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0.5f, 0.5f, 0.5f, 0};
+  }
+  int load(const std::string& bytes) {
+    writewholefile(folder.file("hwconfig.cfg"), bytes);
+    return loadconfigfrom(folder.file("hwconfig.cfg").c_str());
+  }
+  static void expectfirstdefaults() {
+    EXPECT_EQ(config.width, 640);
+    EXPECT_EQ(config.height, 480);
+    EXPECT_EQ(config.bits, 16);
+    EXPECT_EQ(config.fullscreen, 0);
+    EXPECT_EQ(config.unshownflag, 1);
+    EXPECT_EQ(config.sound, 1);
+    EXPECT_EQ(config.usejoystick, 1);
+  }
+  static void expectlaterdefaults() {
+    EXPECT_EQ(config.mouseunlocked, 1);
+    EXPECT_EQ(config.interface, 1);
+    EXPECT_EQ(config.textred, 1.0f);
+    EXPECT_EQ(config.textgreen, 1.0f);
+    EXPECT_EQ(config.textblue, 1.0f);
+    EXPECT_EQ(config.lowtexturedetail, 0);
+  }
+};

@@ -1,0 +1,506 @@
+#!/usr/bin/env python3
+"""What a Windows player gets from the packages, under wine, on the X server of DISPLAY, in the
+prefix WINEPREFIX (after windows_e2e.py, which leaves the prefix as it found it):
+
+- what Windows reads from each program, the demo, SDL.dll and the installer: manifest, version
+  details, icon sizes, window or console program, no debugging sections;
+- paths longer than 260 characters: vantorel-config.exe set, show and check, and the setup program's
+  save, each call of the system given the long path in its \\\\?\\ form;
+- the installer page by page (window title, texts, a screenshot of each page), its "Run" box, the
+  uninstall entry in the registry, the uninstaller run by its QuietUninstallString leaving no file
+  and no key, and an install for the player alone, without write rights to Program Files.
+
+Usage: windows_package_e2e.py WINDOWS_BUILD [longpaths|pages|peruser ...]
+(scripts/windows.sh --test runs them all)
+"""
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+windowsbuild = sys.argv[1]
+source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+prefix = os.environ["WINEPREFIX"]
+user = os.environ.get("USER", "")
+failures = []
+uninstallkey = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorel"
+
+
+def fail(what):
+    failures.append(what)
+    print("FAILED: " + what, flush=True)
+
+
+def check(condition, what):
+    if not condition:
+        fail(what)
+    return condition
+
+
+def passed(since, what):
+    if len(failures) == since:
+        print("ok: " + what, flush=True)
+
+
+def projectversion():
+    text = open(os.path.join(source, "CMakeLists.txt")).read()
+    return re.search(r"project\(vantorel VERSION ([0-9.]+)", text).group(1)
+
+
+version = projectversion()
+
+
+#--------------------------------------------------------------------------- the files' resources
+def pe(data):
+    """The subsystem, the section names and the resources {(type, id): bytes} of a PE file."""
+    at = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[at:at + 4] != b"PE\0\0":
+        return None
+    count, optionalsize = struct.unpack_from("<H", data, at + 6)[0], struct.unpack_from("<H", data, at + 20)[0]
+    optional = at + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    resourcerva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    sections = []
+    for i in range(count):
+        name, vsize, vaddr, rawsize, rawptr = struct.unpack_from("<8sIIII", data, optional + optionalsize + 40 * i)
+        sections.append((name.rstrip(b"\0").decode(errors="replace"), vaddr, max(vsize, rawsize), rawptr))
+
+    def offset(rva):
+        for _, vaddr, size, rawptr in sections:
+            if vaddr <= rva < vaddr + size:
+                return rva - vaddr + rawptr
+        raise ValueError(rva)
+
+    base = offset(resourcerva) if resourcerva else None
+    resources = {}
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<HH", data, base + directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + directory + 16 + 8 * i)
+            yield name, target
+
+    if base is not None:
+        for kind, kinddir in entries(0):
+            for ident, identdir in entries(kinddir & 0x7FFFFFFF):
+                for _, leaf in entries(identdir & 0x7FFFFFFF):
+                    rva, size = struct.unpack_from("<II", data, base + leaf)
+                    resources.setdefault((kind, ident), data[offset(rva):offset(rva) + size])
+    return subsystem, [s[0] for s in sections], resources
+
+
+def versionstring(block, key):
+    """The value of key in a VERSIONINFO's string table, or None."""
+    at = block.find(key.encode("utf-16-le") + b"\0\0")
+    if at < 0:
+        return None
+    at += len(key) * 2 + 2
+    while at % 4:
+        at += 1
+    end = at
+    while end + 1 < len(block) and block[end:end + 2] != b"\0\0":
+        end += 2
+    return block[at:end].decode("utf-16-le")
+
+
+def iconsizes(group):
+    count = struct.unpack_from("<H", group, 4)[0]
+    return sorted(group[6 + 14 * i] or 256 for i in range(count))
+
+
+wanted = {  # file in the zip: subsystem (2 window, 3 console), file description's start
+    "vantorel-setup.exe": (2, "Vantorel Setup"),
+    "vantorel-config.exe": (3, "vantorel-config"),
+    "demo/vantorel-demo.exe": (2, "vantorel-demo"),
+}
+win10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+def checkversion(name, resources, description):
+    block = resources.get((16, 1))
+    if not check(block, f"{name}: no version details"):
+        return
+    fixed = block.find(b"\xbd\x04\xef\xfe")
+    major, minor, patch = (int(n) for n in version.split("."))
+    if check(fixed > 0, f"{name}: no fixed version record"):
+        ms, ls = struct.unpack_from("<II", block, fixed + 8)
+        check((ms >> 16, ms & 0xFFFF, ls >> 16) == (major, minor, patch),
+              f"{name}: file version {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}, not {version}")
+    for key, value in (("ProductName", "Vantorel Setup"), ("CompanyName", "Vantorel developers"),
+                       ("ProductVersion", version), ("FileVersion", version)):
+        got = versionstring(block, key)
+        check(got == value, f"{name}: {key} {got!r}, not {value!r}")
+    got = versionstring(block, "FileDescription") or ""
+    check(got.startswith(description), f"{name}: FileDescription {got!r}")
+
+
+def testresources(work):
+    mark = len(failures)
+    folder = os.path.join(work, "zip")
+    zips = [n for n in os.listdir(windowsbuild) if n.endswith("-win64.zip")]
+    subprocess.run(["unzip", "-q", os.path.join(windowsbuild, zips[0]), "-d", folder], check=True)
+    unpacked = os.path.join(folder, zips[0][:-4])
+    for name, (subsystem, description) in wanted.items():
+        got = pe(open(os.path.join(unpacked, name), "rb").read())
+        if not check(got, f"{name}: not a PE file"):
+            continue
+        kind, sections, resources = got
+        check(kind == subsystem, f"{name}: subsystem {kind}, not {subsystem}")
+        manifest = resources.get((24, 1), b"").decode("utf-8", errors="replace")
+        for part in ('level="asInvoker"', f'Id="{win10}"', ">true</longPathAware>", ">false</dpiAware>",
+                     ">unaware</dpiAwareness>"):
+            check(part in manifest, f"{name}: the manifest lacks {part}")
+        checkversion(name, resources, description)
+        group = resources.get((14, 1))
+        if check(group, f"{name}: no icon"):
+            check(iconsizes(group) == [16, 24, 32, 48, 256], f"{name}: icon sizes {iconsizes(group)}")
+    for name in ("SDL.dll", "demo/SDL.dll"):
+        path = os.path.join(unpacked, name)
+        kind, sections, _ = pe(open(path, "rb").read())
+        debug = [s for s in sections if s.startswith(".debug") or s.startswith("/")]
+        check(not debug and os.path.getsize(path) < 600_000,
+              f"{name}: {os.path.getsize(path)} bytes, debugging sections {debug}")
+    installer = installerpath()
+    kind, sections, resources = pe(open(installer, "rb").read())
+    manifest = resources.get((24, 1), b"").decode("utf-8", errors="replace")
+    for part in (f'Id="{win10}"', ">true</longPathAware>", 'level="highestAvailable"'):
+        check(part in manifest, f"the installer's manifest lacks {part}")
+    checkversion("the installer", resources, "Installer of Vantorel Setup")
+    groups = [v for (k, _), v in resources.items() if k == 14]
+    check(any(iconsizes(g) == [16, 24, 32, 48, 256] for g in groups),
+          f"the installer's icons: {[iconsizes(g) for g in groups]}")
+    passed(mark, "manifests, version details, icons and subsystems of the programs and the installer; SDL.dll stripped")
+    return unpacked
+
+
+#--------------------------------------------------------------------------- long paths
+def wine(*arguments, **options):
+    return subprocess.run(["wine", *arguments], **options)
+
+
+filecalls = {"CreateFileW", "GetFileAttributesW", "GetFileAttributesExW", "ReplaceFileW", "MoveFileExW", "DeleteFileW",
+             "CreateDirectoryW", "RemoveDirectoryW", "FindFirstFileW", "CopyFileW"}
+
+
+def relaypaths(trace, marker):
+    """The path arguments of the file calls in a relay trace that name marker."""
+    calls = re.findall(r'Call KERNEL32\.(\w+W)\([0-9a-f]+ L"([^"]*)"', trace)
+    return [(call, path) for call, path in calls if call in filecalls and marker in path]
+
+
+def testlongpaths(work, unpacked):
+    mark = len(failures)
+    parts = [c * 90 for c in "abc"] + ["a folder"]
+    folder = os.path.join(work, "long", *parts)
+    os.makedirs(folder)
+    windowsfolder = "Z:" + folder.replace("/", "\\")
+    settings = windowsfolder + "\\hwconfig.cfg"
+    check(len(settings) > 260, f"the long path has only {len(settings)} characters")
+    config = os.path.join(unpacked, "vantorel-config.exe")
+    environment = dict(os.environ, WINEDEBUG="+relay")
+    for arguments, status in ((["set", "width=1024", "sound=0", settings], 0), (["show", settings], 0),
+                              (["check", settings], 0)):
+        r = wine(config, *arguments, capture_output=True, timeout=120, env=environment)
+        what = "vantorel-config " + arguments[0] + " on a path of " + str(len(settings)) + " characters"
+        check(r.returncode == status, f"{what}: status {r.returncode}")
+        if arguments[0] == "show":
+            out = r.stdout.decode("utf-8", errors="replace")
+            check("1024" in out and parts[0] in out and "\\\\?\\" not in out and "//?/" not in out,
+                  f"{what}: {out[:400]!r}")
+        calls = relaypaths(r.stderr.decode("utf-8", errors="replace"), parts[0])
+        plain = [(call, path) for call, path in calls if not path.startswith("\\\\\\\\?\\\\")]
+        check(calls, f"{what}: the trace shows no file call with the long path")
+        check(not plain, f"{what}: the system was handed the plain long path: {plain[:3]}")
+    path = os.path.join(folder, "hwconfig.cfg")
+    if check(os.path.isfile(path), "no hwconfig.cfg in the long folder"):
+        data = open(path, "rb").read()
+        check(len(data) == 444 and struct.unpack_from("<i", data, 4)[0] == 1024, "the long path's file is wrong")
+
+    # The setup program unpacked into the long folder: it finds its data, and its save lands there.
+    program = os.path.join(folder, "Vantorel")
+    shutil.copytree(unpacked, program)
+    process = subprocess.Popen(["wine", os.path.join(program, "vantorel-setup.exe")], cwd=program,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow("^Vantorel Setup$")
+    if check(window, "the setup program in the long folder shows no window"):
+        time.sleep(1)
+        key(window, "3")  # 1024x768
+        key(window, "Escape")
+    status = ended(process)
+    check(status == 0, f"the setup program in the long folder ended with {status}: {process.stderr.read()[:300]!r}")
+    saved = os.path.join(program, "hwconfig.cfg")
+    if check(os.path.isfile(saved), "the setup program saved nothing in the long folder"):
+        check(struct.unpack_from("<i", open(saved, "rb").read(), 4)[0] == 1024, "the long folder's save is wrong")
+    passed(mark, f"paths of {len(settings)} characters: set, show, check and the save")
+
+
+#--------------------------------------------------------------------------- the installer
+def installerpath():
+    names = [n for n in os.listdir(windowsbuild) if n.startswith("vantorel-") and n.endswith("-win64.exe")]
+    return os.path.join(windowsbuild, names[0])
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *map(str, arguments)], capture_output=True, text=True, timeout=30)
+
+
+def findwindow(title, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        ids = xdotool("search", "--onlyvisible", "--name", title).stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    return None
+
+
+def key(window, name):
+    xdotool("windowfocus", window)
+    xdotool("keydown", name)
+    time.sleep(0.3)
+    xdotool("keyup", name)
+    time.sleep(0.3)
+
+
+def ended(process, seconds=60):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+
+
+def pagetexts(title):
+    """The title, then (class, text) of each control of the window whose title starts with title."""
+    r = wine(os.path.join(windowsbuild, "tests", "windowtexts.exe"), title, capture_output=True, timeout=60)
+    lines = [line.split("\t", 1) for line in r.stdout.decode("utf-8", errors="replace").splitlines() if "\t" in line]
+    return [text for kind, text in lines if kind == "window"][:1] + [(k, t) for k, t in lines if k != "window"]
+
+
+def waitforpage(title, text, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        page = pagetexts(title)
+        if any(isinstance(entry, tuple) and entry[1] == text for entry in page):
+            return page
+        time.sleep(0.5)
+    return pagetexts(title)
+
+
+def drive(path):
+    return os.path.join(prefix, "drive_c", path)
+
+
+def files(folder):
+    """Every file and folder under folder, with the digest of each file."""
+    state = []
+    for top, folders, names in os.walk(folder):
+        for name in folders:
+            state.append((os.path.relpath(os.path.join(top, name), folder), "folder"))
+        for name in names:
+            path = os.path.join(top, name)
+            state.append((os.path.relpath(path, folder), hashlib.sha256(open(path, "rb").read()).hexdigest()))
+    return sorted(state)
+
+
+def regquery(key, runas=()):
+    """{name: (type, value)} of a registry key, REG_DWORD values as 0x..., or None when there is
+    no such key; read from reg export's file (UTF-16), which is not bent by a console's code page."""
+    with tempfile.TemporaryDirectory() as folder:
+        exported = os.path.join(folder, "key.reg")
+        r = subprocess.run([*runas, "wine", "reg", "export", key, "Z:" + exported.replace("/", "\\"), "/y"],
+                           capture_output=True, timeout=60)
+        if r.returncode != 0 or not os.path.isfile(exported):
+            return None
+        text = open(exported, "rb").read().decode("utf-16")
+    values = {}
+    for line in text.splitlines():
+        found = re.match(r'^"((?:[^"\\]|\\.)*)"=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-fA-F]{8}))$', line)
+        if not found:
+            continue
+        name = re.sub(r"\\(.)", r"\1", found.group(1))
+        if found.group(3) is not None:
+            values[name] = ("REG_DWORD", hex(int(found.group(3), 16)))
+        else:
+            values[name] = ("REG_SZ", re.sub(r"\\(.)", r"\1", found.group(2)))
+    return values
+
+
+# Wine's own files that a run changes, whoever runs: its temporary folder and caches.
+def ours(entry):
+    name = entry[0]
+    return not re.search(r"(^|/)(Temp|temp)(/|$)|^windows/|AppData/Local/Microsoft|INetCache|^users/[^/]+/AppData/Roaming/Vantorel", name)
+
+
+def checkentry(values, root, folder):
+    if not check(values, f"no uninstall entry in {root}"):
+        return
+    want = {"DisplayName": ("REG_SZ", "Vantorel Setup"), "DisplayVersion": ("REG_SZ", version),
+            "Publisher": ("REG_SZ", "Vantorel developers"), "InstallLocation": ("REG_SZ", folder),
+            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe"'),
+            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S'),
+            "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1"),
+            "DisplayIcon": ("REG_SZ", f"{folder}\\vantorel-setup.exe")}
+    for name, value in want.items():
+        check(values.get(name) == value, f"{root} {name}: {values.get(name)}, not {value}")
+    kind, size = values.get("EstimatedSize", ("", "0"))
+    check(kind == "REG_DWORD" and 1000 < int(size, 16) < 20000, f"{root} EstimatedSize: {kind} {size}")
+
+
+def uninstall(values, runas=()):
+    """Runs the entry's QuietUninstallString and waits for the copy the uninstaller runs in."""
+    command = values["QuietUninstallString"][1]
+    program, argument = re.match(r'^"([^"]+)" (.*)$', command).groups()
+    subprocess.run([*runas, "wine", program, argument], capture_output=True, timeout=120)
+    folder = drive(values["InstallLocation"][1][3:].replace("\\", "/"))
+    for _ in range(300):
+        if not os.path.exists(folder):
+            break
+        time.sleep(0.1)
+    time.sleep(1)
+
+
+def testinstallerpages(work):
+    """Page by page, as a player clicks through; Finish with "Run Vantorel Setup" checked."""
+    mark = len(failures)
+    before = [e for e in files(drive("")) if ours(e)]
+    shots = os.path.join(windowsbuild, "installer-pages")
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    title = f"Install Vantorel Setup {version}"
+    installer = subprocess.Popen(["wine", installerpath()], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow("^" + title)
+    if not check(window, f"no installer window titled {title!r}"):
+        ended(installer, 1)
+        return
+    alltexts = []
+    # Each page: a text that shows it is there, and the key that leaves it.
+    pages = [("welcome", f"Installing Vantorel Setup {version}"), ("users", "Install just for me"),
+             ("folder", "C:\\Program Files\\Vantorel"), ("finish", "Run Vantorel Setup")]
+    for number, (name, text) in enumerate(pages):
+        page = waitforpage(title, text)
+        alltexts += [t for t in page if isinstance(t, tuple)]
+        if not check(any(isinstance(t, tuple) and t[1] == text for t in page), f"page {name}: no {text!r} in {page}"):
+            break
+        check(page[0].startswith(title), f"page {name}: window title {page[0]!r}")
+        time.sleep(0.5)
+        path = os.path.join(shots, f"{number + 1}-{name}.png")
+        subprocess.run(["import", "-window", window, path], check=True, timeout=30)
+        colours = subprocess.run(["identify", "-format", "%k %w %h", path], capture_output=True, text=True).stdout.split()
+        check(len(colours) == 3 and int(colours[0]) > 20 and int(colours[1]) >= 400,
+              f"page {name}: the screenshot shows {colours}")
+        key(window, "Return")
+    words = " ".join(t for _, t in alltexts)
+    for bad in ("Setup Setup", "CPack", "License", "licence", "No license provided"):
+        check(bad not in words, f"the installer's pages say {bad!r}")
+    check(ended(installer) == 0, "the installer did not end after Finish")
+    # Finish ran the program from the install folder: a player with write rights to it saves there.
+    program = findwindow("^Vantorel Setup$", 30)
+    installed = drive("Program Files/Vantorel")
+    if check(program, "Finish did not run Vantorel Setup"):
+        time.sleep(1)
+        key(program, "2")
+        key(program, "Escape")
+        for _ in range(100):
+            if os.path.exists(os.path.join(installed, "hwconfig.cfg")):
+                break
+            time.sleep(0.1)
+    check(os.path.isfile(os.path.join(installed, "hwconfig.cfg")), "the program run at Finish saved no settings")
+    check(os.path.isfile(drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")),
+          "no Start-menu shortcut for every user")
+    hklm = regquery("HKLM\\" + uninstallkey)
+    checkentry(hklm, "HKLM", "C:\\Program Files\\Vantorel")
+    passed(mark, f"the installer's pages, screenshots in {shots}; the uninstall entry in HKLM")
+
+    mark = len(failures)
+    if hklm:
+        time.sleep(2)  # the program has ended
+        uninstall(hklm)
+    after = [e for e in files(drive("")) if ours(e)]
+    check(after == before, f"the uninstaller left {sorted(set(after) - set(before))[:10]}"
+          f" and removed {sorted(set(before) - set(after))[:10]}")
+    check(regquery("HKLM\\" + uninstallkey) is None, "the uninstaller left the uninstall entry")
+    check(regquery("HKLM\\Software\\Vantorel developers") is None, "the uninstaller left a key of the publisher's")
+    passed(mark, "the uninstaller leaves no file and no key, the settings written at Finish included")
+
+
+dropped = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"]
+
+
+def testperuser(work):
+    """/S /CurrentUser by a player who may not write Program Files."""
+    mark = len(failures)
+    programfiles = drive("Program Files")
+    before = [e for e in files(drive("")) if ours(e)]
+    subprocess.run(["chmod", "-R", "a-w", programfiles, drive("ProgramData")], check=True)
+    subprocess.run(["wineserver", "-k"])  # the next server is the player's, without root's power over modes
+    try:
+        start = time.monotonic()
+        subprocess.run([*dropped, "wine", installerpath(), "/S", "/CurrentUser"], capture_output=True, timeout=120)
+        folder = f"C:\\users\\{user}\\AppData\\Local\\Programs\\Vantorel"
+        installed = drive(f"users/{user}/AppData/Local/Programs/Vantorel")
+        for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "Uninstall.exe",
+                     "demo/vantorel-demo.exe"):
+            check(os.path.isfile(os.path.join(installed, name)), f"the player's install has no {name}")
+        check(os.path.isfile(drive(f"users/{user}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/"
+                                   "Vantorel Setup.lnk")), "no Start-menu shortcut of the player's")
+        hkcu = regquery("HKCU\\" + uninstallkey, runas=dropped)
+        checkentry(hkcu, "HKCU", folder)
+        check(regquery("HKLM\\" + uninstallkey, runas=dropped) is None, "a player's install wrote HKLM")
+        shown = subprocess.run([*dropped, "wine", os.path.join(installed, "vantorel-config.exe"), "show"],
+                               capture_output=True, timeout=60)
+        first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
+        # The player may write the install folder: the settings stay beside the program, as in the zip.
+        check(shown.returncode == 0 and "Local" in first and "Programs" in first and "Roaming" not in first,
+              f"the player's vantorel-config show: {shown.returncode} {first!r} {shown.stderr[:200]!r}")
+        passed(mark, f"a player's install into {folder} in {time.monotonic() - start:.1f} s, the entry in HKCU")
+
+        mark = len(failures)
+        if hkcu:
+            uninstall(hkcu, dropped)
+        check(not os.path.exists(installed), "the player's uninstaller left its folder")
+        check(regquery("HKCU\\" + uninstallkey, runas=dropped) is None, "the player's uninstaller left the entry")
+    finally:
+        subprocess.run(["chmod", "-R", "u+w", programfiles, drive("ProgramData")], check=True)
+        subprocess.run(["wineserver", "-k"])
+    after = [e for e in files(drive("")) if ours(e) and "AppData/Local/Programs" not in e[0]]
+    before = [e for e in before if "AppData/Local/Programs" not in e[0]]
+    check(after == before, f"the player's install and uninstall left {sorted(set(after) - set(before))[:10]}"
+          f" and removed {sorted(set(before) - set(after))[:10]}")
+    passed(mark, "the player's uninstaller leaves no file and no key; Program Files untouched")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="vantorel-windows-package-")
+    try:
+        unpacked = testresources(work)
+        tests = {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
+                 "peruser": lambda: testperuser(work)}
+        for name, test in tests.items():
+            if len(sys.argv) > 2 and name not in sys.argv[2:]:
+                continue  # some tests named after the build folder: only those
+            began = time.monotonic()
+            test()
+            print(f"   {name}: {time.monotonic() - began:.1f} s", flush=True)
+    finally:
+        if not failures:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print(f"the runs' folders are kept in {work}")
+    if failures:
+        print(f"windows_package_e2e: {len(failures)} failed")
+        return 1
+    print("windows_package_e2e: every check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

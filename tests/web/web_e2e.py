@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""The browser pages end to end in headless Chromium, against the native build.
+
+vantorel-setup's page is driven by real input through the DevTools protocol and judged by its
+pixels and by the bytes of hwconfig.cfg in its game folder, against the native program on a
+private Xvfb given the same input: the screens within 1 per channel, the files byte for byte.
+The file must outlive a reload, leaving the page (going to another, closing the tab) and a
+restart of the browser. The demo's page must draw its scene, take typed values (every key the
+framework folds) and save an F12 screenshot in its game folder, with a link to download it.
+
+Usage: web_e2e.py PAGES NATIVE_BUILD [GROUP...]    (scripts/web.sh --test runs them all)
+Groups: screens runs leaving demo. With VANTOREL_TEST_RESULTS set, the outcome of each check is
+kept there as web.xml (JUnit) for the summary of scripts/test.sh.
+"""
+import json
+import os
+import struct
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import native  # noqa: E402
+
+pages, nativebuild = sys.argv[1], sys.argv[2]
+groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo"]
+failures = []
+results = []  # (what was checked, the failures met)
+
+
+def fail(what):
+    failures.append(what)
+    print("FAILED: " + what, flush=True)
+
+
+def check(condition, what):
+    if not condition:
+        fail(what)
+    return condition
+
+
+def passed(since, what):
+    results.append((what, failures[since:]))
+    if len(failures) == since:
+        print("ok: " + what, flush=True)
+
+
+def writejunit():
+    folder = os.environ.get("VANTOREL_TEST_RESULTS")
+    if not folder:
+        return
+    from xml.sax.saxutils import quoteattr
+    os.makedirs(folder, exist_ok=True)
+    cases = []
+    for what, failed in results:
+        body = "".join(f"<failure message={quoteattr(f)}/>" for f in failed)
+        cases.append(f"<testcase classname=\"web\" name={quoteattr(what)}>{body}</testcase>")
+    bad = sum(1 for _, failed in results if failed)
+    with open(os.path.join(folder, "web.xml"), "w") as out:
+        out.write(f"<?xml version=\"1.0\"?>\n<testsuite name=\"web\" tests=\"{len(results)}\" failures=\"{bad}\">"
+                  + "".join(cases) + "</testsuite>\n")
+
+
+#--------------------------------------------------------------------------- input for both
+# A key: its X keysym, and its DOM key, code and key code with the text it types.
+keys = {name: (name, name, f"Key{name.upper()}", ord(name.upper()), name) for name in "cdfimnst"}
+keys.update({str(d): (str(d), str(d), f"Digit{d}", 48 + d, str(d)) for d in range(10)})
+keys.update({
+    "Escape": ("Escape", "Escape", "Escape", 27, None),
+    "Return": ("Return", "Enter", "Enter", 13, "\r"),
+    "BackSpace": ("BackSpace", "Backspace", "Backspace", 8, None),
+    "End": ("End", "End", "End", 35, None),
+    "F12": ("F12", "F12", "F12", 123, None),
+    "KP_2": ("KP_2", "2", "Numpad2", 98, "2"),
+    "minus": ("minus", "-", "Minus", 189, "-"),
+    "equal": ("equal", "=", "Equal", 187, "="),
+    "semicolon": ("semicolon", ";", "Semicolon", 186, ";"),
+})
+
+
+def press(name):
+    def act(on):
+        if isinstance(on, cdp.page):
+            _, key, code, keycode, text = keys[name]
+            on.key(key, code, keycode, text)
+        else:
+            on.key(keys[name][0])
+    act.__name__ = name
+    return act
+
+
+def clickat(x, y):
+    return lambda on: on.click(x, y)
+
+
+def moveto(x, y):
+    return lambda on: on.move(x, y)
+
+
+rows = {"Done": 4, "1": 128, "2": 144, "3": 160, "4": 176, "Fullscreen": 208, "Mouse Unlocked": 240,
+        "Sound": 272, "Interface": 304, "Text": 336, "Low Texture Detail": 368}
+bars = {"red": 48, "green": 112, "blue": 176}
+
+
+def clicking(label):
+    return clickat(88 if label == "Color" else 12, rows.get(label, 336) + 8)
+
+
+def inbar(bar, value):
+    return clickat(288 + int(256 * value), bars[bar])
+
+
+# Each run: what is done, how the program is left; the native program's file is the reference.
+setupruns = [
+    ("every key, left by Escape",
+     [press("3"), press("f"), press("m"), press("s"), press("i"), press("t"), inbar("red", 0.25), press("t"),
+      press("KP_2")], "Escape"),
+    ("every click, left by Done",
+     [clicking("2"), clicking("4"), clicking("Fullscreen"), clicking("Mouse Unlocked"), clicking("Sound"),
+      clicking("Interface"), clicking("Low Texture Detail"), clicking("Color"), inbar("green", 0.5),
+      inbar("blue", 0.75), clicking("Color")], "Done"),
+]
+
+
+def leave(on, how):
+    if how == "Escape":
+        press("Escape")(on)
+    else:
+        clicking("Done")(on)
+
+
+def largestdifference(a, b):
+    if a.size != b.size:
+        return 256
+    return max(max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(a.getdata(), b.getdata()))
+
+
+def brightpixels(image):
+    return sum(1 for p in image.getdata() if max(p) > 128)
+
+
+#--------------------------------------------------------------------------- the pages
+class pagesession:
+    def __init__(self, work):
+        self.base, self.server = cdp.serve(pages)
+        self.profile = os.path.join(work, "profile")
+        self.browser = cdp.browser(self.profile)
+        self.tab = None
+
+    def url(self, page):
+        return f"{self.base}/{page}"
+
+    def forget(self, folder):
+        """A fresh player: the game folder's IndexedDB database removed (the tab on a plain page of the origin)."""
+        tab = self.fresh(self.base + "/", wait=False)
+        tab.evaluate(f"new Promise(function(done){{var r=indexedDB.deleteDatabase({json.dumps(folder)});"
+                     f"r.onsuccess=r.onerror=r.onblocked=function(){{done(true)}}}})")
+
+    def fresh(self, url, wait=True):
+        if self.tab is not None:
+            try:
+                self.tab.close()
+            except cdp.PageError:
+                pass
+        self.tab = self.browser.open(url)
+        if wait:
+            self.tab.startprogram()
+        return self.tab
+
+    def setup(self):
+        return self.fresh(self.url("vantorel-setup.html"))
+
+    def stop(self):
+        self.browser.stop()
+        self.server.shutdown()
+
+
+def testsetupruns(web, x, work):
+    for number, (what, actions, how) in enumerate(setupruns):
+        mark = len(failures)
+        web.forget("/vantorel")
+        tab = web.setup()
+        for action in actions:
+            action(tab)
+        leave(tab, how)
+        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 20)
+        webfile = tab.gamefile("hwconfig.cfg")
+        program = native.program(x, nativebuild, os.path.join(work, f"native-run{number}"))
+        for action in actions:
+            action(program)
+        leave(program, how)
+        status = program.end()
+        check(status == 0, f"{what}: the native program ended with status {status}")
+        nativefile = program.file()
+        if check(webfile is not None and len(webfile) == 444, f"{what}: the page saved no 444-byte hwconfig.cfg"):
+            check(webfile == nativefile, f"{what}: the page's file differs from the native one's")
+        passed(mark, what)
+        if number == 0:
+            testkept(web, x, work, nativefile)
+
+
+def testkept(web, x, work, saved):
+    """The file of the first run after a reload, with the screen it gives, and after a browser restart."""
+    mark = len(failures)
+    tab = web.tab
+    tab.reload()
+    check(tab.gamefile("hwconfig.cfg") == saved, "after a reload the game folder holds other settings")
+    tab.move(600, 440)
+    shot = tab.capture()
+    program = native.program(x, nativebuild, os.path.join(work, "native-kept"))
+    open(os.path.join(program.folder, "hwconfig.cfg"), "wb").write(saved)
+    program.end(0)  # the file was written after the start: start again with it
+    program = native.program(x, nativebuild, os.path.join(work, "native-kept"))
+    program.move(600, 440)
+    nativeshot = program.capture(os.path.join(work, "native-kept.png"))
+    press("Escape")(program)
+    program.end()
+    worst = largestdifference(shot, nativeshot)
+    check(worst <= 1, f"the screen of the saved settings differs from the native one by up to {worst}")
+    passed(mark, f"the settings after a reload, and the screen they give (largest difference {worst})")
+
+    mark = len(failures)
+    web.browser.stop()
+    web.browser.start()
+    web.tab = None
+    tab = web.setup()
+    check(tab.gamefile("hwconfig.cfg") == saved, "after a browser restart the game folder holds other settings")
+    passed(mark, "the settings after the browser is closed and started again")
+
+
+def testleaving(web):
+    """Going to another page and closing the tab save what was chosen, as closing the window does."""
+    for what, keysdown, wantwidth, away in [
+            ("going to another page", ["2", "f"], 800, "navigate"),
+            ("closing the tab", ["4", "s"], 1280, "close"),
+    ]:
+        mark = len(failures)
+        web.forget("/vantorel")
+        tab = web.setup()
+        for name in keysdown:
+            press(name)(tab)
+        if away == "navigate":
+            tab.send("Page.navigate", {"url": web.base + "/"})
+            tab.waitfor("document.readyState == 'complete'")
+        else:
+            tab.close()
+            web.tab = None
+        tab = web.setup()
+        saved = tab.gamefile("hwconfig.cfg")
+        if check(saved is not None and len(saved) == 444, f"{what}: no settings saved"):
+            width, height, fullscreen, sound = struct.unpack_from("<iiixxxxi", saved, 4)[0:2] + (
+                struct.unpack_from("<i", saved, 16)[0], struct.unpack_from("<i", saved, 24)[0])
+            check(width == wantwidth, f"{what}: width {width}, not {wantwidth}")
+            if away == "navigate":
+                check(fullscreen == 1, f"{what}: fullscreen {fullscreen}")
+            else:
+                check(sound == 0, f"{what}: sound {sound}")
+        passed(mark, f"{what} saves the settings")
+
+
+def testscreens(web, x, work):
+    """The setup screen at start and with the colour editor open, against the native program's."""
+    web.forget("/vantorel")
+    tab = web.setup()
+    program = native.program(x, nativebuild, os.path.join(work, "native-screens"))
+    for index, what in enumerate(("the setup screen", "the colour editor")):
+        mark = len(failures)
+        if index == 1:
+            press("t")(tab)
+            press("t")(program)
+        tab.move(600, 440)
+        program.move(600, 440)
+        shot = tab.capture()
+        nativeshot = program.capture(os.path.join(work, f"native-screen{index}.png"))
+        shot.save(os.path.join(work, f"web-screen{index}.png"))
+        worst = largestdifference(shot, nativeshot)
+        check(worst <= 1, f"{what}: pixels differ by up to {worst} from the native program's")
+        check(brightpixels(shot) > 2000, f"{what}: nothing drawn?")
+        passed(mark, f"{what} matches the native program's, largest difference {worst}")
+    press("Escape")(program)
+    program.end()
+    return tab.evaluate("Module.firstframems")
+
+
+#--------------------------------------------------------------------------- the demo
+def consolelines(web):
+    lines = []
+    for event in web.browser.events:
+        if event.get("method") == "Runtime.consoleAPICalled":
+            lines += [str(a.get("value")) for a in event["params"]["args"]]
+    return lines
+
+
+def readbmp(data):
+    from PIL import Image
+    import io
+    return Image.open(io.BytesIO(data)).convert("RGB")
+
+
+def testdemo(web, work):
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    firstframe = tab.evaluate("Module.firstframems")
+    tab.move(600, 470)
+    scene = tab.capture()
+    scene.save(os.path.join(work, "demo-start.png"))
+    background = (26, 31, 46)  # the perspective view's clear colour
+    covered = sum(1 for y in range(40, 260, 2) for x in range(324, 620, 2)
+                  if max(abs(a - b) for a, b in zip(scene.getpixel((x, y)), background)) > 8)
+    check(covered > 2000, f"the demo's perspective view shows no object ({covered} samples differ from its clear colour)")
+    brick = scene.getpixel((472, 150))
+    check(max(brick) > 60, f"the cube's middle is {brick}: its texture draws black")
+    passed(mark, f"the demo draws its textured cube ({covered} samples)")
+
+    mark = len(failures)
+    web.browser.events.clear()
+
+    def clear(times):
+        press("End")(tab)
+        for _ in range(times):
+            press("BackSpace")(tab)
+
+    press("d")(tab)  # the turn: -45 with the main keyboard's minus
+    clear(8)
+    for name in ("minus", "4", "5", "Return"):
+        press(name)(tab)
+    press("c")(tab)  # the caption: the keys that browsers number otherwise
+    clear(24)
+    for name in ("m", "equal", "semicolon", "minus", "KP_2", "Return"):
+        press(name)(tab)
+    press("n")(tab)
+    clear(4)
+    for name in ("1", "Return"):
+        press(name)(tab)
+    press("F12")(tab)
+    tab.move(600, 470)
+    shown = tab.capture()
+    tab.waitfor("Module.gamefiles().indexOf('scsht000.bmp') >= 0", 10)
+    bmp = tab.gamefile("scsht000.bmp")
+    links = tab.evaluate("Array.from(document.querySelectorAll('#files a')).map(function(a){return a.textContent})")
+    check("scsht000.bmp" in (links or []), f"the page offers no download of the screenshot: {links}")
+    if check(bmp is not None and bmp[:2] == b"BM", "F12 saved no BMP screenshot in the game folder"):
+        picture = readbmp(bmp)
+        # The screenshot holds the frame F12 was seen in; the pointer has moved since.
+        worst = largestdifference(picture.crop((0, 0, 640, 440)), shown.crop((0, 0, 640, 440)))
+        check(worst <= 1, f"the screenshot differs from the screen by up to {worst}")
+    press("Escape")(tab)
+    tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 20)
+    printed = consolelines(web)
+    for want in ("texture number: 1", "turn in degrees: -45", "caption: m=;-2"):
+        check(want in printed, f"the demo did not print {want!r}: {printed}")
+    passed(mark, "the demo takes typed values through every folded key and saves its screenshot")
+
+    mark = len(failures)
+    tab.reload()
+    check(tab.gamefile("scsht000.bmp") == bmp, "the screenshot is gone after a reload")
+    passed(mark, "the screenshot is kept in the game folder")
+    return firstframe
+
+
+#--------------------------------------------------------------------------- sizes
+def sizes():
+    import gzip
+    for page in ("vantorel-setup", "demo/vantorel-demo"):
+        parts = []
+        wire = 0
+        for suffix in ("html", "js", "wasm", "data"):
+            data = open(os.path.join(pages, f"{page}.{suffix}"), "rb").read()
+            parts.append(f"{suffix} {len(data) / 1000:.0f} kB")
+            wire += len(gzip.compress(data, 9))
+        print(f"size: {page}: {', '.join(parts)}; {wire / 1000:.0f} kB compressed with gzip", flush=True)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="vantorel-web-")
+    x = native.xserver()
+    web = pagesession(work)
+    try:
+        sizes()
+        if "screens" in groups:
+            first = testscreens(web, x, work)
+            print(f"first frame: setup page {first:.0f} ms after the page was asked for", flush=True)
+        if "runs" in groups:
+            testsetupruns(web, x, work)
+        if "leaving" in groups:
+            testleaving(web)
+        if "demo" in groups:
+            first = testdemo(web, work)
+            print(f"first frame: demo page {first:.0f} ms after the page was asked for", flush=True)
+    except cdp.PageError as error:
+        fail(f"the page did not answer: {error}")
+        passed(len(failures) - 1, "the pages answer")
+    finally:
+        web.stop()
+        x.stop()
+        writejunit()
+    if failures:
+        print(f"{len(failures)} web checks failed; screens and files in {work}")
+        sys.exit(1)
+    print("every web check passed")
+
+
+main()
