@@ -79,7 +79,6 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 struct heldname {
   lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
   std::string name;                           // the last name in it, links followed; "." for the folder itself
-  std::string shown;                          // the path walked to it, links followed, for messages
   fileinfo info{};                            // what name is: kindmissing when nothing has it yet
 };
 // 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the end of the one

@@ -1,5 +1,5 @@
-// process.cpp: the running program's path, the player's data folder, the environment, the frame
-// loop and unpredictable bytes, on POSIX.
+// process.cpp: the environment, unpredictable bytes, signals and what the player is told, on
+// POSIX (in a browser too: Emscripten provides these calls).
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,22 +15,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-std::string runningprogrampath() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};  // missing or cut short
-  return std::string(buffer, static_cast<size_t>(n));
-}
-
-// $XDG_DATA_HOME/name when that is an absolute path, else $HOME/.local/share/name.
-std::string playerdatafolder(const char* name) {
-  const char* datahome = getenv("XDG_DATA_HOME");
-  if (isabsolutepath(datahome)) return std::string(datahome) + "/" + name;
-  const char* home = getenv("HOME");
-  if (isabsolutepath(home)) return std::string(home) + "/.local/share/" + name;
-  return {};
-}
 
 int setenvironment(const char* name, const char* value) {
   return setenv(name, value, 1) == 0 ? 0 : errno;
@@ -161,21 +145,6 @@ void ignoreendingsignals() {
 
 void ignoreclosedpipes() {
   signal(SIGPIPE, SIG_IGN);
-}
-
-int runframes(int (*frame)(), int (*end)()) {
-  while (frame()) {
-  }
-  return end();
-}
-
-int framesmaywait() {
-  return 1;
-}
-
-// The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
-int hasonevideodriver() {
-  return 0;
 }
 
 //--------------------------------------------------------------------------- the player
