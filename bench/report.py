@@ -9,12 +9,14 @@ import json
 import os
 import random
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import privatexvfb  # noqa: E402  (the scripts' own Xvfb starter)
 
 build = os.path.abspath(sys.argv[1])
 short = "--short" in sys.argv
@@ -33,6 +35,8 @@ PAIRS = [
     ("box filter alone vs memcpy of 4 MiB", "boxfilter/ours", "boxfilter/peer", "ratio", 3.0),
     ("640x480 screenshot to BMP", "screenshot/ours", "screenshot/peer", "ratio", 0.5),
     ("listing 10,000 files with a pattern", "listing/ours", "listing/peer", "ratio", 1.0),
+    ("saving beside 200,000 files named like temporaries, against an empty folder", "savecrowded/ours",
+     "savecrowded/peer", "ratio", 2.0),
     ("drawtext expansion of an 80-character line", "textexpand/ours", "textexpand/peer", "report", None),
 ]
 
@@ -57,27 +61,6 @@ def runbenchmarks():
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         results[name] = dict(seconds=b["real_time"] * scale, extra=b)
     return results
-
-
-def startxvfb(log):
-    """A private Xvfb started as the scripts start it (scripts/xvfb.sh): its process id and DISPLAY."""
-    starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xvfb.sh")
-    told = subprocess.run(["bash", starter, log], stdout=subprocess.PIPE, text=True)
-    words = told.stdout.split()
-    if told.returncode != 0 or len(words) != 2:
-        raise SystemExit("Xvfb did not start")
-    return int(words[0]), f":{words[1]}"
-
-
-def stopxvfb(pid):
-    """Ends the server and waits, at most 10 s, until it is gone (it is not this process's child)."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(100):
-            os.kill(pid, 0)
-            time.sleep(0.1)
-    except ProcessLookupError:
-        pass
 
 
 def runprocess(command, display, frames, warmup):
@@ -115,7 +98,7 @@ def wholeprocess():
     runs = 2 if short else 21
     loopruns = 2 if short else 7
     frames = 60 if short else 520
-    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
     try:
         starts = {name: [] for name in PROGRAMS}
         loops = {name: [] for name in PROGRAMS}
@@ -138,7 +121,7 @@ def wholeprocess():
                                  file=statistics.median(l[5] for l in loops[name]))
         return figures
     finally:
-        stopxvfb(xvfb)
+        privatexvfb.stop(xvfb)
 
 
 def tgafile(width, height, depth, runlength):
@@ -197,7 +180,7 @@ def demopeak():
     sixteen 4096x4096 run-length files (640 KiB each): the texture table's total ceiling
     (maxtexturememory) takes four of them and refuses the rest."""
     program = os.path.join(build, "demo", "vantorel-demo")
-    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
     try:
         with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
             shutil.copy(program, folder)
@@ -220,7 +203,7 @@ def demopeak():
             fields = dict(item.split("=") for item in open(report).read().split())
             peak = int(fields["peakkb"])
     finally:
-        stopxvfb(xvfb)
+        privatexvfb.stop(xvfb)
     ceiling = 512 * 1024  # KiB: the default maxtexturememory
     return [("peak memory of the demo with sixteen 4096x4096 run-length TGA files (10 MiB)", f"{peak} KiB",
              f"{ceiling} KiB (the table's ceiling)", f"{peak / ceiling:.2f}", "report", "")]

@@ -3,20 +3,18 @@
 # holds absolute paths.
 get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
-# The platform under the framework: Windows' own in a Windows build; in a browser POSIX's files and
-# folders, which Emscripten provides, with the web's own process, data copies and draw buffers;
-# else POSIX.
+# The platform under the framework: Windows' own in a Windows build; in a browser POSIX's files,
+# folders and process calls, which Emscripten provides, with the page's own data copies, start and
+# frame loop, and the OpenGL calls its emulation lacks; else POSIX.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
-                                platform/web/data.cpp
-                                platform/web/files.cpp
-                                platform/web/process.cpp platform/web/gl.cpp)
+                                platform/posix/process.cpp platform/web/data.cpp platform/web/files.cpp
+                                platform/web/page.cpp platform/web/gl.cpp)
 else()
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/data.cpp
-                                platform/posix/process.cpp
-                                platform/posix/walk.cpp)
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
+                                platform/posix/walk.cpp platform/posix/data.cpp platform/posix/desktop.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
@@ -48,6 +46,7 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
+    display/frame.cpp
     display/viewport.cpp
     startup/window.cpp)
 

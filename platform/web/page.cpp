@@ -1,14 +1,9 @@
-// process.cpp: the running program's path, the player's data folder, the environment, the frame
-// loop and unpredictable bytes, in a browser (Emscripten). The page (platform/web/web.js) puts the
+// page.cpp: what a page in a browser has in place of a desktop program's executable, data folder,
+// display and frame loop (platform/posix/desktop.cpp). The page (platform/web/web.js) puts the
 // program's data under /installed and the player's game folder, kept in IndexedDB, at /name.
 #include <emscripten.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,31 +25,6 @@ std::string runningprogrampath() {
 std::string playerdatafolder(const char* name) {
   return std::string("/") + name;
 }
-
-int setenvironment(const char* name, const char* value) {
-  return setenv(name, value, 1) == 0 ? 0 : errno;
-}
-
-// The browser's cryptographic random source; where it fails, the time and a count.
-void randomnoise(unsigned char* bytes, size_t count) {
-  static unsigned counter = 0;
-  bool filled = true;
-  for (size_t done = 0; done < count && filled; done += 256)
-    filled = getentropy(bytes + done, count - done < 256 ? count - done : 256) == 0;
-  if (filled) return;
-  struct timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ ++counter;
-  for (size_t i = 0; i < count; i++) bytes[i] = static_cast<unsigned char>(mix >>= 5);
-}
-
-// A page has no terminal to hang up, and no pipes.
-void watchhangup() {}
-int hangupseen() {
-  return 0;
-}
-void ignoreendingsignals() {}
-void ignoreclosedpipes() {}
 
 // The page's canvas: there is no display to choose.
 int hasonevideodriver() {
@@ -108,6 +78,11 @@ int runframes(int (*frame)(), int (*end)()) {
   pageframe = frame;
   pageend = end;
   emscripten_set_main_loop(runpageframe, 0, 1);
+  return 0;
+}
+
+// The browser calls each frame at its display's pace, and not while the page is hidden.
+int framesmaywait() {
   return 0;
 }
 
