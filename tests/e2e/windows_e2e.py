@@ -367,11 +367,11 @@ def oldsettings(folder):
 dialogcases = [
     ("a read-only hwconfig.cfg", readonlysettings, False, "on leaving", "error",
      "vantorel-setup: cannot save hwconfig.cfg: Permission denied", 1, False),
-    ("no OpenGL", oldsettings, True, "at start", "error",
-     "vantorel-setup: cannot open the 640x480 OpenGL window: ", 1, False),
     ("no font.bmp", oldsettings, False, "at start", "warning",
      "vantorel-setup: cannot read font.bmp: No such file or directory; the screen's text and pointer cannot be "
      "shown without it", 0, True),
+    ("no OpenGL", oldsettings, True, "at start", "error",
+     "vantorel-setup: cannot open the 640x480 OpenGL window: ", 1, False),
 ]
 
 
@@ -419,6 +419,9 @@ def testdialogs(work):
                 process.kill()
                 process.wait()
             if server:
+                # Wine's own processes that met the second X server (its desktop) go with it: the
+                # next program starts a fresh wine server on the first one.
+                subprocess.run(["wineserver", "-k"])
                 privatexvfb.stop(server)
         errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
         check(status == wantstatus, f"{what}: status {status}, not {wantstatus}")
