@@ -9,12 +9,14 @@ import json
 import os
 import random
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import privatexvfb  # noqa: E402  (the scripts' own Xvfb starter)
 
 build = os.path.abspath(sys.argv[1])
 short = "--short" in sys.argv
@@ -59,27 +61,6 @@ def runbenchmarks():
     return results
 
 
-def startxvfb(log):
-    """A private Xvfb started as the scripts start it (scripts/xvfb.sh): its process id and DISPLAY."""
-    starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xvfb.sh")
-    told = subprocess.run(["bash", starter, log], stdout=subprocess.PIPE, text=True)
-    words = told.stdout.split()
-    if told.returncode != 0 or len(words) != 2:
-        raise SystemExit("Xvfb did not start")
-    return int(words[0]), f":{words[1]}"
-
-
-def stopxvfb(pid):
-    """Ends the server and waits, at most 10 s, until it is gone (it is not this process's child)."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(100):
-            os.kill(pid, 0)
-            time.sleep(0.1)
-    except ProcessLookupError:
-        pass
-
-
 def runprocess(command, display, frames, warmup):
     """Runs one copy of a program in a fresh folder.
 
@@ -115,7 +96,7 @@ def wholeprocess():
     runs = 2 if short else 21
     loopruns = 2 if short else 7
     frames = 60 if short else 520
-    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
     try:
         starts = {name: [] for name in PROGRAMS}
         loops = {name: [] for name in PROGRAMS}
@@ -138,7 +119,7 @@ def wholeprocess():
                                  file=statistics.median(l[5] for l in loops[name]))
         return figures
     finally:
-        stopxvfb(xvfb)
+        privatexvfb.stop(xvfb)
 
 
 def tgafile(width, height, depth, runlength):
@@ -197,7 +178,7 @@ def demopeak():
     sixteen 4096x4096 run-length files (640 KiB each): the texture table's total ceiling
     (maxtexturememory) takes four of them and refuses the rest."""
     program = os.path.join(build, "demo", "vantorel-demo")
-    xvfb, display = startxvfb(os.path.join(build, "xvfb.log"))
+    xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
     try:
         with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
             shutil.copy(program, folder)
@@ -220,7 +201,7 @@ def demopeak():
             fields = dict(item.split("=") for item in open(report).read().split())
             peak = int(fields["peakkb"])
     finally:
-        stopxvfb(xvfb)
+        privatexvfb.stop(xvfb)
     ceiling = 512 * 1024  # KiB: the default maxtexturememory
     return [("peak memory of the demo with sixteen 4096x4096 run-length TGA files (10 MiB)", f"{peak} KiB",
              f"{ceiling} KiB (the table's ceiling)", f"{peak / ceiling:.2f}", "report", "")]

@@ -172,6 +172,8 @@ FILE* openregularfileat(const char* folder, const char* name) {
   std::string refused;
   const bool there = folder && *folder && walkpath(folder, held, refused) == 0 && held.info.kind == kindfolder;
   releaseheld(held);
-  std::string path = there ? std::string(folder) + "/" + name : std::string(name);
-  return openregularfile(path.c_str());
+  char path[4096];
+  if (there && snprintf(path, sizeof path, "%s/%s", folder, name) >= static_cast<int>(sizeof path))
+    return errno = ENAMETOOLONG, nullptr;
+  return openregularfile(there ? path : name);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "platform/platform.h"
 
 unsigned char keyboard[numofkeys];
 unsigned char prevkeyboard[numofkeys];
@@ -54,19 +55,47 @@ void reactivatewindow() {
   }
   if (reactivationwork) reactivationwork();
   windowinfo.active = 1;
+  windowhidden = 0;
+}
+
+void handlesystemmessage(const SDL_Event& event) {
+  if (event.type == SDL_ACTIVEEVENT) {
+    if (!(event.active.state & SDL_APPACTIVE)) return;  // focus of keys or mouse only
+    if (event.active.gain == 1) reactivatewindow();
+    if (event.active.gain == 0) windowhidden = 1;
+  } else if (event.type == SDL_QUIT) {
+    windowinfo.quit = 1;
+  }
+}
+
+// SDL's timer thread: an event now and then, so that a wait for events can look at its stop.
+Uint32 wakewaiter(Uint32 interval, void*) {
+  SDL_Event wake;
+  std::memset(&wake, 0, sizeof wake);
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+  return interval;
 }
 
 }  // namespace
 
+int windowhidden = 0;
+
+void waitwhilehidden(int (*stop)()) {
+  if (!windowhidden || !framesmaywait()) return;
+  SDL_TimerID waker =
+      stop ? SDL_AddTimer(100, wakewaiter, nullptr) : SDL_TimerID{};  // a pointer in SDL 1.2, a number in Emscripten's
+  SDL_Event event;
+  while (windowhidden && !windowinfo.quit && !(stop && stop())) {
+    if (!SDL_WaitEvent(&event)) break;  // SDL cannot wait: the frames go on
+    handlesystemmessage(event);
+  }
+  if (waker) SDL_RemoveTimer(waker);
+}
+
 void checksystemmessages() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_ACTIVEEVENT) {
-      if (event.active.gain == 1 && (event.active.state & SDL_APPACTIVE)) reactivatewindow();
-    } else if (event.type == SDL_QUIT) {
-      windowinfo.quit = 1;
-    }
-  }
+  while (SDL_PollEvent(&event)) handlesystemmessage(event);
 }
 
 void checkkeyboard() {

@@ -31,20 +31,22 @@ buildtree() {
   cmake --build "$folder" -j "$jobs" || return 1
 }
 
-# startxvfb LOG [SCREEN]: the one way the scripts start a private X server. Xvfb picks a free display
+# startxvfb LOG [SCREEN [OPTION...]]: the one way the scripts start a private X server (the options
+# are Xvfb's own, such as -extension GLX for a server without OpenGL). Xvfb picks a free display
 # number itself and writes it on a pipe once it takes connections (-displayfd); -noreset, because
 # SDL 1.2 opens a first connection to see whether the server is there and closes it before it opens
 # its real one, and a server that resets when its last client leaves drops that one. It runs in a
 # session of its own, so that Ctrl+C in the caller's terminal reaches the program and not the
 # server it draws on, with its output in LOG. Returns once a client gets an answer, with xvfbpid and
 # xvfbnumber set (DISPLAY=":$xvfbnumber"); after five failed tries returns 1 with both empty.
-# Python and other callers run scripts/xvfb.sh, which prints the two.
+# Python and other callers use scripts/privatexvfb.py, which runs scripts/xvfb.sh.
 startxvfb() {
   local log=$1 screen=${2:-1024x768x24} fifo
+  shift $(($# < 2 ? $# : 2))
   for _ in 1 2 3 4 5; do
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/vantorel-xvfb.XXXXXX")
     mkfifo -m 600 "$fifo" || return 1
-    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" </dev/null >"$log" 2>&1 &
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$fifo" </dev/null >"$log" 2>&1 &
     xvfbpid=$!
     xvfbnumber=""
     read -r -t 20 xvfbnumber <"$fifo" || true

@@ -222,7 +222,6 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     return error;
   }
   held.folder = lookupfolder{steps.back().fd};
-  held.shown = joinedpath(shown, held.name);
   steps.back().fd = -1;
   closeall(steps);
   return 0;

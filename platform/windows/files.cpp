@@ -283,14 +283,30 @@ int hasonevideodriver() {
 
 //--------------------------------------------------------------------------- opening
 // Windows opens no folder for lookups: its path is kept, and names are looked up below it.
+namespace {
+// The whole path of path in UTF-8 with forward slashes, into out, without a heap allocation (a
+// texture's folder is opened in the middle of a load); false when it cannot be had.
+bool wholepath(const char* path, char* out, int room) {
+  wchar_t wide[longestpath], full[longestpath];
+  if (!windowspath(path, wide, longestpath)) return false;
+  DWORD n = GetFullPathNameW(wide, longestpath, full, nullptr);
+  if (n == 0 || n >= static_cast<DWORD>(longestpath)) return false;
+  const wchar_t* from = wcsncmp(full, L"\\\\?\\", 4) == 0 && wcsncmp(full + 4, L"UNC\\", 4) != 0 ? full + 4 : full;
+  if (WideCharToMultiByte(CP_UTF8, 0, from, -1, out, room, nullptr, nullptr) <= 1) return false;
+  for (char* c = out; *c; c++)
+    if (*c == '\\') *c = '/';
+  return true;
+}
+}  // namespace
+
 lookupfolder openlookupfolder(const char* path) {
   fileinfo info;
   if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
     // Kept whole, so that the folder is found again from any working directory.
-    const std::string whole = absolutepath(path);
-    if (snprintf(lookupfolders[slot], longestpath, "%s", whole.empty() ? path : whole.c_str()) < longestpath)
+    if (wholepath(path, lookupfolders[slot], longestpath) ||
+        snprintf(lookupfolders[slot], longestpath, "%s", path) < longestpath)
       return lookupfolder{slot + 1};
     lookupfolders[slot][0] = '\0';  // too long to keep: the slot stays free
     break;
@@ -313,24 +329,28 @@ bool heldpath(lookupfolder folder, const char* name, char* out, size_t room) {
 //--------------------------------------------------------------------------- walking a path
 // Windows has no owners to compare and the framework makes no links here: the walk holds the
 // last folder of the path by its name and looks the last name up in it.
+// Every buffer is fixed: a walk allocates nothing beyond a long last name.
 int walkpath(const char* path, heldname& held, std::string& why) {
   releaseheld(held);
   held = heldname{};
   why.clear();
   if (!path || !*path) return ENOENT;
-  std::string whole = path, folder;
-  size_t cut = whole.size();
-  while (cut > 0 && !ispathseparator(whole[cut - 1])) cut--;
-  held.name = whole.substr(cut);
-  if (held.name.empty()) held.name = ".";
+  const size_t length = strlen(path);
+  size_t cut = length;
+  while (cut > 0 && !ispathseparator(path[cut - 1])) cut--;
+  held.name = cut < length ? path + cut : ".";
   if (cut > 0) {
-    folder = whole.substr(0, cut);
-    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
+    char folder[longestpath];
+    size_t end = cut;
+    if (end > 1 && !(end == 3 && path[1] == ':')) end--;  // the separator goes, but for a root
+    if (end >= sizeof folder) return ENAMETOOLONG;
+    memcpy(folder, path, end);
+    folder[end] = '\0';
     fileinfo info;
-    int error = lookupfile(folder.c_str(), info);
+    int error = lookupfile(folder, info);
     if (error) return error;
     if (info.kind != kindfolder) return ENOTDIR;
-    held.folder = openlookupfolder(folder.c_str());
+    held.folder = openlookupfolder(folder);
     if (held.folder.value == lookupworkingfolder.value) return EMFILE;  // no room to hold it
   }
   char at[longestpath];
@@ -340,8 +360,13 @@ int walkpath(const char* path, heldname& held, std::string& why) {
   }
   int error = lookupname(at, held.info);
   if (error == ENOENT) return 0;
+  if (!error && held.info.kind == kindfolder && held.name != ".") {  // the walk holds the folder itself
+    releaseheld(held);
+    held.folder = openlookupfolder(at);
+    held.name = ".";
+    if (held.folder.value == lookupworkingfolder.value) error = EMFILE;
+  }
   if (error) releaseheld(held);
-  held.shown = at;
   return error;
 }
 

@@ -3,30 +3,30 @@ what the web pages are measured against."""
 import os
 import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import privatexvfb  # noqa: E402  (the scripts' own Xvfb starter)
+
 
 class xserver:
+    """A private Xvfb started as the scripts start theirs (scripts/privatexvfb.py)."""
+
     def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb gave no display")
-        self.display = ":" + number
+        self.log = os.path.join(tempfile.gettempdir(), f"vantorel-web-xvfb-{os.getpid()}.log")
+        self.pid, self.display = privatexvfb.start(self.log)
 
     def environment(self):
         return {**os.environ, "DISPLAY": self.display}
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait()
+        privatexvfb.stop(self.pid)
+        if os.path.exists(self.log):
+            os.remove(self.log)
 
 
 class program:
