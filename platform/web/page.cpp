@@ -1,7 +1,6 @@
 // page.cpp: what a page in a browser has in place of a desktop program's executable, data folder,
 // display and frame loop (platform/posix/desktop.cpp). The page (platform/web/web.js) puts the
 // program's data under /installed and the player's game folder, kept in IndexedDB, at /name.
-#include <SDL.h>
 #include <emscripten.h>
 #include <stdlib.h>
 
@@ -84,12 +83,6 @@ int runframes(int (*frame)(), int (*end)()) {
 
 // The browser calls each frame at its display's pace, and not while the page is hidden.
 int framesmaywait() {
-  return 0;
-}
-
-// A page may not block, and Emscripten's SDL has no SDL_WaitEvent: 0, as SDL says when it cannot
-// wait (framesmaywait keeps the framework from asking).
-extern "C" int SDL_WaitEvent(SDL_Event*) {
   return 0;
 }
 
