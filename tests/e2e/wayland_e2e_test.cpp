@@ -222,3 +222,28 @@ TEST(WaylandSession, CageShowsTheNativeWindowAndItsKeysReachIt) {
   if (!haveprogram("cage")) GTEST_SKIP() << "cage is not installed (scripts/packages-test.txt)";
   runinwayland(false, "xdg_shell", true);
 }
+
+// A window of a fixed size says so (its least and largest size are the same), and sway, which tiles
+// every other window, floats it by itself at its own size: no rule is needed. SDL 2 says so only of
+// a window it makes with libdecor; its plain window was stretched into the tile.
+TEST(WaylandSession, SwayFloatsTheFixedSizeWindowWithoutARule) {
+  for (bool x11 : {false, true}) {
+    SCOPED_TRACE(x11 ? "under XWayland" : "native Wayland");
+    if (!x11 && !runsoncompat()) continue;  // classic SDL 1.2 has no Wayland driver
+    waylandsession w;
+    w.floatrule = false;
+    ASSERT_TRUE(startcompositor(w, x11));
+    xsession s;
+    runinsession(s, w, x11);
+    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+    ASSERT_TRUE(startprogram(s, "vantorel-setup", ""));
+    ASSERT_TRUE(waitforsurface(w, s, title)) << "no window: " << programerrors(s) << compositorlog(w);
+    const surfaceinfo info = findsurface(w, title);
+    EXPECT_TRUE(info.floating) << "tiled at " << info.width << "x" << info.height;
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    waylandclose(w, title);
+    ASSERT_TRUE(waitforexit(s));
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+  }
+}

@@ -46,6 +46,7 @@ struct waylandsession {
   std::string ipc;         // SWAYSOCK, the compositor's command socket
   std::string xdisplay;    // DISPLAY of its XWayland server; empty without one
   int width = 0;           // the one output's size in pixels
+  bool floatrule = true;   // set before startcompositor: sway's configuration floats "Vantorel Setup"
   int height = 0;
 
   wl_display* connection = nullptr;  // the harness's own client, for input
@@ -63,8 +64,8 @@ struct waylandsession {
 };
 
 // Starts sway headless with one output of width x height, windows titled "Vantorel Setup" floating
-// without borders at the output's top-left corner, XWayland when asked for; connected and with its
-// virtual keyboard and pointer on return. The reason for a failure goes to the test's log.
+// (by a rule while w.floatrule) without borders at the output's top-left corner, XWayland when asked for; connected and
+// with its virtual keyboard and pointer on return. The reason for a failure goes to the test's log.
 bool startcompositor(waylandsession& w, bool xwayland, int width = 1024, int height = 768);
 std::string compositorlog(const waylandsession& w);  // what sway (and cage) wrote so far
 
@@ -88,6 +89,7 @@ struct surfaceinfo {
   bool found = false;
   int x = 0, y = 0, width = 0, height = 0;  // the window's content, in output pixels
   std::string shell;                        // "xdg_shell" (native Wayland) or "xwayland"
+  bool floating = false;                    // floats over the tiles rather than filling one
   long pid = 0;
 };
 surfaceinfo findsurface(const waylandsession& w, const char* title);
