@@ -188,6 +188,18 @@ bool connectinput(waylandsession& w) {
   return sendkeymap(w);
 }
 
+}  // namespace
+
+bool addkeyboard(waylandsession& w, bool replace) {
+  zwp_virtual_keyboard_v1* old = w.keyboard;
+  w.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(w.keyboards, w.seat);
+  const bool sent = sendkeymap(w);
+  if (old && replace) zwp_virtual_keyboard_v1_destroy(old);
+  return sent && wl_display_roundtrip(w.connection) >= 0;
+}
+
+namespace {
+
 // Returns once the compositor has handled what was sent and the program has drawn two frames
 // after that, or has ended.
 void seenby(waylandsession& w, xsession& s) {

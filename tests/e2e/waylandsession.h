@@ -103,6 +103,9 @@ void waylandtap(waylandsession& w, xsession& s, unsigned key);  // down, seen, u
 void waylandmove(waylandsession& w, xsession& s, int x, int y);
 void waylandbutton(waylandsession& w, xsession& s, bool down);  // the left button
 void waylandclose(const waylandsession& w, const char* title);  // the compositor closes the window
+// Another keyboard appears, as an on-screen keyboard or a typing tool brings one, beside the old
+// one or in its place (replace: the old one goes); the keys from then on come from it.
+bool addkeyboard(waylandsession& w, bool replace);
 
 //--------------------------------------------------------------------------- output
 xcapture grabscreen(const waylandsession& w, int x, int y, int width, int height);  // grim, that part of the output
