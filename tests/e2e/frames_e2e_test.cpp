@@ -55,9 +55,14 @@ void showwindow(xsession& s) {
   XSync(s.display, False);
 }
 
-// Hidden, the swap count stands still; a frame may still be finishing when the window goes.
+// Hidden, the swap count stands still; a frame may still be finishing when the window goes, and
+// a loaded machine may be slow to tell the program.
 void expectnoframeswhilehidden(xsession& s) {
-  pause(300);
+  for (int tries = 0; tries < 20; ++tries) {
+    const long long before = swapcount(s);
+    pause(300);
+    if (swapcount(s) == before) break;
+  }
   const long long hidden = swapcount(s);
   pause(1000);
   EXPECT_EQ(swapcount(s), hidden) << "frames were drawn while the window was hidden";
