@@ -6,7 +6,8 @@
 extern int textcolor;  // nonzero while the text colour editor is open
 
 int startsetup();           // startwindow for the setup program, with "vtl.bmp" as its icon
-void runsetupframe();       // one frame of the setup screen, drawn and swapped
+void runsetupframe();       // one frame of the setup screen, drawn and swapped, at most 60 a second
+int setupendrequested();    // 1 once the terminal hung up or a first Ctrl+C or SIGTERM came
 void createsetupscreen();   // this frame's menu items, and the colour bars while the editor is open
 void checksetupscreen();    // menu check, then the colour bars while the editor is open
 void drawsetupscreen();     // colour bars, heading, menu, pointer

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "app/app.h"
+#include "input/input.h"
 #include "menu/menu.h"
 #include "platform/platform.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 int setupframe() {
   if (menuitem[0].active || windowinfo.quit) return 0;
+  waitwhilehidden(setupendrequested);
   runsetupframe();
   return 1;
 }
@@ -24,11 +26,14 @@ int endsetup() {
 }  // namespace
 
 // Without a window there is nothing to set up, and the settings on disk stay as they were.
-// Closing the terminal the program runs in ends it the way closing its window does, settings
-// saved, as SDL makes of Ctrl+C and SIGTERM; in a browser leaving the page does the same.
+// Closing the terminal the program runs in, Ctrl+C and SIGTERM end it the way closing its window
+// does, settings saved; a second Ctrl+C or SIGTERM ends it at once, also where a frame never
+// ends (a swap waiting on a compositor that does not answer). In a browser leaving the page ends
+// it as closing the window does. While the window is hidden or minimised nothing is drawn.
 extern "C" int SDL_main(int, char**) {
   loadconfig();
   watchhangup();
+  watchstopsignals("vantorel-setup");
   if (!startsetup()) return 1;
   return runframes(setupframe, endsetup);
 }

@@ -35,17 +35,21 @@ void drawsetupscreen() {
   drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+int setupendrequested() {
+  return hangupseen() || stopseen();
+}
+
 void runsetupframe() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   createsetupscreen();
   checksystemmessages();
-  if (hangupseen()) windowinfo.quit = 1;
+  if (setupendrequested()) windowinfo.quit = 1;
   checkkeyboard();
   checkmouse();
   checksetupscreen();
   drawsetupscreen();
-  SDL_GL_SwapBuffers();
+  swapframe();
 }
 
 // A width of the game's own keeps the height read with it.

@@ -308,6 +308,46 @@ static void shotpeer(benchmark::State& state) {
 BENCHMARK(shotours)->Name("screenshot/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(shotpeer)->Name("screenshot/peer")->Unit(benchmark::kMicrosecond);
 
+//--------------------------------------------------------------------------- saving the settings
+// A folder of 200,000 files named exactly like the temporaries of killed saves that no save may
+// remove (each a byte larger than a settings file, sparse), against an empty one: each save
+// looks at a bounded number of such names, so the first costs about what the second does.
+static void removecrowded() {
+  std::error_code ignored;
+  std::filesystem::remove_all(benchfolder() + "/crowded", ignored);  // 200,000 names are not left behind
+}
+static std::string crowdedfolder() {
+  static std::string folder = [] {
+    std::string root = benchfolder() + "/crowded";
+    std::atexit(removecrowded);
+    std::filesystem::create_directories(root);
+    for (int i = 0; i < 200000; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, ".hwconfig.cfg.vantorel-save-%08d", i);
+      int fd = open((root + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600);
+      if (fd >= 0 && ftruncate(fd, configfilesize + 1) != 0) std::abort();
+      if (fd >= 0) close(fd);
+    }
+    return root;
+  }();
+  return folder;
+}
+static void savein(benchmark::State& state, const std::string& folder) {
+  cwdguard inside(folder);
+  for (auto _ : state)
+    if (!saveconfigto("hwconfig.cfg", "vantorel-bench")) state.SkipWithError("the save failed");
+}
+static void saveours(benchmark::State& state) {
+  savein(state, crowdedfolder());
+}
+static void savepeer(benchmark::State& state) {
+  std::string folder = benchfolder() + "/uncrowded";
+  std::filesystem::create_directories(folder);
+  savein(state, folder);
+}
+BENCHMARK(saveours)->Name("savecrowded/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(savepeer)->Name("savecrowded/peer")->Unit(benchmark::kMillisecond);
+
 //--------------------------------------------------------------------------- directory listing
 static std::string listfolder() {
   static std::string folder = [] {

@@ -35,6 +35,8 @@ PAIRS = [
     ("box filter alone vs memcpy of 4 MiB", "boxfilter/ours", "boxfilter/peer", "ratio", 3.0),
     ("640x480 screenshot to BMP", "screenshot/ours", "screenshot/peer", "ratio", 0.5),
     ("listing 10,000 files with a pattern", "listing/ours", "listing/peer", "ratio", 1.0),
+    ("saving beside 200,000 files named like temporaries, against an empty folder", "savecrowded/ours",
+     "savecrowded/peer", "ratio", 2.0),
     ("drawtext expansion of an 80-character line", "textexpand/ours", "textexpand/peer", "report", None),
 ]
 

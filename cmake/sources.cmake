@@ -46,6 +46,7 @@ set(VANTOREL_SOURCES
     menu/textbox.cpp
     menu/editbars.cpp
     display/glext.cpp
+    display/frame.cpp
     display/viewport.cpp
     startup/window.cpp)
 

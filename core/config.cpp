@@ -197,7 +197,10 @@ static std::string shortenedname(const std::string& name, size_t room) {
 // its shortened form), the marker.
 static std::string temporarystem(const std::string& name) {
   const size_t room = longestname - 1 - (sizeof temporarymarker - 1) - temporaryletters;
-  return "." + shortenedname(name, room) + temporarymarker;
+  std::string stem = ".";
+  stem += shortenedname(name, room);
+  stem += temporarymarker;
+  return stem;
 }
 
 // A name that a save of the file whose stem this is gives its temporary file: the stem and the

@@ -17,7 +17,9 @@ struct windowinfotype {
 extern windowinfotype windowinfo;
 
 // Before SDL starts: a player's SDL_VIDEODRIVER is kept (a console or text-mode one refused), else
-// x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it.
+// x11 where DISPLAY is set, wayland where only WAYLAND_DISPLAY is and the SDL library has it; on
+// wayland SDL is asked to make its window with libdecor (SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1)
+// unless the player says otherwise.
 // 1 go on; 0 no window can open here, said in one line on stderr naming program.
 int choosevideodriver(const char* program);
 // Once the window is open: 1 when SDL's driver shows windows on a desktop; 0 for one that shows

@@ -60,12 +60,23 @@ bool librarydrawsonwayland() {
   return linked && SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
 }
 
+// SDL 2 (under sdl12-compat) on a compositor that asks its clients to draw their own title bars
+// (cage, GNOME) first makes a plain window, then destroys it to make it again with libdecor; the
+// first buffer swap can then wait for ever on the compositor, nothing shown. Asked for libdecor
+// from the start, SDL makes its window once. The player's own setting is kept.
+void preferlibdecor() {
+  if (!environmentset("SDL_VIDEO_WAYLAND_PREFER_LIBDECOR")) setenvironment("SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "1");
+}
+
 }  // namespace
 
 int choosevideodriver(const char* program) {
   if (environmentset("SDL_VIDEODRIVER")) {
     const char* chosen = getenv("SDL_VIDEODRIVER");
-    if (!listed(consoledrivers, chosen)) return 1;  // the player's own choice; checked again once the window is open
+    if (!listed(consoledrivers, chosen)) {  // the player's own choice; checked again once the window is open
+      if (samename(chosen, "wayland")) preferlibdecor();
+      return 1;
+    }
     sayerror(
         "%s: cannot open a window: SDL_VIDEODRIVER=%s draws on the terminal; unset it, or set it to x11 or "
         "wayland\n",
@@ -80,6 +91,7 @@ int choosevideodriver(const char* program) {
   if (environmentset("WAYLAND_DISPLAY")) {
     if (librarydrawsonwayland()) {
       setenvironment("SDL_VIDEODRIVER", "wayland");
+      preferlibdecor();
       return 1;
     }
     sayerror(

@@ -47,6 +47,14 @@ void generatemipmap(int slot);                   // 2x2 box filter into the slot
 void filtermiplevels(int slot);                  // the same levels without any OpenGL call
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
+//--------------------------------------------------------------------------- the end of a frame
+// The window asks for a swap interval of 1 (SDL_GL_SWAP_CONTROL), so that a swap waits for the
+// display where the driver can; where it returns at once (software rendering, a virtual display,
+// a driver that ignores the request) the frame loop is held to this rate.
+constexpr unsigned maxframespersecond = 60;
+void swapframe();     // SDL_GL_SwapBuffers, then waitoutframe
+void waitoutframe();  // sleeps out what is left of this frame's 60th of a second since the last one
+
 //--------------------------------------------------------------------------- font and pointer
 // "font.bmp" into slot 511 and uploaded. Returns 0 when the slot holds the whole font; else why
 // not, one of the words below, which a program may print or compare: without a file (or with one

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "platform/platform.h"
 
 unsigned char keyboard[numofkeys];
 unsigned char prevkeyboard[numofkeys];
@@ -54,19 +55,40 @@ void reactivatewindow() {
   }
   if (reactivationwork) reactivationwork();
   windowinfo.active = 1;
+  windowhidden = 0;
+}
+
+void handlesystemmessage(const SDL_Event& event) {
+  if (event.type == SDL_ACTIVEEVENT) {
+    if (!(event.active.state & SDL_APPACTIVE)) return;  // focus of keys or mouse only
+    if (event.active.gain == 1) reactivatewindow();
+    if (event.active.gain == 0) windowhidden = 1;
+  } else if (event.type == SDL_QUIT) {
+    windowinfo.quit = 1;
+  }
 }
 
 }  // namespace
 
-void checksystemmessages() {
+int windowhidden = 0;
+
+// SDL 1.2 and sdl12-compat wait for an event just so, with a look at the queue every 10 ms (and
+// the browser's SDL has no wait): waiting here, the stop is looked at between the looks.
+void waitwhilehidden(int (*stop)()) {
+  if (!windowhidden || !framesmaywait()) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_ACTIVEEVENT) {
-      if (event.active.gain == 1 && (event.active.state & SDL_APPACTIVE)) reactivatewindow();
-    } else if (event.type == SDL_QUIT) {
-      windowinfo.quit = 1;
+  while (windowhidden && !windowinfo.quit && !(stop && stop())) {
+    if (SDL_PollEvent(&event)) {
+      handlesystemmessage(event);
+    } else {
+      SDL_Delay(10);
     }
   }
+}
+
+void checksystemmessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handlesystemmessage(event);
 }
 
 void checkkeyboard() {

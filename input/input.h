@@ -32,10 +32,18 @@ extern joysticktype joystick, prevjoystick;
 extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothing read
 
 //--------------------------------------------------------------------------- polling
-void checksystemmessages();  // drains SDL's queue: reactivation and quit
+void checksystemmessages();  // drains SDL's queue: reactivation, hiding and quit
 // Run when the window is shown again, after its video mode is set anew (the start-up makes it the
 // font's re-upload); null for nothing more.
 extern void (*reactivationwork)();
+// Nonzero from the event that says the application is hidden or minimised (SDL_ACTIVEEVENT losing
+// SDL_APPACTIVE) to the one that says it is shown again.
+extern int windowhidden;
+// While the window is hidden: waits for SDL's events and handles them as checksystemmessages does,
+// drawing nothing, until it is shown again or a quit event comes; also ends once stop (may be
+// null) returns nonzero, which is asked every 10 ms. Returns at once when shown, and where the
+// system calls each frame itself (a browser).
+void waitwhilehidden(int (*stop)());
 void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units
 void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask

@@ -178,6 +178,13 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 // the program was started to ignore it.
 void watchhangup();
 int hangupseen();  // 1 once the terminal has hung up
+// From now on Ctrl+C (SIGINT) and SIGTERM are only noted, for stopseen, unless the program was
+// started to ignore them: the first asks it to end the way closing its window does. Another one,
+// once the first has had half a second, ends it at once by that signal, nothing saved, even while
+// its frame loop cannot run (a buffer swap that never returns), with one line on stderr naming
+// program; those that come sooner count as the first.
+void watchstopsignals(const char* program);
+int stopseen();  // 1 once the first stop signal has come
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();
@@ -190,6 +197,10 @@ void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE in
 // (closing the tab, going to another page) ends the loop there and then and runs end, as closing
 // the window does on the desktop.
 int runframes(int (*frame)(), int (*end)());
+// 1 where the frame loop is the program's own and may wait: for the rest of a frame after its
+// swap, for events while the window is hidden (the desktop); 0 where the system calls each frame
+// when it wants one drawn and waiting would hold it up (a browser).
+int framesmaywait();
 
 //--------------------------------------------------------------------------- the player
 enum telltype { tellerror, tellwarning };

@@ -31,6 +31,10 @@ int runframes(int (*frame)(), int (*end)()) {
   return end();
 }
 
+int framesmaywait() {
+  return 1;
+}
+
 // The display is the environment's: DISPLAY for X, WAYLAND_DISPLAY for Wayland.
 int hasonevideodriver() {
   return 0;

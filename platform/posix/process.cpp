@@ -54,6 +54,82 @@ int hangupseen() {
   return hungup;
 }
 
+namespace {
+
+constexpr long long stopgracems = 500;
+volatile sig_atomic_t stops = 0;
+long long firststopms = 0;  // when the first came, written before stops is set
+char stopprogram[64] = "";
+
+// Only calls a signal handler may make: the line is put together by hand and written at once.
+void saystopped(int number) {
+  char line[160];
+  size_t length = 0;
+  auto append = [&](const char* text) {
+    while (*text && length < sizeof line - 1) line[length++] = *text++;
+  };
+  append(stopprogram);
+  append(": a second ");
+  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
+  append(" ended it at once; the settings were not saved");
+  line[length++] = '\n';
+  ssize_t ignored = write(STDERR_FILENO, line, length);
+  (void)ignored;
+}
+
+long long nowms() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The first stop is left to the frame loop, which ends the program within a frame or two; one
+// that comes while the first has had less than half a second is part of the same request (a burst
+// from a process group, a key bounced). Any later one ends the program whatever the loop does.
+// Both signals are held off while this runs, so they are counted one at a time.
+void notestop(int number) {
+  if (!stops) {
+    stops = 1;
+    firststopms = nowms();
+    return;
+  }
+  if (nowms() - firststopms < stopgracems) return;
+  saystopped(number);
+  signal(number, SIG_DFL);  // ended by the signal, as a shell expects of a program stopped unsaved
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);
+}
+
+}  // namespace
+
+void watchstopsignals(const char* program) {
+  size_t length = 0;
+  while (program && program[length] && length < sizeof stopprogram - 1) {
+    stopprogram[length] = program[length];
+    ++length;
+  }
+  stopprogram[length] = '\0';
+  for (int number : {SIGINT, SIGTERM}) {
+    struct sigaction now = {};
+    if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;  // started in the background
+    struct sigaction action = {};
+    action.sa_handler = notestop;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    sigaction(number, &action, nullptr);
+  }
+}
+
+int stopseen() {
+  return stops > 0;
+}
+
 // Held back first, so that none arrives in the moment SDL's shutdown puts the default action back
 // before it sees the ignoring and keeps that; one held back then is dropped with the ignoring.
 void ignoreendingsignals() {

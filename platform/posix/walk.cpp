@@ -51,13 +51,17 @@ std::string owner(uid_t uid) {
 
 std::string joinedpath(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  std::string joined = folder;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
 }
 
 // Why the entry at shown, found in folder, is not to be trusted; empty when it may be.
 std::string whoplanted(const struct stat& folder, const struct stat& entry, const std::string& shown) {
   const bool link = S_ISLNK(entry.st_mode);
-  const std::string what = (link ? "the symbolic link " : S_ISDIR(entry.st_mode) ? "the folder " : "the file ") + shown;
+  std::string what = link ? "the symbolic link " : S_ISDIR(entry.st_mode) ? "the folder " : "the file ";
+  what += shown;
   if (link && !istrustedowner(entry.st_uid))
     return what + " belongs to " + owner(entry.st_uid) + ", not to you or root";
   if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1 && (link || othersmaywrite(folder)))
@@ -197,7 +201,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
       todo.insert(todo.end(), names.rbegin(), names.rend());
       if (next[0] == '/') {
         if (!startat(true, steps)) error = errno;
-        shown = "/";
+        shown.assign(1, '/');
       }
       continue;
     }
@@ -214,7 +218,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     describestatus(status, held.info);
   }
   if (!error && held.name.empty()) {  // the path names a folder the walk holds
-    held.name = ".";
+    held.name.assign(1, '.');
     describestatus(steps.back().status, held.info);
   }
   if (error) {

@@ -81,6 +81,11 @@ int runframes(int (*frame)(), int (*end)()) {
   return 0;
 }
 
+// The browser calls each frame at its display's pace, and not while the page is hidden.
+int framesmaywait() {
+  return 0;
+}
+
 // Called by the page when the player leaves it (pagehide, beforeunload): the program ends now,
 // as when its window is closed, since no later frame comes.
 extern "C" EMSCRIPTEN_KEEPALIVE void vantorelleave() {

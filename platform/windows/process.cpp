@@ -1,9 +1,10 @@
-// process.cpp: the running program's path, the player's data folder, the environment, the frame
-// loop, the arguments and what the player is told, on Windows.
+// process.cpp: the running program's path, the player's data folder, the environment, Ctrl+C,
+// the frame loop, the arguments and what the player is told, on Windows.
 #include <io.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,7 +54,64 @@ int hangupseen() {
   return 0;
 }
 
-void ignoreendingsignals() {}
+namespace {
+
+constexpr unsigned long long stopgracems = 500;
+volatile sig_atomic_t stops = 0;
+volatile unsigned long long firststopms = 0;
+char stopprogram[64] = "";
+
+void saystopped(int number) {
+  char line[160];
+  size_t length = 0;
+  auto append = [&](const char* text) {
+    while (*text && length < sizeof line - 1) line[length++] = *text++;
+  };
+  append(stopprogram);
+  append(": a second ");
+  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
+  append(" ended it at once; the settings were not saved");
+  line[length++] = '\n';
+  _write(2, line, static_cast<unsigned>(length));
+}
+
+// The run time calls a console's Ctrl+C handler on a thread of its own and resets the handler
+// before each call. Windows knows no death by a signal: the status is 128 + the number.
+void notestop(int number) {
+  signal(number, notestop);
+  if (!stops) {
+    stops = 1;
+    firststopms = GetTickCount64();
+    return;
+  }
+  if (GetTickCount64() - firststopms < stopgracems) return;  // part of the first request
+  saystopped(number);
+  _exit(128 + number);
+}
+
+}  // namespace
+
+void watchstopsignals(const char* program) {
+  size_t length = 0;
+  while (program && program[length] && length < sizeof stopprogram - 1) {
+    stopprogram[length] = program[length];
+    ++length;
+  }
+  stopprogram[length] = '\0';
+  for (int number : {SIGINT, SIGTERM}) {
+    auto before = signal(number, notestop);
+    if (before == SIG_IGN) signal(number, SIG_IGN);
+  }
+}
+
+int stopseen() {
+  return stops > 0;
+}
+// Windows sends no hang-up; Ctrl+C and SIGTERM reach only the handlers of watchstopsignals.
+void ignoreendingsignals() {
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+}
 
 void ignoreclosedpipes() {}
 
@@ -61,6 +119,10 @@ int runframes(int (*frame)(), int (*end)()) {
   while (frame()) {
   }
   return end();
+}
+
+int framesmaywait() {
+  return 1;
 }
 
 //--------------------------------------------------------------------------- the player

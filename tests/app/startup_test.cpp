@@ -48,30 +48,39 @@ TEST(SetupStartup, WithoutAWindowItEndsAtOnceAndKeepsTheSettings) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
-// Which driver SDL is asked for, from the variables a desktop session sets. The unit tests run on
+// Which driver SDL is asked for, from the variables a desktop session sets, and on Wayland that
+// its window is made with libdecor from the start (a compositor that wants client-side title bars
+// would otherwise have SDL 2 make it twice and hang in the first swap). The unit tests run on
 // classic SDL 1.2, which has no Wayland driver: a Wayland-only session is refused before SDL starts.
 TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
   struct drivercase {
     const char* name;
-    const char* driver;   // SDL_VIDEODRIVER before; null: unset
-    const char* display;  // DISPLAY; null: unset
-    const char* wayland;  // WAYLAND_DISPLAY; null: unset
+    const char* driver;    // SDL_VIDEODRIVER before; null: unset
+    const char* display;   // DISPLAY; null: unset
+    const char* wayland;   // WAYLAND_DISPLAY; null: unset
+    const char* libdecor;  // SDL_VIDEO_WAYLAND_PREFER_LIBDECOR before; null: unset
     int result;
-    const char* after;    // SDL_VIDEODRIVER after; null: still unset
-    const char* message;  // the start of the one line on stderr; null: nothing said
+    const char* after;          // SDL_VIDEODRIVER after; null: still unset
+    const char* libdecorafter;  // SDL_VIDEO_WAYLAND_PREFER_LIBDECOR after; null: still unset
+    const char* message;        // the start of the one line on stderr; null: nothing said
   };
   const drivercase cases[] = {
-      {"an X session", nullptr, ":7", nullptr, 1, "x11", nullptr},
-      {"an X display in a Wayland session", nullptr, ":7", "wayland-0", 1, "x11", nullptr},
-      {"the player's own driver", "wayland", ":7", "wayland-0", 1, "wayland", nullptr},
-      {"an empty SDL_VIDEODRIVER", "", ":7", nullptr, 1, "x11", nullptr},
-      {"Wayland only", nullptr, nullptr, "wayland-0", 0, nullptr,
+      {"an X session", nullptr, ":7", nullptr, nullptr, 1, "x11", nullptr, nullptr},
+      {"an X display in a Wayland session", nullptr, ":7", "wayland-0", nullptr, 1, "x11", nullptr, nullptr},
+      {"the player's own driver", "wayland", ":7", "wayland-0", nullptr, 1, "wayland", "1", nullptr},
+      {"the player's own driver, named in capitals", "Wayland", nullptr, "wayland-0", nullptr, 1, "Wayland", "1",
+       nullptr},
+      {"the player's own libdecor choice", "wayland", nullptr, "wayland-0", "0", 1, "wayland", "0", nullptr},
+      {"the player's own X11 driver", "x11", ":7", "wayland-0", nullptr, 1, "x11", nullptr, nullptr},
+      {"an empty SDL_VIDEODRIVER", "", ":7", nullptr, nullptr, 1, "x11", nullptr, nullptr},
+      {"Wayland only", nullptr, nullptr, "wayland-0", nullptr, 0, nullptr, nullptr,
        "vantorel-setup: cannot open a window: this is a Wayland session without an X display, and classic SDL 1.2 "
        "has no Wayland driver; start it under XWayland (with DISPLAY set) or install sdl12-compat\n"},
-      {"a text-mode driver", "CaCa", ":7", nullptr, 0, "CaCa",
+      {"a text-mode driver", "CaCa", ":7", nullptr, nullptr, 0, "CaCa", nullptr,
        "vantorel-setup: cannot open a window: SDL_VIDEODRIVER=CaCa draws on the terminal; "},
-      {"a console driver", "fbcon", nullptr, nullptr, 0, "fbcon", "vantorel-setup: cannot open a window: "},
-      {"no display", nullptr, nullptr, nullptr, 0, nullptr,
+      {"a console driver", "fbcon", nullptr, nullptr, nullptr, 0, "fbcon", nullptr,
+       "vantorel-setup: cannot open a window: "},
+      {"no display", nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
        "vantorel-setup: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
   };
   auto put = [](const char* name, const char* value) {
@@ -86,12 +95,15 @@ TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
     put("SDL_VIDEODRIVER", c.driver);
     put("DISPLAY", c.display);
     put("WAYLAND_DISPLAY", c.wayland);
+    put("SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", c.libdecor);
     testing::internal::CaptureStderr();
     int result = choosevideodriver("vantorel-setup");
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, c.result);
     const char* after = getenv("SDL_VIDEODRIVER");
     EXPECT_EQ(after ? std::string(after) : "(unset)", c.after ? c.after : "(unset)");
+    const char* libdecor = getenv("SDL_VIDEO_WAYLAND_PREFER_LIBDECOR");
+    EXPECT_EQ(libdecor ? std::string(libdecor) : "(unset)", c.libdecorafter ? c.libdecorafter : "(unset)");
     if (c.message) {
       EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -99,7 +111,8 @@ TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
       EXPECT_EQ(errors, "");
     }
   }
-  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR"})
+    unsetenv(name);
 }
 
 // The one line of a failed start carries what the environment said (DISPLAY, WAYLAND_DISPLAY, and

@@ -111,24 +111,35 @@ std::string pixeldifference(const xcapture& a, const xcapture& b) {
 }
 
 // The whole run in the compositor: window, steps by the virtual devices, pixels, the compositor's
-// close, the file.
-void runinwayland(bool x11, const char* shell) {
+// close (in cage, which closes no window, Escape), the file.
+void runinwayland(bool x11, const char* shell, bool incage = false) {
   const xcapture reference = x11screen();
   ASSERT_GT(reference.width, 0) << "no X11 screen to compare with";
   waylandsession w;
   ASSERT_TRUE(startcompositor(w, x11));
+  if (incage) {
+    ASSERT_TRUE(startcage(w));
+  }
   xsession s;
   runinsession(s, w, x11);
   ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
   ASSERT_TRUE(startprogram(s, "vantorel-setup", ""));
-  ASSERT_TRUE(waitforsurface(w, s, title)) << "no window: " << programerrors(s) << compositorlog(w);
-  surfaceinfo info = findsurface(w, title);
-  EXPECT_EQ(info.shell, shell);
-  EXPECT_EQ(info.width, 640);
-  EXPECT_EQ(info.height, 480);
-  EXPECT_EQ(info.x, 0);
-  EXPECT_EQ(info.y, 0);
-  ASSERT_TRUE(waitforgrab(w, 0, 0, 640, 480, headingshown)) << "no frames: " << programerrors(s);
+  if (incage) {
+    // cage has no window list to ask: the window is there once its first frame is on cage's output.
+    ASSERT_TRUE(waitforgrab(w, 0, 0, 640, 480, headingshown, 20000))
+        << "no window: " << (programrunning(s) ? "the program runs but its first frame never showed; " : "")
+        << programerrors(s) << compositorlog(w);
+    EXPECT_EQ(sdllibrary(s), "sdl12-compat");
+  } else {
+    ASSERT_TRUE(waitforsurface(w, s, title)) << "no window: " << programerrors(s) << compositorlog(w);
+    surfaceinfo info = findsurface(w, title);
+    EXPECT_EQ(info.shell, shell);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(info.x, 0);
+    EXPECT_EQ(info.y, 0);
+    ASSERT_TRUE(waitforgrab(w, 0, 0, 640, 480, headingshown)) << "no frames: " << programerrors(s);
+  }
   for (const step& st : steps) {
     SCOPED_TRACE(st.what);
     if (st.key) {
@@ -147,8 +158,14 @@ void runinwayland(bool x11, const char* shell) {
     shown.writeppm(s.logfolder + "/wayland.ppm");
     reference.writeppm(s.logfolder + "/x11.ppm");
   }
-  waylandclose(w, title);
-  ASSERT_TRUE(waitforexit(s)) << "the program did not end when the compositor closed its window";
+  if (incage) {
+    waylandkey(w, s, KEY_ESC, true);
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end on Escape";
+    waylandkey(w, s, KEY_ESC, false);
+  } else {
+    waylandclose(w, title);
+    ASSERT_TRUE(waitforexit(s)) << "the program did not end when the compositor closed its window";
+  }
   EXPECT_EQ(s.status, 0) << programerrors(s);
   expectsettingsafterthesteps(readwholefile(stagedfile(s, "hwconfig.cfg")));
 }
@@ -196,4 +213,12 @@ TEST(WaylandSession, NativeWaylandRunsOnSdl12CompatAndClassicSdlSaysWhatIsMissin
 // With the compositor's X server both libraries run as X11 clients.
 TEST(WaylandSession, UnderXWaylandEitherLibraryWorks) {
   runinwayland(true, "xwayland");
+}
+
+// cage asks its clients to draw their own title bars; SDL 2 must make its window with libdecor from
+// the start, or the first frame waits for ever on the compositor, nothing shown.
+TEST(WaylandSession, CageShowsTheNativeWindowAndItsKeysReachIt) {
+  if (!runsoncompat()) GTEST_SKIP() << "classic SDL 1.2 has no Wayland driver (the run on sdl12-compat covers cage)";
+  if (!haveprogram("cage")) GTEST_SKIP() << "cage is not installed (scripts/packages-test.txt)";
+  runinwayland(false, "xdg_shell", true);
 }

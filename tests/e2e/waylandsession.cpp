@@ -96,6 +96,47 @@ bool compositorrunning(const waylandsession& w) {
   return w.compositorpid > 0 && waitpid(w.compositorpid, nullptr, WNOHANG) == 0;
 }
 
+// cage runs one application and ends with it; its application here only waits for cage to end
+// (tail polls its parent), so that nothing outlives the session.
+void startcageprocess(waylandsession& w) {
+  const std::string log = w.folder + "/cage.log";
+  pid_t pid = fork();
+  if (pid != 0) {
+    w.cagepid = pid;
+    return;
+  }
+  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int quiet = open("/dev/null", O_RDONLY);
+  if (out < 0 || quiet < 0) _exit(126);
+  dup2(quiet, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  clearenv();
+  setenv("HOME", w.home.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", w.runtime.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", w.swaysocket.c_str(), 1);
+  setenv("PATH", "/usr/bin:/bin", 1);
+  setenv("WLR_BACKENDS", "wayland", 1);
+  setenv("WLR_RENDERER", "pixman", 1);
+  if (w.user && (setgroups(0, nullptr) != 0 || setgid(w.user) != 0 || setuid(w.user) != 0)) _exit(125);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  execlp("cage", "cage", "--", "sh", "-c", "exec tail --pid=$PPID -f /dev/null", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void stopprocess(pid_t pid) {
+  kill(pid, SIGTERM);
+  auto start = clocktype::now();
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (millisecondssince(start) > 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 //--------------------------------------------------------------------------- the harness's client
 void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   auto& w = *static_cast<waylandsession*>(data);
@@ -197,18 +238,8 @@ waylandsession::~waylandsession() {
   if (pointer) zwlr_virtual_pointer_v1_destroy(pointer);
   if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
   if (connection) wl_display_disconnect(connection);
-  if (compositorpid > 0) {
-    kill(compositorpid, SIGTERM);
-    auto start = clocktype::now();
-    while (waitpid(compositorpid, nullptr, WNOHANG) == 0) {
-      if (millisecondssince(start) > 3000) {
-        kill(compositorpid, SIGKILL);
-        waitpid(compositorpid, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (cagepid > 0) stopprocess(cagepid);
+  if (compositorpid > 0) stopprocess(compositorpid);
   std::error_code ignored;
   if (!folder.empty() && !getenv("VANTOREL_KEEP_E2E")) fs::remove_all(folder, ignored);
 }
@@ -248,6 +279,7 @@ bool startcompositor(waylandsession& w, bool xwayland, int width, int height) {
     if (display.empty()) return ADD_FAILURE() << "sway names no XWayland display: " << compositorlog(w), false;
     w.xdisplay = display;
   }
+  w.swaysocket = w.socket;
   if (!connectinput(w))
     return ADD_FAILURE() << "no virtual keyboard and pointer from the compositor: " << compositorlog(w), false;
   bool answered = false;
@@ -257,7 +289,41 @@ bool startcompositor(waylandsession& w, bool xwayland, int width, int height) {
 }
 
 std::string compositorlog(const waylandsession& w) {
-  return readwholefile(w.folder + "/sway.log");
+  std::string log = readwholefile(w.folder + "/sway.log");
+  if (w.cagepid > 0) log += "\ncage: " + readwholefile(w.folder + "/cage.log");
+  return log;
+}
+
+bool haveprogram(const char* name) {
+  for (const char* folder : {"/usr/bin/", "/bin/"})
+    if (access((std::string(folder) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool startcage(waylandsession& w) {
+  startcageprocess(w);
+  auto start = clocktype::now();
+  std::error_code error;
+  for (;;) {
+    for (const auto& entry : fs::directory_iterator(w.runtime, error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_socket(error) && name.rfind("wayland-", 0) == 0 && name != w.swaysocket) w.socket = name;
+    }
+    if (w.socket != w.swaysocket) break;
+    if (waitpid(w.cagepid, nullptr, WNOHANG) != 0) {
+      w.cagepid = -1;
+      return ADD_FAILURE() << "cage ended: " << readwholefile(w.folder + "/cage.log"), false;
+    }
+    if (millisecondssince(start) > 20000) return ADD_FAILURE() << "cage made no socket: " << compositorlog(w), false;
+    pause(20);
+  }
+  // Its output window has been shown and focused once sway lists it.
+  while (swaymsg(w, {"-t", "get_tree"}).find("\"app_id\": \"wlroots\"") == std::string::npos) {
+    if (millisecondssince(start) > 20000)
+      return ADD_FAILURE() << "cage shows no window in sway: " << compositorlog(w), false;
+    pause(20);
+  }
+  return true;
 }
 
 void runinsession(xsession& s, const waylandsession& w, bool x11) {

@@ -36,14 +36,16 @@ struct zwlr_virtual_pointer_v1;
 
 struct waylandsession {
   pid_t compositorpid = -1;
-  uid_t user = 0;        // who runs the compositor and the programs; 0: this process's own user
-  std::string folder;    // temporary: the runtime folder, the home, the configuration and the log
-  std::string runtime;   // XDG_RUNTIME_DIR, mode 0700
-  std::string home;      // HOME
-  std::string socket;    // WAYLAND_DISPLAY, a name in runtime
-  std::string ipc;       // SWAYSOCK, the compositor's command socket
-  std::string xdisplay;  // DISPLAY of its XWayland server; empty without one
-  int width = 0;         // the one output's size in pixels
+  pid_t cagepid = -1;      // cage inside the compositor, once startcage has started it
+  uid_t user = 0;          // who runs the compositor and the programs; 0: this process's own user
+  std::string folder;      // temporary: the runtime folder, the home, the configuration and the log
+  std::string runtime;     // XDG_RUNTIME_DIR, mode 0700
+  std::string home;        // HOME
+  std::string socket;      // WAYLAND_DISPLAY, a name in runtime: sway's, or cage's once it runs
+  std::string swaysocket;  // sway's own
+  std::string ipc;         // SWAYSOCK, the compositor's command socket
+  std::string xdisplay;    // DISPLAY of its XWayland server; empty without one
+  int width = 0;           // the one output's size in pixels
   int height = 0;
 
   wl_display* connection = nullptr;  // the harness's own client, for input
@@ -64,7 +66,15 @@ struct waylandsession {
 // without borders at the output's top-left corner, XWayland when asked for; connected and with its
 // virtual keyboard and pointer on return. The reason for a failure goes to the test's log.
 bool startcompositor(waylandsession& w, bool xwayland, int width = 1024, int height = 768);
-std::string compositorlog(const waylandsession& w);  // what sway wrote so far
+std::string compositorlog(const waylandsession& w);  // what sway (and cage) wrote so far
+
+// Starts cage, a kiosk compositor, as a client of the running sway (started without XWayland): its
+// one output is a window that fills sway's output, and the harness's keys and pointer reach cage
+// through it, since cage offers no virtual devices of its own. From then on the programs s starts
+// (runinsession) and the captures (grabscreen) are cage's, and output pixels are cage's. False
+// with the reason in the test's log; skipped is for the caller to decide when cage is missing.
+bool startcage(waylandsession& w);
+bool haveprogram(const char* name);  // an executable of that name on /usr/bin:/bin
 
 // Makes s start its programs inside the session: as its user, with its runtime folder and home,
 // WAYLAND_DISPLAY set, and DISPLAY set to XWayland's (x11) or unset (native Wayland).

@@ -2,10 +2,12 @@
 // It wraps SDL_GL_SwapBuffers, notes when the first frame reached the screen, times the frames
 // after a warm-up, and after VANTOREL_FRAMES swaps pushes a quit event so that the program ends
 // the way a closed window ends it. At exit it appends one line to VANTOREL_FRAME_REPORT:
-//   window=<ns> firstswap=<ns> frames=<n> measured=<n> framens=<mean ns> peakkb=<VmHWM>
-//   anonkb=<RssAnon> filekb=<RssFile>
+//   window=<ns> firstswap=<ns> frames=<n> measured=<n> framens=<mean ns> waitns=<mean ns>
+//   peakkb=<VmHWM> anonkb=<RssAnon> filekb=<RssFile>
 // where window is when SDL_SetVideoMode returned and firstswap when the first swap returned,
 // both CLOCK_MONOTONIC, so that start-up splits into opening the window and the first frame;
+// framens is what a measured frame took, less waitns, the time it slept in SDL_Delay (a program
+// that holds its frames to the display's rate waits out the rest of each one there);
 // the memory resident at the last frame is split into anonymous pages and pages of mapped files
 // (program and library code among them).
 //
@@ -15,6 +17,9 @@
 // the frames after its input have been drawn. When the file has 16 bytes, the next 8 hold the bytes
 // the program holds allocated from the C library's heap (all arenas, mapped blocks included),
 // taken at every eighth swap: what it allocates and keeps, whatever else the machine does.
+//
+// With VANTOREL_STUCK_SWAP=n the swap after the n-th never returns, as one waiting on a compositor
+// that does not answer: the program's frame loop stops there, signals and all.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -37,6 +42,8 @@ static long markframes;
 static long anonkb, filekb;    // resident at the last counted frame
 static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
 static uint64_t* sharedheap;   // its next 8 bytes, when it has them
+static long stuckafter = -1;   // VANTOREL_STUCK_SWAP
+static long long waited;       // in SDL_Delay during the measured frames
 
 static long statuskb(const char* field);
 
@@ -49,7 +56,9 @@ static long long nowns(void) {
 static void readlimits(void) {
   const char* frames = getenv("VANTOREL_FRAMES");
   const char* warm = getenv("VANTOREL_WARMUP");
+  const char* stuck = getenv("VANTOREL_STUCK_SWAP");
   framelimit = frames ? atol(frames) : -1;
+  if (stuck && *stuck) stuckafter = atol(stuck);
   if (warm) warmup = atol(warm);
   if (framelimit > 0 && warmup >= framelimit) warmup = 0;
 }
@@ -93,13 +102,15 @@ void SDL_GL_SwapBuffers(void) {
     readlimits();
     opensharedcount();
   }
+  if (framecount == stuckafter)
+    for (;;) pause();  // a signal handler runs, and the swap goes on waiting
   real();
   long long now = nowns();
   ++framecount;
   if (sharedheap && framecount % 8 == 1) __atomic_store_n(sharedheap, heapinuse(), __ATOMIC_RELEASE);
   if (sharedcount) __atomic_store_n(sharedcount, (uint64_t)framecount, __ATOMIC_RELEASE);
   if (framecount == 1) firstswap = now;
-  if (framecount == warmup + 1) markstart = now, markframes = 0;
+  if (framecount == warmup + 1) markstart = now, markframes = 0, waited = 0;
   if (framecount > warmup + 1) markend = now, ++markframes;
   if (framecount == framelimit) {
     anonkb = statuskb("RssAnon");
@@ -109,6 +120,14 @@ void SDL_GL_SwapBuffers(void) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   }
+}
+
+void SDL_Delay(Uint32 ms) {
+  static void (*real)(Uint32);
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_Delay");
+  long long start = nowns();
+  real(ms);
+  if (markstart && framecount != framelimit) waited += nowns() - start;
 }
 
 // One field of /proc/self/status in KiB: VmHWM (peak resident), RssAnon, RssFile.
@@ -129,8 +148,11 @@ __attribute__((destructor)) static void report(void) {
   if (!path) return;
   FILE* out = fopen(path, "a");
   if (!out) return;
-  long long framens = markframes > 0 ? (markend - markstart) / markframes : 0;
-  fprintf(out, "window=%lld firstswap=%lld frames=%ld measured=%ld framens=%lld peakkb=%ld anonkb=%ld filekb=%ld\n",
-          windowopened, firstswap, framecount, markframes, framens, statuskb("VmHWM"), anonkb, filekb);
+  long long framens = markframes > 0 ? (markend - markstart - waited) / markframes : 0;
+  long long waitns = markframes > 0 ? waited / markframes : 0;
+  fprintf(out,
+          "window=%lld firstswap=%lld frames=%ld measured=%ld framens=%lld waitns=%lld peakkb=%ld anonkb=%ld "
+          "filekb=%ld\n",
+          windowopened, firstswap, framecount, markframes, framens, waitns, statuskb("VmHWM"), anonkb, filekb);
   fclose(out);
 }
