@@ -1,6 +1,8 @@
 // setup.cpp: the setup program's start-up and one frame of its screen.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "app/app.h"
 #include "display/display.h"
 #include "input/input.h"
@@ -10,7 +12,13 @@
 
 int textcolor = 0;
 
+// Mesa's software renderer starts a drawing thread for each core and wakes every one of them for
+// every frame: for this one small screen that costs more than the drawing itself (about twice the
+// processor time of drawing it on the program's own thread). The player's own setting is kept;
+// other OpenGL drivers read no such variable.
 int startsetup() {
+  const char* threads = getenv("LP_NUM_THREADS");
+  if (!threads || !*threads) setenvironment("LP_NUM_THREADS", "0");
   return startwindow("vantorel-setup", "Vantorel Setup", "vtl.bmp");
 }
 

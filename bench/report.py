@@ -9,6 +9,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -124,6 +125,89 @@ def wholeprocess():
         privatexvfb.stop(xvfb)
 
 
+def cputicks(pid):
+    """Processor time of a process and all its threads so far, in clock ticks (user and system)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def swapsdone(path):
+    with open(path, "rb") as count:
+        return int.from_bytes(count.read(8), sys.byteorder)
+
+
+def idlerun(library, seconds, display):
+    """The setup program left alone on its screen: (share of a core, frames a second) while its
+    window is shown, then the same while it is hidden (unmapped, as a minimised window is)."""
+    with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
+        for name in ("vantorel-setup", "font.bmp", "vtl.bmp"):
+            shutil.copy(os.path.join(build, name), folder)
+        count = os.path.join(folder, "swaps")
+        with open(count, "wb") as out:
+            out.write(bytes(8))
+        env = dict(os.environ, DISPLAY=display, VANTOREL_SWAP_COUNT=count,
+                   LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"))
+        if library:
+            env["LD_LIBRARY_PATH"] = library + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
+        proc = subprocess.Popen([os.path.join(folder, "vantorel-setup")], cwd=folder, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 30
+            while swapsdone(count) < 30:
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    raise SystemExit(f"vantorel-setup drew no frames: {proc.stderr.read().decode(errors='replace')}")
+                time.sleep(0.05)
+            tick = os.sysconf("SC_CLK_TCK")
+
+            def measure():
+                cpu, frames, start = cputicks(proc.pid), swapsdone(count), time.monotonic()
+                time.sleep(seconds)
+                elapsed = time.monotonic() - start
+                return (cputicks(proc.pid) - cpu) / tick / elapsed, (swapsdone(count) - frames) / elapsed
+
+            shown = measure()
+            xenv = dict(os.environ, DISPLAY=display)
+            windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vantorel Setup$"], env=xenv,
+                                     capture_output=True, text=True).stdout.split()
+            for window in windows:
+                subprocess.run(["xdotool", "windowunmap", window], env=xenv, check=True)
+            time.sleep(0.5)
+            hidden = measure()
+            proc.send_signal(signal.SIGTERM)
+            if proc.wait(20) != 0:
+                raise SystemExit(f"vantorel-setup ended with {proc.returncode}: {proc.stderr.read().decode(errors='replace')}")
+            return shown, hidden
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+def idlescreen():
+    """Rows for the still setup screen on both SDL libraries: processor time and frames a second,
+    shown and hidden. Under Xvfb the swap waits for nothing, so the program paces itself."""
+    seconds = 2 if short else 10
+    libraries = [("classic SDL 1.2", "")]
+    compat = "/usr/lib/" + subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip() \
+        + "/sdl12-compat"
+    if os.path.exists(os.path.join(compat, "libSDL-1.2.so.0")):
+        libraries.append(("sdl12-compat", compat))
+    xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
+    rows = []
+    try:
+        for name, library in libraries:
+            shown, hidden = idlerun(library, seconds, display)
+            rows.append((f"still setup screen, shown, {name}: share of a core over {seconds} s (Xvfb, llvmpipe)",
+                         f"{shown[0]:.3f}", "-", "-", "report (aim < 0.1)", ""))
+            rows.append((f"  frames drawn a second, shown", f"{shown[1]:.1f}", "-", "-", "report (<= 60)", ""))
+            rows.append((f"  hidden (unmapped): share of a core", f"{hidden[0]:.3f}", "-", "-", "report (aim near 0)", ""))
+            rows.append((f"  frames drawn a second, hidden", f"{hidden[1]:.1f}", "-", "-", "report (0)", ""))
+    finally:
+        privatexvfb.stop(xvfb)
+    return rows
+
+
 def tgafile(width, height, depth, runlength):
     """A TGA file of width x height at depth bits, top row first: every pixel in the file, or runs
     of 128 pixels, the fewest bytes a run-length file of that size can have."""
@@ -235,6 +319,7 @@ def main():
                  f"{fmt(results['textexpand/peer']['seconds'])} (snprintf alone)", "-",
                  f"no allocation: {own:.2f} a call (Mesa's own: {mesa:.2f})", verdict(own == 0)))
     rows += tgapeaks()
+    rows += idlescreen()
     rows += demopeak()
     procs = wholeprocess()
     o, p, t = procs["ours"], procs["bare"], procs["textured"]
@@ -246,7 +331,7 @@ def main():
                  f"{(o['start'] - o['window']) / (p['start'] - p['window']):.2f}", "report", ""))
     rows.append(("start-up, against bare + one textured quad", fmt(o["start"]), fmt(t["start"]),
                  f"{o['start'] / t['start']:.2f}", "report", ""))
-    rows.append(("one frame of the setup screen (Xvfb, Mesa)", fmt(o["frame"]), fmt(p["frame"]), f"{o['frame'] / p['frame']:.2f}",
+    rows.append(("one frame of the setup screen, less its wait for the frame rate (Xvfb, Mesa)", fmt(o["frame"]), fmt(p["frame"]), f"{o['frame'] / p['frame']:.2f}",
                  "<= 2.0", verdict(o["frame"] / p["frame"] <= 2.0)))
     rows.append(("one frame, against bare + one textured quad", fmt(o["frame"]), fmt(t["frame"]),
                  f"{o['frame'] / t['frame']:.2f}", "report", ""))

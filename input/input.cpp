@@ -68,28 +68,22 @@ void handlesystemmessage(const SDL_Event& event) {
   }
 }
 
-// SDL's timer thread: an event now and then, so that a wait for events can look at its stop.
-Uint32 wakewaiter(Uint32 interval, void*) {
-  SDL_Event wake;
-  std::memset(&wake, 0, sizeof wake);
-  wake.type = SDL_USEREVENT;
-  SDL_PushEvent(&wake);
-  return interval;
-}
-
 }  // namespace
 
 int windowhidden = 0;
 
+// SDL 1.2 and sdl12-compat wait for an event just so, with a look at the queue every 10 ms (and
+// the browser's SDL has no wait): waiting here, the stop is looked at between the looks.
 void waitwhilehidden(int (*stop)()) {
   if (!windowhidden || !framesmaywait()) return;
-  SDL_TimerID waker = stop ? SDL_AddTimer(100, wakewaiter, nullptr) : nullptr;
   SDL_Event event;
   while (windowhidden && !windowinfo.quit && !(stop && stop())) {
-    if (!SDL_WaitEvent(&event)) break;  // SDL cannot wait: the frames go on
-    handlesystemmessage(event);
+    if (SDL_PollEvent(&event)) {
+      handlesystemmessage(event);
+    } else {
+      SDL_Delay(10);
+    }
   }
-  if (waker) SDL_RemoveTimer(waker);
 }
 
 void checksystemmessages() {

@@ -41,8 +41,8 @@ extern void (*reactivationwork)();
 extern int windowhidden;
 // While the window is hidden: waits for SDL's events and handles them as checksystemmessages does,
 // drawing nothing, until it is shown again or a quit event comes; also ends once stop (may be
-// null) returns nonzero, which is asked at least ten times a second. Returns at once when shown,
-// and where the system calls each frame itself (a browser).
+// null) returns nonzero, which is asked every 10 ms. Returns at once when shown, and where the
+// system calls each frame itself (a browser).
 void waitwhilehidden(int (*stop)());
 void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
 void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units

@@ -13,7 +13,10 @@ cmake -S "$root/cmake/bigendian" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake
 cmake --build "$build" -j "$jobs" >/dev/null
 readelf -h "$build/config_test" | grep -q "big endian" || { echo "error: the cross build is not big-endian" >&2; exit 1; }
 
-export QEMU_LD_PREFIX=/usr/s390x-linux-gnu
+# The programs run through the s390x loader named by hand rather than under QEMU_LD_PREFIX: with
+# a prefix qemu-user looks up every absolute path in it first, so "/" would open the prefix's own
+# folder and a path walked one folder at a time from there would not find /tmp.
+s390x=/usr/s390x-linux-gnu
 # Each test program and the cases of it that draw nothing, named as the build names them.
 failed=0
 declare -A seen=()
@@ -26,6 +29,6 @@ while read -r test filter; do
   output=()  # the results for the summary of scripts/test.sh
   [ -n "${VANTOREL_TEST_RESULTS:-}" ] && mkdir -p "$VANTOREL_TEST_RESULTS" &&
     output=(--gtest_output="xml:$VANTOREL_TEST_RESULTS/bigendian--$program.xml")
-  (cd "$build" && qemu-s390x "./$program" --gtest_filter="$filter" --gtest_brief=1 "${output[@]}" </dev/null) || failed=1
+  (cd "$build" && qemu-s390x "$s390x/lib/ld64.so.1" --library-path "$s390x/lib" "./$program" --gtest_filter="$filter" --gtest_brief=1 "${output[@]}" </dev/null) || failed=1
 done <"$root/cmake/bigendian/tests.txt"
 exit $failed

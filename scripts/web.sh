@@ -15,15 +15,9 @@ ensurepackages "$root/scripts/packages-run.txt" "$root/scripts/packages-web.txt"
 # Emscripten's JavaScript tools need the node modules Debian installs (acorn), which a node that
 # is not Debian's does not look for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-# Debian's prebuilt system libraries are used where they are; anything else Emscripten builds goes
-# into a cache of this tree, which a fresh machine's user may write.
-if [ ! -w /usr/share/emscripten/cache ]; then
-  export EM_CACHE="$out/emcache"
-  if [ ! -d "$EM_CACHE/sysroot" ]; then
-    mkdir -p "$EM_CACHE"
-    cp -a /usr/share/emscripten/cache/. "$EM_CACHE/"
-  fi
-fi
+# The system libraries come from Debian's prebuilt cache (/usr/share/emscripten/cache), which is
+# frozen: Emscripten only reads it, as any user, and builds nothing into it (EM_CACHE may name
+# another cache).
 
 echo "== host build of the data tools and the native programs (build-web/host)"
 hosttargets=(makedata maketga vantorel-data vantorel-demo-data)

@@ -16,9 +16,3 @@ int startwindow(const char* program, const char* caption, const char* icon);
 // declares it for the platforms' own sources).
 int runframes(int (*frame)(), int (*end)());
 
-//--------------------------------------------------------------------------- the player
-// From now on every line the framework tells the player is also shown in a message box with this
-// caption, where a window program has no terminal for its standard error (Windows); elsewhere
-// nothing changes. Null: standard error alone again. The platform runs it (platform.h declares it
-// for the platforms' own sources).
-void tellinwindows(const char* caption);

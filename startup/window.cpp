@@ -46,7 +46,12 @@ void setupglattributes() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);  // a swap waits for the display, where the driver can
+  // A swap waits for the display, where the driver can. The browser's SDL (its headers say 1.3)
+  // has no such attribute and stops at one it does not know: the page's frames keep the display's
+  // pace in any case.
+#if !SDL_VERSION_ATLEAST(1, 3, 0)
+  SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+#endif
 }
 
 void createtexturenames() {

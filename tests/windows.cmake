@@ -1,6 +1,6 @@
 # windows.cmake: the unit tests of the file code in the Windows build, run under wine by ctest
-# (the toolchain's emulator): folders opened for lookups, the settings file and its save, TGA
-# files, the directory listing, screenshots, text numbers. Each test program is one ctest test: wine starts once per program.
+# (the toolchain's emulator): folders opened for lookups, the settings file and its save, walked
+# paths and the game folder made, TGA files, the directory listing, screenshots, text numbers. Each test program is one ctest test: wine starts once per program.
 find_package(GTest REQUIRED)
 
 add_library(vantoreltestsupport STATIC support/windowssupport.cpp support/feedback.cpp support/tempfolder.cpp)
@@ -9,8 +9,8 @@ target_compile_definitions(vantoreltestsupport PRIVATE VANTOREL_BUILD_DIR_DEFAUL
                                                        VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_libraries(vantoreltestsupport PUBLIC vantorel GTest::gtest)
 
-foreach(source platform/lookupfolders_test.cpp core/config_test.cpp core/configsave_test.cpp files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp
-               display/text_test.cpp)
+foreach(source platform/lookupfolders_test.cpp core/config_test.cpp core/configsave_test.cpp core/walk_test.cpp
+               files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp display/text_test.cpp)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE vantoreltestsupport vantorel GTest::gtest_main)

@@ -12,3 +12,7 @@ extern "C" Uint8* SDL_GetKeyState(int* numkeys);
 inline SDL_RWops* SDL_RWFromFP(FILE*, int) {
   return nullptr;
 }
+
+// Swaps that wait for the display: the browser paces the animation frames itself, and Emscripten's
+// SDL keeps the attribute under SDL 1.2's number without reading it.
+constexpr SDL_GLattr SDL_GL_SWAP_CONTROL = static_cast<SDL_GLattr>(16);

@@ -151,6 +151,10 @@
   Module["readgamefile"] = function (name) {
     return FS.readFile(game + "/" + name);
   };
+  // A file put into the game folder (and so kept), as a page that takes a player's upload would.
+  Module["writegamefile"] = function (name, bytes) {
+    FS.writeFile(game + "/" + name, new Uint8Array(bytes));
+  };
 
   // Leaving the page ends the program as closing its window does: the settings are saved.
   var left = false;

@@ -222,3 +222,57 @@ TEST(WaylandSession, CageShowsTheNativeWindowAndItsKeysReachIt) {
   if (!haveprogram("cage")) GTEST_SKIP() << "cage is not installed (scripts/packages-test.txt)";
   runinwayland(false, "xdg_shell", true);
 }
+
+// A window of a fixed size says so (its least and largest size are the same), and sway, which tiles
+// every other window, floats it by itself at its own size: no rule is needed. SDL 2 says so only of
+// a window it makes with libdecor; its plain window was stretched into the tile.
+TEST(WaylandSession, SwayFloatsTheFixedSizeWindowWithoutARule) {
+  for (bool x11 : {false, true}) {
+    SCOPED_TRACE(x11 ? "under XWayland" : "native Wayland");
+    if (!x11 && !runsoncompat()) continue;  // classic SDL 1.2 has no Wayland driver
+    waylandsession w;
+    w.floatrule = false;
+    ASSERT_TRUE(startcompositor(w, x11));
+    xsession s;
+    runinsession(s, w, x11);
+    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+    ASSERT_TRUE(startprogram(s, "vantorel-setup", ""));
+    ASSERT_TRUE(waitforsurface(w, s, title)) << "no window: " << programerrors(s) << compositorlog(w);
+    const surfaceinfo info = findsurface(w, title);
+    EXPECT_TRUE(info.floating) << "tiled at " << info.width << "x" << info.height;
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    waylandclose(w, title);
+    ASSERT_TRUE(waitforexit(s));
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+  }
+}
+
+// A keyboard that appears while the program runs natively (an on-screen keyboard, a typing tool),
+// beside the first or in its place, neither ends it nor loses its keys.
+TEST(WaylandSession, AKeyboardThatAppearsLaterTypesIntoTheNativeWindow) {
+  if (!runsoncompat()) GTEST_SKIP() << "classic SDL 1.2 has no Wayland driver";
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "in the first one's place" : "beside the first one");
+    waylandsession w;
+    ASSERT_TRUE(startcompositor(w, false));
+    xsession s;
+    runinsession(s, w, false);
+    ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+    ASSERT_TRUE(startprogram(s, "vantorel-setup", ""));
+    ASSERT_TRUE(waitforsurface(w, s, title)) << "no window: " << programerrors(s) << compositorlog(w);
+    ASSERT_TRUE(waitforgrab(w, 0, 0, 640, 480, headingshown)) << "no frames: " << programerrors(s);
+    waylandtap(w, s, KEY_3);
+    ASSERT_TRUE(addkeyboard(w, replace));
+    EXPECT_TRUE(waitforswaps(s, 10));
+    ASSERT_TRUE(programrunning(s)) << "ended with status " << s.status << " when the keyboard came";
+    waylandtap(w, s, KEY_S);
+    waylandkey(w, s, KEY_ESC, true);
+    ASSERT_TRUE(waitforexit(s));
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+    const std::string file = readwholefile(stagedfile(s, "hwconfig.cfg"));
+    ASSERT_EQ(file.size(), 444u);
+    EXPECT_EQ(intat(file, 4), 1024) << "the first keyboard's key";
+    EXPECT_EQ(intat(file, 24), 0) << "the new keyboard's key (sound off)";
+  }
+}

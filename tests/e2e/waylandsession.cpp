@@ -47,7 +47,7 @@ std::string configuration(const waylandsession& w, bool xwayland) {
   c += xwayland ? "xwayland enable\n" : "xwayland disable\n";
   c += "output HEADLESS-1 resolution " + std::to_string(w.width) + "x" + std::to_string(w.height) + " position 0 0\n";
   c += "default_border none\ndefault_floating_border none\nfocus_follows_mouse no\n";
-  c += "for_window [title=\"^Vantorel Setup$\"] floating enable, border none, move position 0 0\n";
+  if (w.floatrule) c += "for_window [title=\"^Vantorel Setup$\"] floating enable, border none, move position 0 0\n";
   // XWayland's display number is the compositor's to choose: it tells its children.
   if (xwayland)
     c += "exec sh -c 'printf \"%s\\n\" \"$DISPLAY\" > " + w.folder + "/xdisplay.new && mv " + w.folder +
@@ -187,6 +187,18 @@ bool connectinput(waylandsession& w) {
   w.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(w.pointers, w.seat);
   return sendkeymap(w);
 }
+
+}  // namespace
+
+bool addkeyboard(waylandsession& w, bool replace) {
+  zwp_virtual_keyboard_v1* old = w.keyboard;
+  w.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(w.keyboards, w.seat);
+  const bool sent = sendkeymap(w);
+  if (old && replace) zwp_virtual_keyboard_v1_destroy(old);
+  return sent && wl_display_roundtrip(w.connection) >= 0;
+}
+
+namespace {
 
 // Returns once the compositor has handled what was sent and the program has drawn two frames
 // after that, or has ended.
@@ -352,6 +364,8 @@ surfaceinfo findsurface(const waylandsession& w, const char* title) {
   const size_t rect = tree.rfind("\"rect\": {", named);
   if (rect == std::string::npos) return info;
   info.found = true;
+  const size_t type = tree.rfind("\"type\": ", rect);
+  info.floating = type != std::string::npos && stringafter(tree, type, "type") == "floating_con";
   info.x = static_cast<int>(numberafter(tree, rect, "x"));
   info.y = static_cast<int>(numberafter(tree, rect, "y"));
   info.width = static_cast<int>(numberafter(tree, rect, "width"));

@@ -46,6 +46,7 @@ struct waylandsession {
   std::string ipc;         // SWAYSOCK, the compositor's command socket
   std::string xdisplay;    // DISPLAY of its XWayland server; empty without one
   int width = 0;           // the one output's size in pixels
+  bool floatrule = true;   // set before startcompositor: sway's configuration floats "Vantorel Setup"
   int height = 0;
 
   wl_display* connection = nullptr;  // the harness's own client, for input
@@ -63,8 +64,8 @@ struct waylandsession {
 };
 
 // Starts sway headless with one output of width x height, windows titled "Vantorel Setup" floating
-// without borders at the output's top-left corner, XWayland when asked for; connected and with its
-// virtual keyboard and pointer on return. The reason for a failure goes to the test's log.
+// (by a rule while w.floatrule) without borders at the output's top-left corner, XWayland when asked for; connected and
+// with its virtual keyboard and pointer on return. The reason for a failure goes to the test's log.
 bool startcompositor(waylandsession& w, bool xwayland, int width = 1024, int height = 768);
 std::string compositorlog(const waylandsession& w);  // what sway (and cage) wrote so far
 
@@ -88,6 +89,7 @@ struct surfaceinfo {
   bool found = false;
   int x = 0, y = 0, width = 0, height = 0;  // the window's content, in output pixels
   std::string shell;                        // "xdg_shell" (native Wayland) or "xwayland"
+  bool floating = false;                    // floats over the tiles rather than filling one
   long pid = 0;
 };
 surfaceinfo findsurface(const waylandsession& w, const char* title);
@@ -101,6 +103,9 @@ void waylandtap(waylandsession& w, xsession& s, unsigned key);  // down, seen, u
 void waylandmove(waylandsession& w, xsession& s, int x, int y);
 void waylandbutton(waylandsession& w, xsession& s, bool down);  // the left button
 void waylandclose(const waylandsession& w, const char* title);  // the compositor closes the window
+// Another keyboard appears, as an on-screen keyboard or a typing tool brings one, beside the old
+// one or in its place (replace: the old one goes); the keys from then on come from it.
+bool addkeyboard(waylandsession& w, bool replace);
 
 //--------------------------------------------------------------------------- output
 xcapture grabscreen(const waylandsession& w, int x, int y, int width, int height);  // grim, that part of the output

@@ -20,9 +20,6 @@ import time
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-import privatexvfb  # noqa: E402  (the scripts' own Xvfb starter)
-
 windowsbuild, linuxbuild = sys.argv[1], sys.argv[2]
 prefix = os.environ["WINEPREFIX"]
 failures = []
@@ -345,8 +342,21 @@ def answerdialog(dialog, environment=None, runas=()):
 
 
 def noglserver(work):
-    """A second X server without GLX, where wine finds no OpenGL pixel format; (process id, display)."""
-    return privatexvfb.start(os.path.join(work, "xvfb-nogl.log"), "1024x768x24", "-extension", "GLX")
+    """A second X server without GLX, where wine finds no OpenGL pixel format; (process, display)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp", "-extension", "GLX"], pass_fds=[write],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    end = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
 
 
 def readonlysettings(folder):
@@ -422,7 +432,8 @@ def testdialogs(work):
                 # Wine's own processes that met the second X server (its desktop) go with it: the
                 # next program starts a fresh wine server on the first one.
                 subprocess.run(["wineserver", "-k"])
-                privatexvfb.stop(server)
+                server.kill()
+                server.wait()
         errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
         check(status == wantstatus, f"{what}: status {status}, not {wantstatus}")
         if dialog:

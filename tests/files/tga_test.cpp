@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@
 // This test links with -Wl,--wrap=malloc,--wrap=realloc, so the framework's calls to the
 // allocator come here first; while counting, the sizes asked for are kept. The real functions
 // are weak so that a build without the wrapping still links, and then nothing is counted.
+//
+// What C++ containers ask for (the names of a path being walked) comes through operator new,
+// which is replaced here and kept apart: the library's own operator new calls malloc from inside
+// the shared libstdc++ on Linux, where no wrapping sees it, but from the static one on Windows,
+// where it would be counted with the pixels. Kept apart, the loader's buffers are counted alike
+// everywhere, and what the containers ask for is held to the size of a path.
 //
 // While guarding, a new buffer ends right where a page that may be neither read nor written
 // begins, so a conversion that touches a byte past the slot's buffer dies of SIGSEGV in any
@@ -47,6 +54,7 @@ int numofallocations = 0;
 #ifndef _WIN32
 bool guardingallocations = false;  // the guard pages are POSIX only
 #endif
+size_t largestbookkeeping = 0;  // the largest size operator new was asked for while counting
 void countallocation(size_t size) {
   if (countingallocations && numofallocations < 16) allocationsizes[numofallocations++] = size;
 }
@@ -66,6 +74,22 @@ extern "C" void* __wrap_malloc(size_t size) {
   countallocation(size);
   return __real_malloc(size);
 }
+void* operator new(size_t size) {
+  if (countingallocations) largestbookkeeping = std::max(largestbookkeeping, size);
+  if (size == 0) size = 1;
+#ifdef _WIN32
+  if (void* p = __real_malloc(size)) return p;
+#else
+  if (void* p = __real_malloc ? __real_malloc(size) : std::malloc(size)) return p;
+#endif
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 extern "C" void* __wrap_realloc(void* old, size_t size) {
   countallocation(size);
 #ifndef _WIN32
@@ -76,12 +100,18 @@ extern "C" void* __wrap_realloc(void* old, size_t size) {
 
 namespace {
 
+// A path and the names on it, never an image: what a load may ask operator new for.
+constexpr size_t mostbookkeeping = 4096;
+
 void startcountingallocations() {
   numofallocations = 0;
+  largestbookkeeping = 0;
   countingallocations = true;
 }
+// The sizes the loader asked malloc and realloc for, in order.
 std::vector<size_t> stopcountingallocations() {
   countingallocations = false;
+  EXPECT_LE(largestbookkeeping, mostbookkeeping) << "operator new was asked for more than a path's bookkeeping";
   return std::vector<size_t>(allocationsizes, allocationsizes + numofallocations);
 }
 // True when this build routes malloc through the counter.

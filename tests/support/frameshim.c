@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,7 +44,8 @@ static long anonkb, filekb;    // resident at the last counted frame
 static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
 static uint64_t* sharedheap;   // its next 8 bytes, when it has them
 static long stuckafter = -1;   // VANTOREL_STUCK_SWAP
-static long long waited;       // in SDL_Delay during the measured frames
+static long long waited;       // in SDL_Delay on the swapping thread during the measured frames
+static pthread_t swapthread;   // the thread of the first swap: the program's frame loop
 
 static long statuskb(const char* field);
 
@@ -101,6 +103,7 @@ void SDL_GL_SwapBuffers(void) {
     *(void**)&real = dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
     readlimits();
     opensharedcount();
+    swapthread = pthread_self();
   }
   if (framecount == stuckafter)
     for (;;) pause();  // a signal handler runs, and the swap goes on waiting
@@ -127,7 +130,8 @@ void SDL_Delay(Uint32 ms) {
   if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_Delay");
   long long start = nowns();
   real(ms);
-  if (markstart && framecount != framelimit) waited += nowns() - start;
+  // SDL's own threads (its timer thread sleeps a millisecond at a time) are not the frame loop.
+  if (markstart && framecount != framelimit && pthread_equal(pthread_self(), swapthread)) waited += nowns() - start;
 }
 
 // One field of /proc/self/status in KiB: VmHWM (peak resident), RssAnon, RssFile.

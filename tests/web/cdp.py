@@ -137,13 +137,18 @@ class page:
         return result["result"].get("value")
 
     def waitfor(self, expression, seconds=60):
+        """The expression's value once it is true; while the page is being replaced, asked again."""
         end = time.monotonic() + seconds
+        last = ""
         while time.monotonic() < end:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except PageError as error:  # the context went away under the question (a navigation)
+                value, last = None, f" ({error})"
             if value:
                 return value
             time.sleep(0.05)
-        raise PageError(f"waited {seconds} s for {expression}")
+        raise PageError(f"waited {seconds} s for {expression}{last}")
 
     def go(self, url):
         self.send("Page.navigate", {"url": url})

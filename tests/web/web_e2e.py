@@ -9,7 +9,7 @@ restart of the browser. The demo's page must draw its scene, take typed values (
 framework folds) and save an F12 screenshot in its game folder, with a link to download it.
 
 Usage: web_e2e.py PAGES NATIVE_BUILD [GROUP...]    (scripts/web.sh --test runs them all)
-Groups: screens runs leaving demo. With VANTOREL_TEST_RESULTS set, the outcome of each check is
+Groups: screens runs leaving demo npot. With VANTOREL_TEST_RESULTS set, the outcome of each check is
 kept there as web.xml (JUnit) for the summary of scripts/test.sh.
 """
 import json
@@ -24,7 +24,7 @@ import cdp  # noqa: E402
 import native  # noqa: E402
 
 pages, nativebuild = sys.argv[1], sys.argv[2]
-groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo"]
+groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot"]
 failures = []
 results = []  # (what was checked, the failures met)
 
@@ -360,6 +360,29 @@ def testdemo(web, work):
     return firstframe
 
 
+def testnpot(web, work):
+    """A texture whose sides are not powers of two, with mip levels, as a game may bring: drawn."""
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    width, height, colour = 96, 48, (40, 120, 200)  # blue, green, red as TGA stores them
+    tga = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0) + bytes(colour) * (width * height)
+    tab.evaluate(f"Module.writegamefile('texture/wide.tga', {json.dumps(list(tga))})")
+    tab.reload()  # the demo lists texture/ when it starts: brick, checker, glass, wide
+    press("n")(tab)
+    press("End")(tab)
+    for _ in range(4):
+        press("BackSpace")(tab)
+    for name in ("3", "Return"):
+        press(name)(tab)
+    tab.move(600, 470)
+    scene = tab.capture()
+    scene.save(os.path.join(work, "demo-npot.png"))
+    middle = scene.getpixel((472, 150))
+    check(middle[0] > 120 and middle[2] < 120, f"the 96x48 texture draws as {middle}, not orange: black without WebGL 2?")
+    passed(mark, f"a 96x48 texture with mip levels draws ({middle})")
+
+
 #--------------------------------------------------------------------------- sizes
 def sizes():
     import gzip
@@ -389,6 +412,8 @@ def main():
         if "demo" in groups:
             first = testdemo(web, work)
             print(f"first frame: demo page {first:.0f} ms after the page was asked for", flush=True)
+        if "npot" in groups:
+            testnpot(web, work)
     except cdp.PageError as error:
         fail(f"the page did not answer: {error}")
         passed(len(failures) - 1, "the pages answer")
