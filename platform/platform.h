@@ -192,6 +192,11 @@ int hangupseen();  // 1 once the terminal has hung up
 // program; those that come sooner count as the first.
 void watchstopsignals(const char* program);
 int stopseen();  // 1 once the first stop signal has come
+// For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
+// below; and that line, ended by a newline, for a second stop signal of this number, put in line
+// (size bytes, at least 2) by calls a signal handler may make. Returns its length.
+void keepstopname(const char* program);
+size_t stoppedline(int number, char* line, size_t size);
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();

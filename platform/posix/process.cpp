@@ -59,21 +59,10 @@ namespace {
 constexpr long long stopgracems = 500;
 volatile sig_atomic_t stops = 0;
 long long firststopms = 0;  // when the first came, written before stops is set
-char stopprogram[64] = "";
-
-// Only calls a signal handler may make: the line is put together by hand and written at once.
+// Only calls a signal handler may make: the line is written at once.
 void saystopped(int number) {
   char line[160];
-  size_t length = 0;
-  auto append = [&](const char* text) {
-    while (*text && length < sizeof line - 1) line[length++] = *text++;
-  };
-  append(stopprogram);
-  append(": a second ");
-  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(" ended it at once; the settings were not saved");
-  line[length++] = '\n';
-  ssize_t ignored = write(STDERR_FILENO, line, length);
+  ssize_t ignored = write(STDERR_FILENO, line, stoppedline(number, line, sizeof line));
   (void)ignored;
 }
 
@@ -107,12 +96,7 @@ void notestop(int number) {
 }  // namespace
 
 void watchstopsignals(const char* program) {
-  size_t length = 0;
-  while (program && program[length] && length < sizeof stopprogram - 1) {
-    stopprogram[length] = program[length];
-    ++length;
-  }
-  stopprogram[length] = '\0';
+  keepstopname(program);
   for (int number : {SIGINT, SIGTERM}) {
     struct sigaction now = {};
     if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;  // started in the background

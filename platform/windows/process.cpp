@@ -59,20 +59,9 @@ namespace {
 constexpr unsigned long long stopgracems = 500;
 volatile sig_atomic_t stops = 0;
 volatile unsigned long long firststopms = 0;
-char stopprogram[64] = "";
-
 void saystopped(int number) {
   char line[160];
-  size_t length = 0;
-  auto append = [&](const char* text) {
-    while (*text && length < sizeof line - 1) line[length++] = *text++;
-  };
-  append(stopprogram);
-  append(": a second ");
-  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(" ended it at once; the settings were not saved");
-  line[length++] = '\n';
-  _write(2, line, static_cast<unsigned>(length));
+  _write(2, line, static_cast<unsigned>(stoppedline(number, line, sizeof line)));
 }
 
 // The run time calls a console's Ctrl+C handler on a thread of its own and resets the handler
@@ -92,12 +81,7 @@ void notestop(int number) {
 }  // namespace
 
 void watchstopsignals(const char* program) {
-  size_t length = 0;
-  while (program && program[length] && length < sizeof stopprogram - 1) {
-    stopprogram[length] = program[length];
-    ++length;
-  }
-  stopprogram[length] = '\0';
+  keepstopname(program);
   for (int number : {SIGINT, SIGTERM}) {
     auto before = signal(number, notestop);
     if (before == SIG_IGN) signal(number, SIG_IGN);

@@ -1,0 +1,36 @@
+// stopline.cpp: the line a program ended at once by a second stop signal leaves on standard error,
+// the same on every system. Only calls a signal handler may make: the line is put together by
+// hand, with nothing allocated.
+#include <signal.h>
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace {
+
+char stopprogram[64] = "";
+
+}  // namespace
+
+void keepstopname(const char* program) {
+  size_t length = 0;
+  while (program && program[length] && length < sizeof stopprogram - 1) {
+    stopprogram[length] = program[length];
+    ++length;
+  }
+  stopprogram[length] = '\0';
+}
+
+size_t stoppedline(int number, char* line, size_t size) {
+  size_t length = 0;
+  auto append = [&](const char* text) {
+    while (*text && length < size - 1) line[length++] = *text++;
+  };
+  append(stopprogram);
+  append(": a second ");
+  append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
+  append(" ended it at once; the settings were not saved");
+  line[length++] = '\n';
+  return length;
+}
