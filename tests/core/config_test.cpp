@@ -1,40 +1,6 @@
 // config_test.cpp: the element readers and writers and "hwconfig.cfg" in every version, on real files;
 // what the readers make of what is not a file. Saving is in configsave_test.cpp.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "asuser.h"
-#include "configbytes.h"
 #include "configfile.h"
-#include "core/core.h"
-#include "display/display.h"
-#include "platform/platform.h"
-#include "process.h"
-#include "tempfolder.h"
-#ifdef _WIN32
-#include "windowsfiles.h"
-#else
-#include "filenodes.h"
-#include "lookshim.h"
-#endif
-
-namespace fs = std::filesystem;
 
 namespace {
 

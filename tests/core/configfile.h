@@ -1,15 +1,41 @@
-// configfile.h: what the settings file tests share: the program's initial material table, a
-// fixture that starts every test from the program's initial state, and small file helpers.
+// configfile.h: what the settings file tests share: the headers they use, the program's initial
+// material table, a fixture that starts every test from the program's initial state, and small
+// file helpers.
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "asuser.h"
+#include "configbytes.h"
 #include "core/core.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "process.h"
 #include "tempfolder.h"
+#ifdef _WIN32
+#include "windowsfiles.h"
+#else
+#include "filenodes.h"
+#include "lookshim.h"
+#endif
+
+namespace fs = std::filesystem;
 
 // The table as the program starts with it, taken before any test runs.
 inline const std::array<float, 96> initialtable = [] {

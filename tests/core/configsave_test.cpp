@@ -1,40 +1,6 @@
 // configsave_test.cpp: saving "hwconfig.cfg" safely, on real files: what a save refuses and what
 // it saves past, the old file's owner, group, mode and attributes, the save in place, two saves at once.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "asuser.h"
-#include "configbytes.h"
 #include "configfile.h"
-#include "core/core.h"
-#include "display/display.h"
-#include "platform/platform.h"
-#include "process.h"
-#include "tempfolder.h"
-#ifdef _WIN32
-#include "windowsfiles.h"
-#else
-#include "filenodes.h"
-#include "lookshim.h"
-#endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
