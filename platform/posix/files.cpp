@@ -73,6 +73,27 @@ bool blocking(int fd) {
   return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
+// A blocking stream for reading on fd, opened without waiting, once it is a regular file (and,
+// with an identity, still that file: EAGAIN when it is another); else null with errno, fd closed.
+FILE* regularstreamon(int fd, const unsigned long long* identity) {
+  struct stat status;
+  int error = 0;
+  if (fstat(fd, &status) != 0)
+    error = errno;
+  else if (identity && (static_cast<unsigned long long>(status.st_dev) != identity[0] ||
+                        static_cast<unsigned long long>(status.st_ino) != identity[1]))
+    error = EAGAIN;
+  else if (!S_ISREG(status.st_mode))
+    error = notregular(status);
+  else if (!blocking(fd))
+    error = errno;
+  if (error) {
+    close(fd);
+    return errno = error, nullptr;
+  }
+  return streamon(fd, "rb");
+}
+
 // The new file takes over the old one's owner, group and mode, so that a save by root (or by a
 // member of the file's group) leaves the file readable to those who could read it. Only root may
 // give a file away; the others keep at least the group when they belong to it. A group that cannot
@@ -288,22 +309,7 @@ FILE* openheldstream(const heldname& held) {
   int fd = openat(static_cast<int>(held.folder.value), held.name.c_str(),
                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno = errno == ELOOP || errno == ENOENT ? EAGAIN : errno, nullptr;
-  struct stat status;
-  int error = 0;
-  if (fstat(fd, &status) != 0)
-    error = errno;
-  else if (static_cast<unsigned long long>(status.st_dev) != held.info.identity[0] ||
-           static_cast<unsigned long long>(status.st_ino) != held.info.identity[1])
-    error = EAGAIN;
-  else if (!S_ISREG(status.st_mode))
-    error = notregular(status);
-  else if (!blocking(fd))
-    error = errno;
-  if (error) {
-    close(fd);
-    return errno = error, nullptr;
-  }
-  return streamon(fd, "rb");
+  return regularstreamon(fd, held.info.identity);
 }
 
 // The same for any name in a folder opened for lookups. A FIFO opened the usual way waits for a writer, and some
@@ -317,18 +323,7 @@ FILE* openregularstream(lookupfolder folder, const char* name) {
   if (fstatat(at, name, &status, 0) == 0 && !S_ISREG(status.st_mode)) return errno = notregular(status), nullptr;
   int fd = openat(at, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  int error = 0;
-  if (fstat(fd, &status) != 0)
-    error = errno;
-  else if (!S_ISREG(status.st_mode))
-    error = notregular(status);
-  else if (!blocking(fd))
-    error = errno;
-  if (error) {
-    close(fd);
-    return errno = error, nullptr;
-  }
-  return streamon(fd, "rb");
+  return regularstreamon(fd, nullptr);
 }
 
 long long streamsize(FILE* stream) {
