@@ -15,33 +15,15 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from e2erun import check, failures, passed, runtests  # noqa: E402
+
 windowsbuild, linuxbuild = sys.argv[1], sys.argv[2]
 prefix = os.environ["WINEPREFIX"]
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAILED: " + what, flush=True)
-
-
-def check(condition, what):
-    if not condition:
-        fail(what)
-    return condition
-
-
-def passed(since, what):
-    """Says ok when no check failed since the count since."""
-    if len(failures) == since:
-        print("ok: " + what, flush=True)
-
-
 #--------------------------------------------------------------------------- X input
 def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=False, capture_output=True, timeout=30)
@@ -816,27 +798,15 @@ def testplayercopies(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="vantorel-windows-e2e-")
-    try:
+    only = os.environ.get("VANTOREL_E2E_ONLY", "").split(",")  # a developer's choice of tests
+
+    def maketests(work):
         unpackzip(work)
-        only = os.environ.get("VANTOREL_E2E_ONLY", "").split(",")  # a developer's choice of tests
-        for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens, testinstaller,
-                     testplayercopies):
-            if only != [""] and test.__name__ not in only:
-                continue
-            began = time.monotonic()
-            test(work)
-            print(f"   {test.__name__}: {time.monotonic() - began:.1f} s", flush=True)
-    finally:
-        if not failures:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print(f"the runs' folders are kept in {work}")
-    if failures:
-        print(f"windows_e2e: {len(failures)} failed")
-        return 1
-    print("windows_e2e: every check passed")
-    return 0
+        return {test.__name__: (lambda test=test: test(work))
+                for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens,
+                             testinstaller, testplayercopies)}
+
+    return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 
 
 if __name__ == "__main__":

@@ -23,28 +23,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from e2erun import check, failures, passed, runtests  # noqa: E402
+
 windowsbuild = sys.argv[1]
 source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 prefix = os.environ["WINEPREFIX"]
 user = os.environ.get("USER", "")
-failures = []
 uninstallkey = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorel"
-
-
-def fail(what):
-    failures.append(what)
-    print("FAILED: " + what, flush=True)
-
-
-def check(condition, what):
-    if not condition:
-        fail(what)
-    return condition
-
-
-def passed(since, what):
-    if len(failures) == since:
-        print("ok: " + what, flush=True)
 
 
 def projectversion():
@@ -479,27 +465,13 @@ def testperuser(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="vantorel-windows-package-")
-    try:
+    def maketests(work):
         unpacked = testresources(work)
-        tests = {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
-                 "peruser": lambda: testperuser(work)}
-        for name, test in tests.items():
-            if len(sys.argv) > 2 and name not in sys.argv[2:]:
-                continue  # some tests named after the build folder: only those
-            began = time.monotonic()
-            test()
-            print(f"   {name}: {time.monotonic() - began:.1f} s", flush=True)
-    finally:
-        if not failures:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print(f"the runs' folders are kept in {work}")
-    if failures:
-        print(f"windows_package_e2e: {len(failures)} failed")
-        return 1
-    print("windows_package_e2e: every check passed")
-    return 0
+        return {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
+                "peruser": lambda: testperuser(work)}
+
+    # the tests named after the build folder, or all of them
+    return runtests("windows_package_e2e", "vantorel-windows-package-", maketests, sys.argv[2:])
 
 
 if __name__ == "__main__":

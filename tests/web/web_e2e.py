@@ -23,29 +23,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import native  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from e2erun import check, fail, failures, passed, results  # noqa: E402
+
 pages, nativebuild = sys.argv[1], sys.argv[2]
 groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot"]
-failures = []
-results = []  # (what was checked, the failures met)
-
-
-def fail(what):
-    failures.append(what)
-    print("FAILED: " + what, flush=True)
-
-
-def check(condition, what):
-    if not condition:
-        fail(what)
-    return condition
-
-
-def passed(since, what):
-    results.append((what, failures[since:]))
-    if len(failures) == since:
-        print("ok: " + what, flush=True)
-
-
 def writejunit():
     folder = os.environ.get("VANTOREL_TEST_RESULTS")
     if not folder:
