@@ -55,13 +55,13 @@ std::string configuration(const waylandsession& w, bool xwayland) {
   return c;
 }
 
-void startsway(waylandsession& w, const std::string& config) {
-  const std::string log = w.folder + "/sway.log";
+// A child of the session: its output in the log of that name in the session folder, nothing to
+// read, and an environment of the session's home and runtime folder and the system's PATH alone,
+// for the caller to add to. Returns the child's pid to the parent and 0 to the child.
+pid_t forkchild(const waylandsession& w, const char* logname) {
+  const std::string log = w.folder + "/" + logname;
   pid_t pid = fork();
-  if (pid != 0) {
-    w.compositorpid = pid;
-    return;
-  }
+  if (pid != 0) return pid;
   int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int quiet = open("/dev/null", O_RDONLY);
   if (out < 0 || quiet < 0) _exit(126);
@@ -72,11 +72,26 @@ void startsway(waylandsession& w, const std::string& config) {
   setenv("HOME", w.home.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", w.runtime.c_str(), 1);
   setenv("PATH", "/usr/bin:/bin", 1);
+  return 0;
+}
+
+// In the child, just before it runs its program: the session's user, when it has one, and an end
+// with the test.
+void childasuser(const waylandsession& w) {
+  if (w.user && (setgroups(0, nullptr) != 0 || setgid(w.user) != 0 || setuid(w.user) != 0)) _exit(125);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);  // after the change of user, which clears it
+}
+
+void startsway(waylandsession& w, const std::string& config) {
+  pid_t pid = forkchild(w, "sway.log");
+  if (pid != 0) {
+    w.compositorpid = pid;
+    return;
+  }
   setenv("WLR_BACKENDS", "headless", 1);
   setenv("WLR_RENDERER", "pixman", 1);
   setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-  if (w.user && (setgroups(0, nullptr) != 0 || setgid(w.user) != 0 || setuid(w.user) != 0)) _exit(125);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);  // after the change of user, which clears it
+  childasuser(w);
   execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
@@ -99,27 +114,15 @@ bool compositorrunning(const waylandsession& w) {
 // cage runs one application and ends with it; its application here only waits for cage to end
 // (tail polls its parent), so that nothing outlives the session.
 void startcageprocess(waylandsession& w) {
-  const std::string log = w.folder + "/cage.log";
-  pid_t pid = fork();
+  pid_t pid = forkchild(w, "cage.log");
   if (pid != 0) {
     w.cagepid = pid;
     return;
   }
-  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int quiet = open("/dev/null", O_RDONLY);
-  if (out < 0 || quiet < 0) _exit(126);
-  dup2(quiet, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  clearenv();
-  setenv("HOME", w.home.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", w.runtime.c_str(), 1);
   setenv("WAYLAND_DISPLAY", w.swaysocket.c_str(), 1);
-  setenv("PATH", "/usr/bin:/bin", 1);
   setenv("WLR_BACKENDS", "wayland", 1);
   setenv("WLR_RENDERER", "pixman", 1);
-  if (w.user && (setgroups(0, nullptr) != 0 || setgid(w.user) != 0 || setuid(w.user) != 0)) _exit(125);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  childasuser(w);
   execlp("cage", "cage", "--", "sh", "-c", "exec tail --pid=$PPID -f /dev/null", static_cast<char*>(nullptr));
   _exit(127);
 }
