@@ -676,14 +676,9 @@ TEST_F(OtherUsers, AFileOfTwoNamesSaysTheOtherKeepsTheOldSettings) {
 //--------------------------------------------------------------------------- what killed saves leave
 // The number of the file call at which a save renames its temporary file.
 int renamecall() {
-  armfaults({});
-  saveconfigto("count.cfg", "test");
-  const int calls = faultcalls();
-  disarmfaults();
+  const int call = firstfaultcall("renameat", [] { saveconfigto("count.cfg", "test"); });
   unlink("count.cfg");
-  for (int call = 1; call <= calls; call++)
-    if (std::string(faultcallname(call)) == "renameat") return call;
-  return 0;
+  return call;
 }
 
 // A save killed just before its rename, which leaves its temporary file complete.

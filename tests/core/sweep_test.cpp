@@ -33,14 +33,9 @@ std::vector<std::string> namesin(const std::string& folder) {
 
 // The number of the call at which a save renames its new file, once the file is complete and named.
 int renameofnewfile() {
-  armfaults({});
-  saveconfigto("count.cfg", "test");
-  const int calls = faultcalls();
-  disarmfaults();
+  const int call = firstfaultcall("renameat", [] { saveconfigto("count.cfg", "test"); });
   unlink("count.cfg");
-  for (int call = 1; call <= calls; call++)
-    if (std::string(faultcallname(call)) == "renameat") return call;
-  return 0;
+  return call;
 }
 
 runresult runas(uid_t who, const std::function<int()>& body) {

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 bool armed = false;
@@ -114,6 +115,15 @@ const char* faultname() {
 }
 void disarmfaults() {
   armed = false;
+}
+int firstfaultcall(const char* function, void (*run)()) {
+  armfaults({});
+  run();
+  const int counted = faultcalls();
+  disarmfaults();
+  for (int call = 1; call <= counted; call++)
+    if (std::strcmp(faultcallname(call), function) == 0) return call;
+  return 0;
 }
 
 extern "C" {

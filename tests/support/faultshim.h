@@ -21,6 +21,9 @@ const char* faultcallname(int call);    // the function of a counted call, 1 = t
 const char* faultcalltarget(int call);  // for fsync, what its descriptor names: "a regular file", "a folder"; else ""
 const char* faultname();                // the function of the call the plan acted on, "" if none
 void disarmfaults();
+// The number of the first call of function (a name as faultcallname gives it) that run makes,
+// counted with nothing armed to act; 0 when it makes none.
+int firstfaultcall(const char* function, void (*run)());
 // From now on (in this process and the children it starts) files of no name cannot be made, as
 // on a file system without them, so that saves make their temporary files under a name.
 void refuseunnamedfiles(bool refuse);
