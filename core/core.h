@@ -1,6 +1,7 @@
 // core.h: the framework's shared records and globals: the window, the settings and their file,
 // the file-stream helpers, the game folder and the choice of the video driver.
 #pragma once
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -155,6 +156,8 @@ std::string printablename(std::string_view name);
 // Bytes in the well-formed UTF-8 sequence that starts s (no overlong forms, no surrogates, nothing
 // past U+10FFFF); 0 when its first byte starts none.
 size_t utf8length(std::string_view s);
+// The text printf would write for format and arguments (which it uses up), of any length.
+std::string formattedtext(const char* format, va_list arguments);
 
 //--------------------------------------------------------------------------- the player
 // One line for the player, formatted as printf formats: on stderr, and in a message box with the

@@ -110,14 +110,19 @@ std::string printablename(std::string_view name) {
   return out;
 }
 
-//--------------------------------------------------------------------------- the player
-static void say(telltype kind, const char* format, va_list arguments) {
+std::string formattedtext(const char* format, va_list arguments) {
   va_list again;
   va_copy(again, arguments);
   const int length = vsnprintf(nullptr, 0, format, arguments);
-  std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) vsnprintf(line.data(), line.size() + 1, format, again);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
+  return text;
+}
+
+//--------------------------------------------------------------------------- the player
+static void say(telltype kind, const char* format, va_list arguments) {
+  std::string line = formattedtext(format, arguments);
   while (!line.empty() && line.back() == '\n') line.pop_back();
   tellplayer(kind, line.c_str());
 }

@@ -19,12 +19,7 @@ namespace {
 int firstoutputerror = 0;
 
 int writeformatted(FILE* stream, const char* format, va_list arguments) {
-  va_list again;
-  va_copy(again, arguments);
-  const int length = vsnprintf(nullptr, 0, format, arguments);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
+  const std::string text = formattedtext(format, arguments);
   errno = 0;
   if (writetext(stream, text) == 0) return 0;
   return errno ? errno : EIO;

@@ -20,46 +20,11 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from e2erun import check, failures, passed, runtests  # noqa: E402
+from e2erun import check, click, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
 
 windowsbuild, linuxbuild = sys.argv[1], sys.argv[2]
 prefix = os.environ["WINEPREFIX"]
 #--------------------------------------------------------------------------- X input
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=False, capture_output=True, timeout=30)
-
-
-def findwindow(seconds=60):
-    """The id of the visible window "Vantorel Setup", or None."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vantorel Setup$"],
-                               capture_output=True, text=True)
-        ids = found.stdout.split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
-
-
-# A key or button counts when it is down while a frame is drawn: each is held over several frames.
-def key(window, name):
-    xdotool("windowfocus", window)
-    xdotool("keydown", name)
-    time.sleep(0.3)
-    xdotool("keyup", name)
-    time.sleep(0.3)
-
-
-def click(window, x, y):
-    xdotool("mousemove", "--window", window, x, y)
-    time.sleep(0.3)
-    xdotool("mousedown", 1)
-    time.sleep(0.3)
-    xdotool("mouseup", 1)
-    time.sleep(0.3)
-
-
 def closewindow(window):
     """What a window manager's close button sends: WM_DELETE_WINDOW."""
     x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -693,7 +658,7 @@ def runplayer(installed, actions, seconds=60):
     subprocess.run(["wineserver", "-k"])
     process = subprocess.Popen([*dropped, "wine", os.path.join(installed, "vantorel-setup.exe")],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    window = findwindow(seconds) if actions is not None else None
+    window = findwindow(seconds=seconds) if actions is not None else None
     if actions is not None and check(window, "the installed program shows no window"):
         time.sleep(1)
         for action in actions:

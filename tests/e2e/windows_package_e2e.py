@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from e2erun import check, failures, passed, runtests  # noqa: E402
+from e2erun import check, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
 
 windowsbuild = sys.argv[1]
 source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -231,28 +231,6 @@ def testlongpaths(work, unpacked):
 def installerpath():
     names = [n for n in os.listdir(windowsbuild) if n.startswith("vantorel-") and n.endswith("-win64.exe")]
     return os.path.join(windowsbuild, names[0])
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool", *map(str, arguments)], capture_output=True, text=True, timeout=30)
-
-
-def findwindow(title, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        ids = xdotool("search", "--onlyvisible", "--name", title).stdout.split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
-
-
-def key(window, name):
-    xdotool("windowfocus", window)
-    xdotool("keydown", name)
-    time.sleep(0.3)
-    xdotool("keyup", name)
-    time.sleep(0.3)
 
 
 def ended(process, seconds=60):

@@ -84,12 +84,17 @@ void* operator new(size_t size) {
 #endif
   throw std::bad_alloc();
 }
+// The operator new above takes its memory from malloc, so free is its matching release; GCC cannot
+// see that once these are inlined into a delete expression and would warn at every one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 extern "C" void* __wrap_realloc(void* old, size_t size) {
   countallocation(size);
 #ifndef _WIN32

@@ -1,6 +1,8 @@
 """What the end-to-end runners share: the failures met so far, the checks that note them and the
-lines they print, and the run of a list of tests in a working folder of their own."""
+lines they print, the run of a list of tests in a working folder of their own, and real X input
+through xdotool."""
 import shutil
+import subprocess
 import tempfile
 import time
 
@@ -48,3 +50,37 @@ def runtests(runner, folderprefix, maketests, chosen):
         return 1
     print(f"{runner}: every check passed")
     return 0
+
+
+#--------------------------------------------------------------------------- X input
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *map(str, arguments)], capture_output=True, text=True, timeout=30)
+
+
+def findwindow(title="^Vantorel Setup$", seconds=60):
+    """The id of the last visible window whose name matches title, or None after seconds."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        ids = xdotool("search", "--onlyvisible", "--name", title).stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    return None
+
+
+# A key or button counts when it is down while a frame is drawn: each is held over several frames.
+def key(window, name):
+    xdotool("windowfocus", window)
+    xdotool("keydown", name)
+    time.sleep(0.3)
+    xdotool("keyup", name)
+    time.sleep(0.3)
+
+
+def click(window, x, y):
+    xdotool("mousemove", "--window", window, x, y)
+    time.sleep(0.3)
+    xdotool("mousedown", 1)
+    time.sleep(0.3)
+    xdotool("mouseup", 1)
+    time.sleep(0.3)
