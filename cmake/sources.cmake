@@ -8,15 +8,15 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # frame loop, and the OpenGL calls its emulation lacks; else POSIX.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp
-                                platform/stopline.cpp)
+                                platform/windows/desktop.cpp platform/stopline.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
                                 platform/posix/process.cpp platform/web/data.cpp platform/web/files.cpp
-                                platform/web/page.cpp platform/web/gl.cpp platform/stopline.cpp)
+                                platform/web/page.cpp platform/web/gl.cpp platform/posix/nowindows.cpp platform/stopline.cpp)
 else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
                                 platform/posix/walk.cpp platform/posix/data.cpp platform/posix/desktop.cpp
-                                platform/stopline.cpp)
+                                platform/posix/nowindows.cpp platform/stopline.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,

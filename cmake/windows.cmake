@@ -15,7 +15,7 @@
 # Each program carries the icon (vantorel-setup.ico, drawn by tools/makedata in 16, 24, 32, 48 and
 # 256 pixels), version details from the project's version, and a manifest: started as the player
 # who starts it (asInvoker, no elevation prompt), made for Windows 10 and 11 (no compatibility
-# shims), paths longer than 260 characters taken (longPathAware; platform/windows hands long
+# shims), its message boxes drawn in the system's theme (Common Controls 6), paths longer than 260 characters taken (longPathAware; platform/windows hands long
 # paths to the system in their \\?\ form as well), and DPI-unaware: on a 150% or 200% screen
 # Windows scales the 640x480 window and its mouse coordinates up as one picture, so the bitmap
 # font and the layout stay exactly as drawn, only larger. A DPI-aware program would get a window of
@@ -23,7 +23,8 @@
 set(VANTOREL_ICON ${PROJECT_BINARY_DIR}/vantorel-setup.ico)
 set(VANTOREL_COMPANY "Vantorel developers")
 set(VANTOREL_PRODUCT "Vantorel Setup")
-set(VANTOREL_COPYRIGHT "2026 the Vantorel developers; all rights reserved")
+set(VANTOREL_COPYRIGHT_YEARS 2026)
+set(VANTOREL_COPYRIGHT "Copyright ${VANTOREL_COPYRIGHT_YEARS} the Vantorel developers; all rights reserved")
 function(vantorel_windows_resources target description)
   set(VANTOREL_RC_NAME ${target})
   set(VANTOREL_RC_FILE ${target}.exe)
@@ -37,9 +38,10 @@ function(vantorel_windows_resources target description)
   target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/windows/${target}.rc)
   add_dependencies(${target} vantorel-data)
 endfunction()
-vantorel_windows_resources(vantorel-setup "Vantorel Setup, the hardware setup of the game Vantorel")
-vantorel_windows_resources(vantorel-config "vantorel-config, shows, checks and changes the settings of Vantorel Setup")
-vantorel_windows_resources(vantorel-demo "vantorel-demo, the facilities of the Vantorel game framework")
+# The description is what Task Manager and "Open with" show as the program's name.
+vantorel_windows_resources(vantorel-setup "Vantorel Setup")
+vantorel_windows_resources(vantorel-config "vantorel-config")
+vantorel_windows_resources(vantorel-demo "vantorel-demo")
 # Window programs: started from Explorer or the Start menu they open no console beside them.
 set_target_properties(vantorel-setup vantorel-demo PROPERTIES WIN32_EXECUTABLE ON)
 
@@ -58,8 +60,26 @@ add_custom_command(
   DEPENDS ${VANTOREL_SHIPPED_SDL_DLL})
 add_custom_target(vantorel-sdl-dll ALL DEPENDS ${VANTOREL_SHIPPED_SDL_DLL} ${PROJECT_BINARY_DIR}/demo/SDL.dll)
 
+# licence.txt: the project's copyright, then what SDL.dll is, where its source is and its licence
+# (scripts/windows.sh puts those two beside the cross-built SDL); the installer shows it too.
+find_file(VANTOREL_SDL_SOURCE_NOTE source.txt PATH_SUFFIXES share/doc/SDL REQUIRED)
+find_file(VANTOREL_SDL_LICENCE COPYING PATH_SUFFIXES share/doc/SDL REQUIRED)
+set(VANTOREL_LICENCE ${PROJECT_BINARY_DIR}/windows/licence.txt)
+file(READ ${VANTOREL_SDL_SOURCE_NOTE} vantorel_sdl_note)
+file(READ ${VANTOREL_SDL_LICENCE} vantorel_sdl_licence)
+string(CONCAT vantorel_licence
+  "Vantorel Setup ${PROJECT_VERSION}, with vantorel-config and vantorel-demo\n"
+  "Copyright ${VANTOREL_COPYRIGHT_YEARS} the Vantorel developers. All rights reserved: no licence has been\n"
+  "granted for this software.\n\n"
+  "SDL.dll\n\n${vantorel_sdl_note}\n${vantorel_sdl_licence}")
+string(REPLACE "\r\n" "\n" vantorel_licence "${vantorel_licence}")
+string(REPLACE "\n" "\r\n" vantorel_licence "${vantorel_licence}")  # as Notepad and the installer read it
+file(WRITE ${VANTOREL_LICENCE}.new "${vantorel_licence}")
+file(COPY_FILE ${VANTOREL_LICENCE}.new ${VANTOREL_LICENCE} ONLY_IF_DIFFERENT)
+
 install(TARGETS vantorel-setup vantorel-config RUNTIME DESTINATION .)
-install(FILES ${VANTOREL_SHIPPED_SDL_DLL} ${CMAKE_BINARY_DIR}/font.bmp ${CMAKE_BINARY_DIR}/vtl.bmp DESTINATION .)
+install(FILES ${VANTOREL_SHIPPED_SDL_DLL} ${CMAKE_BINARY_DIR}/font.bmp ${CMAKE_BINARY_DIR}/vtl.bmp
+              ${VANTOREL_LICENCE} DESTINATION .)
 install(TARGETS vantorel-demo RUNTIME DESTINATION demo)
 install(FILES ${VANTOREL_SHIPPED_SDL_DLL} ${CMAKE_BINARY_DIR}/font.bmp DESTINATION demo)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/texture/ DESTINATION demo/texture FILES_MATCHING PATTERN "*.tga")

@@ -65,6 +65,8 @@ void handlesystemmessage(const SDL_Event& event) {
     if (event.active.gain == 0) windowhidden = 1;
   } else if (event.type == SDL_QUIT) {
     windowinfo.quit = 1;
+  } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT)) {
+    windowinfo.quit = 1;  // Alt+F4 closes the window as its close box does (SDL on Windows keeps it from the system)
   }
 }
 

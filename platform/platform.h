@@ -232,3 +232,15 @@ int writetext(FILE* stream, std::string_view text);
 std::vector<std::string> programarguments(int argc, char** argv);
 // A path as the system writes it for its users: '\' between the names on Windows.
 std::string nativepath(std::string path);
+
+//--------------------------------------------------------------------------- the desktop's own ways
+// The open window shows the icon of the program's own file, in each size the system draws it at
+// (title bar, taskbar), where the file carries one (Windows); 1 so, 0 where the window keeps the
+// icon it was given.
+int showprogramicon();
+// 1 when writing to stream failed because the pipe's reader went away and the system's console
+// programs end without a word then (Windows); 0 elsewhere, where that is an output that failed.
+int quietonclosedpipe(FILE* stream);
+// A console program started on a console of its own, which closes when it ends (Windows' Explorer
+// opens one): shows text there and waits for a key; 1 when it did, 0 elsewhere.
+int holdownconsole(std::string_view text);

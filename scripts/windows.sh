@@ -51,16 +51,49 @@ fetchsdlsource() {
   (cd "$deps/src" && apt-get "${options[@]}" -qq source libsdl1.2 >/dev/null)
 }
 
+# SDL's version resource (src/main/win32/version.rc) as the source's own version says, which the
+# source package's file does not (it names an older release).
+sdlversionresource() {
+  local source=$1 major minor micro
+  major=$(sed -n 's/^SDL_MAJOR_VERSION=\([0-9]*\)$/\1/p' "$source/configure.in")
+  minor=$(sed -n 's/^SDL_MINOR_VERSION=\([0-9]*\)$/\1/p' "$source/configure.in")
+  micro=$(sed -n 's/^SDL_MICRO_VERSION=\([0-9]*\)$/\1/p' "$source/configure.in")
+  [ -n "$major" ] && [ -n "$minor" ] && [ -n "$micro" ] || { echo "error: no SDL version in configure.in" >&2; return 1; }
+  sed -i -E "s/(FILEVERSION|PRODUCTVERSION) [0-9]+,[0-9]+,[0-9]+,0/\1 $major,$minor,$micro,0/;
+    s/\"(FileVersion|ProductVersion)\", \"[0-9]+, [0-9]+, [0-9]+, 0\\\\0\"/\"\1\", \"$major, $minor, $micro, 0\\\\0\"/" \
+    "$source/src/main/win32/version.rc"
+  grep -q "FILEVERSION $major,$minor,$micro,0" "$source/src/main/win32/version.rc" ||
+    { echo "error: SDL's version resource was not set to $major.$minor.$micro" >&2; return 1; }
+  echo "$major.$minor.$micro"
+}
+
+# What the packages say of SDL.dll (cmake/windows.cmake puts it in licence.txt): its licence, as its
+# source has it, and where that source is.
+sdlnotice() {
+  local source=$1 version=$2 package
+  package=$(basename "$source")
+  mkdir -p "$deps/sdl/share/doc/SDL"
+  cp "$source/COPYING" "$deps/sdl/share/doc/SDL/COPYING"
+  cat >"$deps/sdl/share/doc/SDL/source.txt" <<NOTE
+SDL.dll is SDL $version (Simple DirectMedia Layer, https://www.libsdl.org/), built for 64-bit
+Windows from Debian's source package libsdl1.2, version ${package#libsdl1.2-} ($(cd "$deps/src" && ls ./*.dsc | sed 's|^\./||')):
+on Debian, 'apt-get source libsdl1.2' fetches it. The one change made to it is its version
+resource, which names $version. SDL is free software under the GNU Lesser General Public License,
+version 2.1, whose text follows; you may replace SDL.dll with any build of SDL 1.2 of your own.
+NOTE
+}
+
 # SDL.dll, its import library and headers under deps/sdl, built once: the cache is kept while
 # the stamp names the same source package. Standard output stays where the program sends it
 # (no stdout.txt beside the program), and windib is the video driver (no DirectX headers needed).
 buildsdl() {
-  local stamp="$deps/sdl/stamp" source
-  if [ -f "$stamp" ] && [ -f "$deps/sdl/bin/SDL.dll" ]; then return 0; fi
+  local stamp="$deps/sdl/stamp" source version
+  if [ -f "$stamp" ] && [ -f "$deps/sdl/bin/SDL.dll" ] && grep -q "with its version resource" "$stamp"; then return 0; fi
   fetchsdlsource
   source=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl1.2-*' | head -n1)
   [ -n "$source" ] || { echo "error: apt-get source libsdl1.2 unpacked no source folder" >&2; return 1; }
-  echo "Cross-building SDL.dll from $(basename "$source")"
+  version=$(sdlversionresource "$source")
+  echo "Cross-building SDL.dll $version from $(basename "$source")"
   rm -rf "$deps/sdl" "$deps/sdl-build"
   mkdir -p "$deps/sdl-build"
   (cd "$deps/sdl-build" && "$source/configure" --host=$host --prefix="$deps/sdl" --disable-directx \
@@ -70,7 +103,8 @@ buildsdl() {
     tail -n 20 "$deps/sdl-build.log" >&2
     return 1
   }
-  basename "$source" >"$stamp"
+  sdlnotice "$source" "$version"
+  echo "$(basename "$source") with its version resource" >"$stamp"
 }
 
 # GoogleTest for the unit tests under wine, cross-built once from Debian's source of it.

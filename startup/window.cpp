@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "menu/menu.h"
+#include "platform/platform.h"
 #include "startup/startup.h"
 
 namespace {
@@ -93,6 +94,7 @@ int startwindow(const char* program, const char* caption, const char* icon) {
       SDL_Quit();
       return 0;
     }
+    showprogramicon();  // where the program's file carries an icon, the window shows that one
     createtexturenames();
     setupglext();
   }

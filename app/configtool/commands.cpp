@@ -207,6 +207,8 @@ std::string findgamefile(int forwriting) {
   "as it is. File names are printed as typed, with control characters escaped (ESC as\n"       \
   "\\033).\n"
 #define NOTAFILEWORDS "a device, a folder"
+#define HELPOPTIONS "--help", "-h", "/?", "/help"
+#define HELPWORDS "  --help, /?  show this help; 'vantorel-config COMMAND --help' for one command\n"
 #else
 #define DEFAULTFILEWORDS                                                                        \
   "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup: the folder that holds\n" \
@@ -219,7 +221,26 @@ std::string findgamefile(int forwriting) {
   "link is followed only when it is yours or root's. File names are printed with control\n"   \
   "characters and bytes that are not UTF-8 escaped (ESC as \\033).\n"
 #define NOTAFILEWORDS "a FIFO, a device, a folder"
+#define HELPOPTIONS "--help", "-h"
+#define HELPWORDS "  --help     show this help; 'vantorel-config COMMAND --help' for one command\n"
 #endif
+
+bool ishelpoption(std::string_view argument) {
+  for (std::string_view option : {HELPOPTIONS})
+    if (argument == option) return true;
+  return false;
+}
+
+// What a player who opened the program from Explorer reads before its console closes.
+constexpr std::string_view startedalonewords =
+    "vantorel-config is a command-line tool: it shows, checks and changes the settings file of\n"
+    "Vantorel Setup. Open a Command Prompt or PowerShell and type\n"
+    "\n"
+    "  vantorel-config --help\n"
+    "\n"
+    "for what it can do. To choose the settings in a window, start Vantorel Setup.\n"
+    "\n"
+    "Press any key to close this window.\n";
 
 const std::string toolhelp =
     "Usage: vantorel-config COMMAND [OPTION]... [FILE]\n"
@@ -235,9 +256,7 @@ const std::string toolhelp =
     "\n" DEFAULTFILEWORDS SAFESAVEWORDS
     "An empty FILE (\"\") is bad usage, never the default file.\n"
     "\n"
-    "Exit status: 0 success, 1 a file problem, 2 bad usage.\n"
-    "  --help     show this help; 'vantorel-config COMMAND --help' for one command\n"
-    "  --version  show the version\n";
+    "Exit status: 0 success, 1 a file problem, 2 bad usage.\n" HELPWORDS "  --version  show the version\n";
 
 const std::string showhelp =
     "Usage: vantorel-config show [--json] [FILE]\n"
@@ -332,7 +351,7 @@ int parsearguments(const char* command, int argc, char** argv, argumentstype& ou
     std::string a = argv[i];
     if (!optionsdone && a == "--") {
       optionsdone = 1;
-    } else if (!optionsdone && (a == "--help" || a == "-h")) {
+    } else if (!optionsdone && ishelpoption(a)) {
       out.help = 1;
     } else if (!optionsdone && a == "--json" && std::string_view(command) == "show") {
       out.json = 1;
@@ -427,14 +446,16 @@ int finishoutput(int status) {
   int error = fflush(stdout) == 0 && !ferror(stdout) ? 0 : errno ? errno : EIO;
   if (!error) error = outputerror();
   if (!error) return status;
+  if (quietonclosedpipe(stdout)) return status == exitusage ? exitusage : exitfile;
   printerror("%s: cannot write the output: %s\n", program, strerror(error));
   return status == exitusage ? exitusage : exitfile;
 }
 
 int runtool(int argc, char** argv) {
+  if (argc < 2 && holdownconsole(startedalonewords)) return exitusage;
   if (argc < 2) return usageerror("no command given", nullptr), exitusage;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return printout("%s", toolhelp.c_str()), exitok;
+  if (ishelpoption(first)) return printout("%s", toolhelp.c_str()), exitok;
   if (first == "--version") return printout("%s %s\n", program, VANTOREL_VERSION), exitok;
   if (first == "help") {
     if (argc == 2) return printout("%s", toolhelp.c_str()), exitok;

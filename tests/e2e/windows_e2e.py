@@ -155,6 +155,10 @@ def byclose(window):
     closewindow(window)
 
 
+def byaltf4(window):
+    key(window, "alt+F4")
+
+
 # Each run: what is done, how the program is left, and the fields it must have written.
 runs = [
     ("every key, left by Escape",
@@ -167,6 +171,7 @@ runs = [
       inbar("blue", 0.75), clicking("Color")],
      bydone, {4: 1280, 8: 960, 16: 1, 24: 0, 32: 0, 36: 0, 44: ("<f", 0.5), 48: ("<f", 0.75), 52: 1}),
     ("a key, left by closing the window", [pressing("1"), pressing("f")], byclose, {4: 640, 8: 480, 16: 1}),
+    ("a key, left by Alt+F4", [pressing("2"), pressing("s")], byaltf4, {4: 800, 8: 600, 24: 0}),
 ]
 
 
@@ -549,6 +554,83 @@ def testconfignames(work):
     passed(mark, "vantorel-config.exe takes and shows names in any script, as typed")
 
 
+#--------------------------------------------------------------------------- the console tool
+def testconsoletool(work):
+    """Windows' own ways of a console program: /? and /help, a closed pipe, a console of its own."""
+    mark = len(failures)
+    folder = portablecopy("windows", os.path.join(work, "windows-console"))
+    status, helptext, err = runconfig("windows", folder, ["--help"])
+    check(status == 0 and helptext.startswith(b"Usage: vantorel-config"), f"--help: {status} {helptext[:60]!r}")
+    for arguments in (["/?"], ["/help"], ["show", "/?"], ["set", "/?"]):
+        want = helptext if len(arguments) == 1 else runconfig("windows", folder, [arguments[0], "--help"])[1]
+        got = runconfig("windows", folder, arguments)
+        check(got == (0, want, b""), f"vantorel-config {' '.join(arguments)}: {got[0]} {got[1][:60]!r} {got[2]!r}")
+    check(b"/?" in helptext, "the help does not name /?")
+    # A reader that has gone before anything is written (show | more, quit at once): no words.
+    read, write = os.pipe()
+    os.close(read)
+    r = subprocess.run(["wine", os.path.join(folder, "vantorel-config.exe"), "show"], cwd=folder, stdout=write,
+                       stderr=subprocess.PIPE, timeout=60)
+    os.close(write)
+    check(r.returncode == 1 and r.stderr == b"", f"show into a closed pipe: status {r.returncode}, stderr {r.stderr!r}")
+    # Started on a console of its own, as Explorer starts it (wine gives a program started under a
+    # terminal a console of its own): it says what it is and waits for a key before the console goes.
+    import pty
+    import select
+    master, slave = pty.openpty()
+    process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-config.exe")], cwd=folder, stdin=slave,
+                               stdout=slave, stderr=slave, env=dict(os.environ, LANG="C.UTF-8"))
+    os.close(slave)
+    shown = b""
+    end = time.monotonic() + 30
+    while time.monotonic() < end and b"Press any key" not in shown.replace(b"\x1b[?25h", b"").replace(b"\x1b[?25l", b""):
+        ready, _, _ = select.select([master], [], [], 1)
+        if ready:
+            try:
+                shown += os.read(master, 4096)
+            except OSError:
+                break
+    import re
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\r", b"", shown).decode("utf-8", errors="replace")
+    check("vantorel-config is a command-line tool" in text and "Press any key to close this window." in text,
+          f"started on a console of its own it says {text!r}")
+    time.sleep(1)
+    check(process.poll() is None, f"started on a console of its own it ended at once, status {process.poll()}")
+    os.write(master, b"x")
+    status = ended(process, 20)
+    os.close(master)
+    check(status == 2, f"after the key on its own console: status {status}")
+    passed(mark, "vantorel-config.exe: /? and /help give the help, a closed pipe ends it quietly, its own console waits")
+
+
+def neticonsizes(window):
+    """The sizes of the icons the window shows (its _NET_WM_ICON, which wine makes from the window's
+    icons), as (width, height), largest first."""
+    r = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], capture_output=True, text=True, timeout=30)
+    import re
+    return sorted(((int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", r.stdout)), reverse=True)
+
+
+def testwindowicon(work):
+    """The window and the taskbar show the exe's own icon: its 32- and 16-pixel pictures, not one
+    picture of vtl.bmp."""
+    mark = len(failures)
+    for name in ("vantorel-setup.exe", "demo/vantorel-demo.exe"):
+        folder = portablecopy("windows", os.path.join(work, "windows-icon-" + os.path.basename(name)[:-4]))
+        program = os.path.join(folder, name)
+        process = subprocess.Popen(["wine", program], cwd=os.path.dirname(program), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        window = findwindow("^Vantorel Setup$" if "setup" in name else "^Vantorel Demo$")
+        if check(window, f"{name}: no window"):
+            time.sleep(1)
+            sizes = neticonsizes(window)
+            check(sizes == [(32, 32), (16, 16)], f"{name}: the window's icons are {sizes}, not the exe's 32 and 16")
+            closewindow(window)
+        if ended(process) is None:
+            check(False, f"{name}: did not end when its window was closed")
+    passed(mark, "the window shows the exe's own icon in its two sizes")
+
+
 #--------------------------------------------------------------------------- the installer
 def drive(path):
     return os.path.join(prefix, "drive_c", path)
@@ -768,8 +850,8 @@ def main():
     def maketests(work):
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
-                for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens,
-                             testinstaller, testplayercopies)}
+                for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testsetupruns,
+                             testscreens, testwindowicon, testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 

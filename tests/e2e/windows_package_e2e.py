@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+import pefile
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from e2erun import check, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
 
@@ -82,49 +84,62 @@ def pe(data):
     return subsystem, [s[0] for s in sections], resources
 
 
-def versionstring(block, key):
-    """The value of key in a VERSIONINFO's string table, or None."""
-    at = block.find(key.encode("utf-16-le") + b"\0\0")
-    if at < 0:
-        return None
-    at += len(key) * 2 + 2
-    while at % 4:
-        at += 1
-    end = at
-    while end + 1 < len(block) and block[end:end + 2] != b"\0\0":
-        end += 2
-    return block[at:end].decode("utf-16-le")
-
-
 def iconsizes(group):
     count = struct.unpack_from("<H", group, 4)[0]
     return sorted(group[6 + 14 * i] or 256 for i in range(count))
 
 
-wanted = {  # file in the zip: subsystem (2 window, 3 console), file description's start
+wanted = {  # file in the zip: subsystem (2 window, 3 console), the name Task Manager shows (FileDescription)
     "vantorel-setup.exe": (2, "Vantorel Setup"),
     "vantorel-config.exe": (3, "vantorel-config"),
     "demo/vantorel-demo.exe": (2, "vantorel-demo"),
 }
 win10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+commoncontrols = re.compile(r'<assemblyIdentity[^>]*name="Microsoft\.Windows\.Common-Controls"[^>]*version="6\.0\.0\.0"'
+                            r'[^>]*publicKeyToken="6595b64144ccf1df"')
 
 
-def checkversion(name, resources, description):
-    block = resources.get((16, 1))
-    if not check(block, f"{name}: no version details"):
-        return
-    fixed = block.find(b"\xbd\x04\xef\xfe")
+def peread(path):
+    """What pefile reads of a PE file: its version strings, its fixed file version (four numbers, or
+    None) and its manifest's text."""
+    image = pefile.PE(path)
+    strings = {}
+    for info in getattr(image, "FileInfo", None) or []:
+        for entry in info:
+            for table in getattr(entry, "StringTable", []):
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    fixed = None
+    if getattr(image, "VS_FIXEDFILEINFO", None):
+        f = image.VS_FIXEDFILEINFO[0]
+        fixed = (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF, f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF)
+    manifest = ""
+    for kind in getattr(image, "DIRECTORY_ENTRY_RESOURCE", None).entries if hasattr(image, "DIRECTORY_ENTRY_RESOURCE") else []:
+        if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+            for ident in kind.directory.entries:
+                for language in ident.directory.entries:
+                    data = language.data.struct
+                    manifest = image.get_data(data.OffsetToData, data.Size).decode("utf-8", errors="replace")
+    image.close()
+    return strings, fixed, manifest
+
+
+def checkversion(name, path, description):
+    strings, fixed, _ = peread(path)
     major, minor, patch = (int(n) for n in version.split("."))
-    if check(fixed > 0, f"{name}: no fixed version record"):
-        ms, ls = struct.unpack_from("<II", block, fixed + 8)
-        check((ms >> 16, ms & 0xFFFF, ls >> 16) == (major, minor, patch),
-              f"{name}: file version {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}, not {version}")
+    check(fixed is not None and fixed[:3] == (major, minor, patch), f"{name}: file version {fixed}, not {version}")
     for key, value in (("ProductName", "Vantorel Setup"), ("CompanyName", "Vantorel developers"),
-                       ("ProductVersion", version), ("FileVersion", version)):
-        got = versionstring(block, key)
-        check(got == value, f"{name}: {key} {got!r}, not {value!r}")
-    got = versionstring(block, "FileDescription") or ""
-    check(got.startswith(description), f"{name}: FileDescription {got!r}")
+                       ("ProductVersion", version), ("FileVersion", version), ("FileDescription", description)):
+        check(strings.get(key) == value, f"{name}: {key} {strings.get(key)!r}, not {value!r}")
+    check("Copyright" in strings.get("LegalCopyright", "") and "Vantorel developers" in strings.get("LegalCopyright", ""),
+          f"{name}: LegalCopyright {strings.get('LegalCopyright')!r}")
+    return strings
+
+
+def sdlversion():
+    """The version of the SDL the build links, as its own header says."""
+    header = open(os.path.join(windowsbuild, "..", "deps", "sdl", "include", "SDL", "SDL_version.h")).read()
+    return tuple(int(re.search(rf"#define SDL_{n}\s+(\d+)", header).group(1))
+                 for n in ("MAJOR_VERSION", "MINOR_VERSION", "PATCHLEVEL"))
 
 
 def testresources(work):
@@ -139,11 +154,12 @@ def testresources(work):
             continue
         kind, sections, resources = got
         check(kind == subsystem, f"{name}: subsystem {kind}, not {subsystem}")
-        manifest = resources.get((24, 1), b"").decode("utf-8", errors="replace")
+        manifest = peread(os.path.join(unpacked, name))[2]
         for part in ('level="asInvoker"', f'Id="{win10}"', ">true</longPathAware>", ">false</dpiAware>",
                      ">unaware</dpiAwareness>"):
             check(part in manifest, f"{name}: the manifest lacks {part}")
-        checkversion(name, resources, description)
+        check(commoncontrols.search(manifest), f"{name}: the manifest names no Common Controls 6:\n{manifest}")
+        checkversion(name, os.path.join(unpacked, name), description)
         group = resources.get((14, 1))
         if check(group, f"{name}: no icon"):
             check(iconsizes(group) == [16, 24, 32, 48, 256], f"{name}: icon sizes {iconsizes(group)}")
@@ -153,12 +169,23 @@ def testresources(work):
         debug = [s for s in sections if s.startswith(".debug") or s.startswith("/")]
         check(not debug and os.path.getsize(path) < 600_000,
               f"{name}: {os.path.getsize(path)} bytes, debugging sections {debug}")
+        strings, fixed, _ = peread(path)
+        want = sdlversion()
+        check(fixed is not None and fixed[:3] == want and strings.get("FileVersion") == "%d, %d, %d, 0" % want,
+              f"{name}: version {fixed} {strings.get('FileVersion')!r}, not SDL {want}")
+    # The project's copyright and SDL's licence with where its source is, beside the programs.
+    licence = open(os.path.join(unpacked, "licence.txt"), "rb").read().decode("utf-8")
+    for words in ("Copyright 2026 the Vantorel developers", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1",
+                  "apt-get source libsdl1.2", "SDL %d.%d.%d" % sdlversion()):
+        check(words in licence, f"licence.txt does not say {words!r}")
+    check("\n" not in licence.replace("\r\n", ""), "licence.txt has lines not ended by CR LF")
     installer = installerpath()
     kind, sections, resources = pe(open(installer, "rb").read())
-    manifest = resources.get((24, 1), b"").decode("utf-8", errors="replace")
+    manifest = peread(installer)[2]
     for part in (f'Id="{win10}"', ">true</longPathAware>", 'level="highestAvailable"'):
         check(part in manifest, f"the installer's manifest lacks {part}")
-    checkversion("the installer", resources, "Installer of Vantorel Setup")
+    check(commoncontrols.search(manifest), "the installer's manifest names no Common Controls 6")
+    checkversion("the installer", installer, "Vantorel Setup installer")
     groups = [v for (k, _), v in resources.items() if k == 14]
     check(any(iconsizes(g) == [16, 24, 32, 48, 256] for g in groups),
           f"the installer's icons: {[iconsizes(g) for g in groups]}")
