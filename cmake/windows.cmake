@@ -98,10 +98,13 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/windowspackage.cmake)
 
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vantorel)
 # The installer is made from the project's own script (cmake/windows/NSIS.template.in): pages that
-# name the program once, no licence page (cmake/copyright grants none to agree to), an install for
-# every user or for the player alone, and an uninstaller that leaves nothing of the program.
+# name the program once, with its own picture, licence.txt shown where installers show a licence
+# (nothing to agree to: cmake/copyright grants no licence), an install for every user or for the
+# player alone, updates that replace the earlier install wherever it is, and an uninstaller that
+# leaves nothing of the program.
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
 set(CPACK_NSIS_MUI_ICON ${VANTOREL_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${VANTOREL_ICON})
 set(CPACK_VANTOREL_COPYRIGHT "${VANTOREL_COPYRIGHT}")
+set(CPACK_VANTOREL_PICTURE ${PROJECT_BINARY_DIR}/vantorel-installer.bmp)
 include(CPack)

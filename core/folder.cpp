@@ -253,8 +253,11 @@ int enterpreparedgamefolder(const std::string& game, const std::string& installe
 
 }  // namespace
 
+// An installed program keeps the settings in the player's folder whoever may write its own (an
+// administrator's start too); one unpacked into a folder the player may write keeps them beside it.
 std::string findgamefolder(const char* programfolder, const char* name) {
-  if (programfolder && *programfolder && keepsettingsin(programfolder)) return programfolder;
+  if (programfolder && *programfolder && !isinstalledfolder(programfolder) && keepsettingsin(programfolder))
+    return programfolder;
   return playerdatafolder(name);
 }
 
@@ -282,7 +285,7 @@ int preparegamefolder(const char* gamefolder, const char* programfolder, const c
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
   std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
   std::string installed = folderof(exe);
-  if (installed.empty()) return 1;  // nowhere known: the program works where it was started
+  if (installed.empty()) return 1;                   // nowhere known: the program works where it was started
   std::string program = printablename(nameof(exe));  // the name it was installed under, as it may reach a terminal
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {

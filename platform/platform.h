@@ -244,3 +244,6 @@ int quietonclosedpipe(FILE* stream);
 // A console program started on a console of its own, which closes when it ends (Windows' Explorer
 // opens one): shows text there and waits for a key; 1 when it did, 0 elsewhere.
 int holdownconsole(std::string_view text);
+// 1 when the program folder is an installer's (Windows: its uninstaller lies there), whose
+// programs keep their players' settings in the players' own folders; 0 elsewhere.
+int isinstalledfolder(const char* folder);

@@ -29,5 +29,9 @@ add_custom_target(vantorel-test-sdl-dll ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/
 # The end-to-end tests (tests/e2e/windows_package_e2e.py) read the installer's pages with it.
 add_executable(windowtexts support/windowtexts.cpp)
 
+# The end-to-end tests run the uninstall entry's command lines with it (tests/e2e/windows_package_e2e.py).
+add_executable(runentry support/runentry.cpp)
+target_link_options(runentry PRIVATE -municode)
+
 # The end-to-end tests' reader of the message boxes the programs show (tests/e2e/windows_e2e.py).
 add_executable(dialogprobe support/dialogprobe.cpp)

@@ -1,7 +1,7 @@
 // makedata: renders the font image "font.bmp" and the window icon "vtl.bmp" at build time, the
 // same icon as a PNG for the desktop's menus, and as a Windows icon file for Explorer.
 //
-//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico>]]
+//   makedata <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico> [<installer.bmp>]]]
 //
 // font.bmp: 256x128, 24-bit, 16x8 cells of 16x16 pixels; the cell of code k is at row k / 16,
 // column k % 16. Glyphs are white (all three channels carry the coverage), cell 127 is fully
@@ -195,6 +195,34 @@ bool makeicon(FT_Library library, const char* boldfile, int size, bool transpare
   return rendered;
 }
 
+// The picture beside the installer's first and last pages, 164x314 as they show it: the icon
+// large on a dark blue that lightens upward.
+constexpr int picturewidth = 164, pictureheight = 314, pictureiconsize = 128;
+
+bool makepicture(FT_Library library, const char* boldfile, image& picture) {
+  image icon;
+  if (!makeicon(library, boldfile, pictureiconsize, true, icon)) return false;
+  picture = {picturewidth,
+             pictureheight,
+             std::vector<std::array<unsigned char, 3>>(static_cast<size_t>(picturewidth) * pictureheight),
+             {}};
+  const int left = (picturewidth - pictureiconsize) / 2, top = 56;
+  for (int y = 0; y < pictureheight; ++y)
+    for (int x = 0; x < picturewidth; ++x) {
+      const int shade = 255 * y / (pictureheight - 1);
+      std::array<unsigned char, 3> pixel = {mix(40, 10, shade), mix(60, 16, shade), mix(130, 40, shade)};
+      const int ix = x - left, iy = y - top;
+      if (ix >= 0 && iy >= 0 && ix < pictureiconsize && iy < pictureiconsize) {
+        const size_t at = static_cast<size_t>(iy) * pictureiconsize + ix;
+        const int cover = icon.alpha[at];
+        pixel = {mix(pixel[0], icon.rgb[at][0], cover), mix(pixel[1], icon.rgb[at][1], cover),
+                 mix(pixel[2], icon.rgb[at][2], cover)};
+      }
+      picture.rgb[static_cast<size_t>(y) * picturewidth + x] = pixel;
+    }
+  return true;
+}
+
 //--------------------------------------------------------------------------- BMP files
 void putlittle(std::vector<unsigned char>& bytes, unsigned value, int count) {
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -371,8 +399,9 @@ bool writefile(const char* name, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc > 7) {
-    std::fprintf(stderr, "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico>]]\n",
+  if (argc < 5 || argc > 8) {
+    std::fprintf(stderr,
+                 "usage: %s <font.ttf> <bold.ttf> <font.bmp> <vtl.bmp> [<icon.png> [<icon.ico> [<installer.bmp>]]]\n",
                  programname);
     return 2;
   }
@@ -383,15 +412,18 @@ int main(int argc, char** argv) {
   }
   image font, icon;
   bool made = makefont(library, argv[1], font) && makeicon(library, argv[2], iconsize, false, icon);
-  std::vector<image> windowsicon(argc == 7 ? windowsiconsizes.size() : 0);
+  std::vector<image> windowsicon(argc >= 7 ? windowsiconsizes.size() : 0);
   for (size_t i = 0; made && i < windowsicon.size(); ++i)
     made = makeicon(library, argv[2], windowsiconsizes[i], true, windowsicon[i]);
+  image picture;
+  if (made && argc == 8) made = makepicture(library, argv[2], picture);
   FT_Done_FreeType(library);
   if (!made) return 1;
   // All the files or none: a failed run removes what it wrote before the failure.
   const bool written = writefile(argv[3], encodebmp(font)) && writefile(argv[4], encodebmp(icon)) &&
                        (argc < 6 || writefile(argv[5], encodepng(icon))) &&
-                       (argc < 7 || writefile(argv[6], encodeico(windowsicon)));
+                       (argc < 7 || writefile(argv[6], encodeico(windowsicon))) &&
+                       (argc < 8 || writefile(argv[7], encodebmp(picture)));
   if (!written) {
     for (int i = 3; i < argc; ++i) std::remove(argv[i]);
     return 1;

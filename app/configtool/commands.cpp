@@ -197,9 +197,10 @@ std::string findgamefile(int forwriting) {
 //--------------------------------------------------------------------------- help
 // Where the default file lies and what a save refuses, in the words of the system it runs on.
 #ifdef _WIN32
-#define DEFAULTFILEWORDS                                                                      \
-  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup.exe: the folder that\n" \
-  "holds it when you may write there or its hwconfig.cfg, else %APPDATA%\\Vantorel.\n"
+#define DEFAULTFILEWORDS                                                                          \
+  "FILE defaults to hwconfig.cfg in the game folder of vantorel-setup.exe: %APPDATA%\\Vantorel\n" \
+  "for an installed Vantorel Setup; for one unpacked from the zip the folder that holds it\n"     \
+  "when you may write there or its hwconfig.cfg, else %APPDATA%\\Vantorel.\n"
 #define SAFESAVEWORDS                                                                          \
   "Files are saved safely: a new file is written beside the old one and takes its place in\n"  \
   "one step, so a failed save leaves the old file as it was. Only a regular file is read or\n" \

@@ -16,3 +16,7 @@ int quietonclosedpipe(FILE*) {
 int holdownconsole(std::string_view) {
   return 0;  // a terminal program is started from a terminal, which stays
 }
+
+int isinstalledfolder(const char*) {
+  return 0;  // a package installs into folders the player may not write
+}

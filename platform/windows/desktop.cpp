@@ -64,3 +64,20 @@ int holdownconsole(std::string_view text) {
   _getwch();
   return 1;
 }
+
+namespace {
+
+bool isfile(const std::string& path) {
+  wchar_t wide[longestpath];
+  if (!windowspath(path.c_str(), wide, longestpath)) return false;
+  const DWORD attributes = GetFileAttributesW(wide);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+// The installer puts its uninstaller beside the programs (and above demo\); the zip has none.
+int isinstalledfolder(const char* folder) {
+  return folder && *folder &&
+         (isfile(std::string(folder) + "/Uninstall.exe") || isfile(std::string(folder) + "/../Uninstall.exe"));
+}

@@ -176,11 +176,11 @@ runs = [
 
 
 def testsetupruns(work):
-    for what, actions, leave, fields in runs:
+    for number, (what, actions, leave, fields) in enumerate(runs):
         mark = len(failures)
         files = {}
         for system in ("windows", "linux"):
-            folder = portablecopy(system, os.path.join(work, f"{system}-{len(files)}-{what[:9].replace(' ', '')}"))
+            folder = portablecopy(system, os.path.join(work, f"{system}-run{number}"))
             files[system] = runsetup(system, folder, actions, leave)
         windows, linux = files["windows"], files["linux"]
         if not check(windows is not None and len(windows) == 444, f"{what}: no 444-byte hwconfig.cfg on Windows"):

@@ -336,8 +336,8 @@ def checkentry(values, root, folder):
         return
     want = {"DisplayName": ("REG_SZ", "Vantorel Setup"), "DisplayVersion": ("REG_SZ", version),
             "Publisher": ("REG_SZ", "Vantorel developers"), "InstallLocation": ("REG_SZ", folder),
-            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe"'),
-            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S'),
+            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" _?={folder}'),
+            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S _?={folder}'),
             "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1"),
             "DisplayIcon": ("REG_SZ", f"{folder}\\vantorel-setup.exe")}
     for name, value in want.items():
@@ -346,17 +346,22 @@ def checkentry(values, root, folder):
     check(kind == "REG_DWORD" and 1000 < int(size, 16) < 20000, f"{root} EstimatedSize: {kind} {size}")
 
 
-def uninstall(values, runas=()):
-    """Runs the entry's QuietUninstallString and waits for the copy the uninstaller runs in."""
-    command = values["QuietUninstallString"][1]
-    program, argument = re.match(r'^"([^"]+)" (.*)$', command).groups()
-    subprocess.run([*runas, "wine", program, argument], capture_output=True, timeout=120)
+def uninstall(values, runas=(), root="HKLM"):
+    """Runs the entry's QuietUninstallString as a deployment tool does (tests/support/runentry.cpp);
+    its status. When it returns the uninstall is done: no program file is left and the entry is gone
+    (the uninstaller's own file and its folder go a moment later, once it has ended)."""
+    r = subprocess.run([*runas, "wine", os.path.join(windowsbuild, "tests", "runentry.exe"), root,
+                        "QuietUninstallString"], capture_output=True, timeout=120)
     folder = drive(values["InstallLocation"][1][3:].replace("\\", "/"))
-    for _ in range(300):
+    if r.returncode == 0:
+        left = [n for n in files(folder) if n[0] != "Uninstall.exe"] if os.path.exists(folder) else []
+        check(not left, f"the quiet uninstall returned with {left[:5]} still there")
+    for _ in range(100):
         if not os.path.exists(folder):
             break
         time.sleep(0.1)
     time.sleep(1)
+    return r.returncode
 
 
 def testinstallerpages(work):
@@ -374,14 +379,16 @@ def testinstallerpages(work):
         return
     alltexts = []
     # Each page: a text that shows it is there, and the key that leaves it.
-    pages = [("welcome", f"Installing Vantorel Setup {version}"), ("users", "Install just for me"),
-             ("folder", "C:\\Program Files\\Vantorel"), ("finish", "Run Vantorel Setup")]
+    pages = [("welcome", f"Welcome to Vantorel Setup {version}"),
+             ("licences", "Nothing here asks you to agree to anything. Click Next to continue."),
+             ("users", "Install just for me"), ("folder", "C:\\Program Files\\Vantorel"),
+             ("finish", "Run Vantorel Setup")]
     for number, (name, text) in enumerate(pages):
         page = waitforpage(title, text)
         alltexts += [t for t in page if isinstance(t, tuple)]
         if not check(any(isinstance(t, tuple) and t[1] == text for t in page), f"page {name}: no {text!r} in {page}"):
             break
-        check(page[0].startswith(title), f"page {name}: window title {page[0]!r}")
+        check(page[0] == title, f"page {name}: window title {page[0]!r}, not {title!r}")
         time.sleep(0.5)
         path = os.path.join(shots, f"{number + 1}-{name}.png")
         subprocess.run(["import", "-window", window, path], check=True, timeout=30)
@@ -390,21 +397,43 @@ def testinstallerpages(work):
               f"page {name}: the screenshot shows {colours}")
         key(window, "Return")
     words = " ".join(t for _, t in alltexts)
-    for bad in ("Setup Setup", "CPack", "License", "licence", "No license provided"):
+    for bad in ("Setup Setup", "CPack", "No license provided", "Installing Vantorel", "framework", "License Agreement",
+                "I Agree", "Nullsoft"):
         check(bad not in words, f"the installer's pages say {bad!r}")
+    check("GNU LESSER GENERAL PUBLIC LICENSE" in words, "the licence page does not show SDL's licence")
+    # The picture beside the first page is the project's own, not NSIS's: the welcome page's
+    # screenshot shows it at its left edge.
+    from PIL import Image, ImageChops, ImageStat
+    picture = Image.open(os.path.join(windowsbuild, "vantorel-installer.bmp")).convert("RGB")
+    shown = Image.open(os.path.join(shots, "1-welcome.png")).convert("RGB").crop((0, 0) + picture.size)
+    difference = max(ImageStat.Stat(ImageChops.difference(picture, shown)).mean)
+    check(picture.size == (164, 314) and difference < 4,
+          f"the welcome page does not show the project's picture (mean difference {difference:.1f})")
     check(ended(installer) == 0, "the installer did not end after Finish")
-    # Finish ran the program from the install folder: a player with write rights to it saves there.
+    # Finish ran the program as the player (through Explorer, which wine runs it from too): it
+    # saves in the player's own folder, which the player's later starts read, not in Program Files.
     program = findwindow("^Vantorel Setup$", 30)
     installed = drive("Program Files/Vantorel")
+    players = drive(f"users/{user}/AppData/Roaming/Vantorel/hwconfig.cfg")
+    if os.path.exists(players):
+        os.remove(players)
     if check(program, "Finish did not run Vantorel Setup"):
         time.sleep(1)
         key(program, "2")
         key(program, "Escape")
         for _ in range(100):
-            if os.path.exists(os.path.join(installed, "hwconfig.cfg")):
+            if os.path.exists(players):
                 break
             time.sleep(0.1)
-    check(os.path.isfile(os.path.join(installed, "hwconfig.cfg")), "the program run at Finish saved no settings")
+    check(os.path.isfile(players), "the program run at Finish saved no settings in the player's folder")
+    check(not os.path.exists(os.path.join(installed, "hwconfig.cfg")), "the program run at Finish saved in Program Files")
+    script = open(os.path.join(windowsbuild, "_CPack_Packages", "win64", "NSIS", "project.nsi")).read()
+    check(re.search(r'Function runasplayer\s+Exec \'"\$WINDIR\\explorer\.exe" "\$INSTDIR\\vantorel-setup\.exe"\'',
+                    script), "the Finish page does not start the program through Explorer")
+    # The uninstaller carries the installer's version details.
+    installerstrings = peread(installerpath())[0]
+    check(peread(os.path.join(installed, "Uninstall.exe"))[0] == installerstrings,
+          "Uninstall.exe's version strings are not the installer's")
     check(os.path.isfile(drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")),
           "no Start-menu shortcut for every user")
     hklm = regquery("HKLM\\" + uninstallkey)
@@ -449,14 +478,15 @@ def testperuser(work):
         shown = subprocess.run([*dropped, "wine", os.path.join(installed, "vantorel-config.exe"), "show"],
                                capture_output=True, timeout=60)
         first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
-        # The player may write the install folder: the settings stay beside the program, as in the zip.
-        check(shown.returncode == 0 and "Local" in first and "Programs" in first and "Roaming" not in first,
+        # The player may write the install folder, but an installed program keeps the settings in the
+        # player's roaming folder, which the uninstaller leaves.
+        check(shown.returncode == 0 and first.endswith("AppData\\Roaming\\Vantorel\\hwconfig.cfg"),
               f"the player's vantorel-config show: {shown.returncode} {first!r} {shown.stderr[:200]!r}")
         passed(mark, f"a player's install into {folder} in {time.monotonic() - start:.1f} s, the entry in HKCU")
 
         mark = len(failures)
         if hkcu:
-            uninstall(hkcu, dropped)
+            uninstall(hkcu, dropped, "HKCU")
         check(not os.path.exists(installed), "the player's uninstaller left its folder")
         check(regquery("HKCU\\" + uninstallkey, runas=dropped) is None, "the player's uninstaller left the entry")
     finally:
@@ -469,11 +499,129 @@ def testperuser(work):
     passed(mark, "the player's uninstaller leaves no file and no key; Program Files untouched")
 
 
+def olderinstaller(work, older):
+    """The installer of an earlier version (older, "0.9.0"), made from this build's script: it
+    ships one file more, notes-OLDER.txt, which this version does not."""
+    script = open(os.path.join(windowsbuild, "_CPack_Packages", "win64", "NSIS", "project.nsi")).read()
+    notes = os.path.join(work, f"notes-{older}.txt")
+    open(notes, "w").write(f"what {older} says\n")
+    output = os.path.join(work, f"vantorel-{older}-win64.exe")
+    script = script.replace(f'!define VERSION "{version}"', f'!define VERSION "{older}"')
+    script = script.replace(f'"{version}.0"', f'"{older}.0"')
+    script = re.sub(r'^OutFile .*$', f'OutFile "{output}"', script, flags=re.M)
+    script = script.replace('  WriteUninstaller "$INSTDIR\\${UNINSTALLER}"',
+                            f'  File "{notes}"\n  WriteUninstaller "$INSTDIR\\${{UNINSTALLER}}"', 1)
+    script = script.replace('  Delete "$INSTDIR\\licence.txt"', f'  Delete "$INSTDIR\\licence.txt"\n'
+                            f'  Delete "$INSTDIR\\notes-{older}.txt"', 1)
+    path = os.path.join(work, "older.nsi")
+    open(path, "w").write(script)
+    r = subprocess.run(["makensis", "-V1", path], capture_output=True, timeout=300)
+    check(r.returncode == 0 and os.path.isfile(output), f"makensis of the older version: {r.stderr[-500:]!r}")
+    return output
+
+
+def winpath(folder):
+    return drive(folder[3:].replace("\\", "/"))
+
+
+def testupdates(work):
+    """/D=, updates across folders and versions, a running program, an uninstaller that is not the
+    registered one, and a player who may not remove an install for every user."""
+    mark = len(failures)
+    older = olderinstaller(work, "0.9.0")
+    before = [e for e in files(drive("")) if ours(e)]
+    first, second = "C:\\OldGames\\Vantorel", "C:\\Games\\VantorelSetup"  # /D= is never quoted
+    r = wine(older, "/S", "/D=" + first, capture_output=True, timeout=120)
+    check(r.returncode == 0 and os.path.isfile(os.path.join(winpath(first), "notes-0.9.0.txt")),
+          f"/D= {first}: status {r.returncode}, {os.listdir(winpath(first)) if os.path.isdir(winpath(first)) else 'no folder'}")
+    check(not os.path.exists(drive("Program Files/Vantorel")), "/D= was not honoured: Program Files\\Vantorel made")
+    check(regquery("HKLM\\" + uninstallkey)["DisplayVersion"][1] == "0.9.0", "the older version is not registered")
+    # An earlier version's settings beside its programs (as per-user installs kept them) reach the
+    # player's own folder, where this version reads them.
+    settings = drive(f"users/{user}/AppData/Roaming/Vantorel/hwconfig.cfg")
+    if os.path.exists(settings):
+        os.remove(settings)
+    kept = bytes([4, 0, 0, 0, 0x20, 3]) + bytes(438)
+    open(os.path.join(winpath(first), "hwconfig.cfg"), "wb").write(kept)
+
+    # The update into another folder: the earlier install goes, all of it.
+    r = wine(installerpath(), "/S", "/D=" + second, capture_output=True, timeout=120)
+    check(r.returncode == 0, f"the update into {second}: status {r.returncode}")
+    check(not os.path.exists(winpath(first)), f"the update left the earlier install: {files(winpath(first))[:5] if os.path.exists(winpath(first)) else ''}")
+    check(os.path.isfile(os.path.join(winpath(second), "vantorel-setup.exe")), f"nothing installed in {second}")
+    check(os.path.isfile(settings) and open(settings, "rb").read() == kept,
+          "the earlier install's settings did not reach the player's folder")
+    entry = regquery("HKLM\\" + uninstallkey)
+    check(entry and entry["InstallLocation"][1] == second and entry["DisplayVersion"][1] == version,
+          f"after the update the entry says {entry}")
+
+    # An update in the same folder removes what only the earlier version shipped.
+    uninstall(entry)
+    wine(older, "/S", capture_output=True, timeout=120)
+    installed = drive("Program Files/Vantorel")
+    check(os.path.isfile(os.path.join(installed, "notes-0.9.0.txt")), "the older version did not install its notes")
+    r = wine(installerpath(), "/S", capture_output=True, timeout=120)
+    check(r.returncode == 0 and not os.path.exists(os.path.join(installed, "notes-0.9.0.txt")) and
+          os.path.isfile(os.path.join(installed, "licence.txt")),
+          f"the update in place: status {r.returncode}, {sorted(os.listdir(installed)) if os.path.isdir(installed) else ''}")
+
+    # A copy of the install elsewhere (an old folder, a backup): its uninstaller leaves the entry
+    # and the shortcut of the live install, which do not name its folder.
+    stray = drive("StrayVantorel")
+    shutil.copytree(installed, stray)
+    r = wine(os.path.join(stray, "Uninstall.exe"), "/S", "_?=C:\\StrayVantorel", capture_output=True, timeout=120)
+    menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")
+    entry = regquery("HKLM\\" + uninstallkey)
+    check(r.returncode == 0 and entry and entry["InstallLocation"][1] == "C:\\Program Files\\Vantorel" and
+          os.path.isfile(menu), f"the stray copy's uninstaller: status {r.returncode}, entry {entry}, "
+          f"shortcut {os.path.isfile(menu)}")
+    shutil.rmtree(stray, ignore_errors=True)
+    for folder in (first, second):
+        if os.path.isdir(os.path.dirname(winpath(folder))):
+            os.rmdir(os.path.dirname(winpath(folder)))  # the parents /D= made, empty now
+    passed(mark, "/D= honoured; an update removes the earlier install wherever it is, and what only it shipped")
+
+    # The program running: a silent update and the quiet uninstall fail with status 2, nothing changed.
+    mark = len(failures)
+    state = files(installed)
+    process = subprocess.Popen(["wine", os.path.join(installed, "vantorel-setup.exe")], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    window = findwindow("^Vantorel Setup$")
+    check(window, "the installed program shows no window")
+    r = wine(installerpath(), "/S", capture_output=True, timeout=120)
+    check(r.returncode == 2 and files(installed) == state, f"an update with the program running: status {r.returncode}")
+    status = uninstall(entry)
+    check(status == 2 and files(installed) == state, f"the quiet uninstall with the program running: status {status}")
+    if window:
+        key(window, "Escape")
+    ended(process)
+    passed(mark, "with the program running an update and an uninstall end with status 2 and change nothing")
+
+    # A player who may not write Program Files: the uninstall for every user refuses with status 5.
+    mark = len(failures)
+    subprocess.run(["chmod", "-R", "a-w", installed], check=True)
+    subprocess.run(["wineserver", "-k"])
+    try:
+        status = uninstall(entry, dropped)
+        check(status == 5 and files(installed) == state and regquery("HKLM\\" + uninstallkey, runas=dropped),
+              f"a player's quiet uninstall of the install for every user: status {status}")
+    finally:
+        subprocess.run(["chmod", "-R", "u+w", installed], check=True)
+        subprocess.run(["wineserver", "-k"])
+    check(uninstall(entry) == 0, "the administrator's uninstall failed")
+    if os.path.exists(settings):
+        os.remove(settings)
+    after = [e for e in files(drive("")) if ours(e)]
+    check(after == before, f"the updates left {sorted(set(after) - set(before))[:10]}"
+          f" and removed {sorted(set(before) - set(after))[:10]}")
+    passed(mark, "a player may not remove the install for every user: status 5, nothing changed")
+
+
 def main():
     def maketests(work):
         unpacked = testresources(work)
         return {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
-                "peruser": lambda: testperuser(work)}
+                "peruser": lambda: testperuser(work), "updates": lambda: testupdates(work)}
 
     # the tests named after the build folder, or all of them
     return runtests("windows_package_e2e", "vantorel-windows-package-", maketests, sys.argv[2:])
