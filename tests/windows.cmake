@@ -1,6 +1,7 @@
 # windows.cmake: the unit tests of the file code in the Windows build, run under wine by ctest
 # (the toolchain's emulator): folders opened for lookups, the settings file and its save, walked
-# paths and the game folder made, TGA files, the directory listing, screenshots, text numbers. Each test program is one ctest test: wine starts once per program.
+# paths and the game folder made, TGA files, the directory listing, screenshots, text numbers, and
+# (platform/windows/, which only this build has) Ctrl+C on a console. Each test program is one ctest test: wine starts once per program.
 find_package(GTest REQUIRED)
 
 add_library(vantoreltestsupport STATIC support/windowssupport.cpp support/feedback.cpp support/tempfolder.cpp)
@@ -10,7 +11,8 @@ target_compile_definitions(vantoreltestsupport PRIVATE VANTOREL_BUILD_DIR_DEFAUL
 target_link_libraries(vantoreltestsupport PUBLIC vantorel GTest::gtest)
 
 foreach(source platform/lookupfolders_test.cpp core/config_test.cpp core/configsave_test.cpp core/walk_test.cpp
-               files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp display/text_test.cpp)
+               files/tga_test.cpp files/listing_test.cpp files/screenshot_test.cpp display/text_test.cpp
+               platform/windows/stop_test.cpp)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE vantoreltestsupport vantorel GTest::gtest_main)

@@ -176,11 +176,11 @@ runs = [
 
 
 def testsetupruns(work):
-    for number, (what, actions, leave, fields) in enumerate(runs):
+    for index, (what, actions, leave, fields) in enumerate(runs):
         mark = len(failures)
         files = {}
         for system in ("windows", "linux"):
-            folder = portablecopy(system, os.path.join(work, f"{system}-run{number}"))
+            folder = portablecopy(system, os.path.join(work, f"{system}-run{index}"))
             files[system] = runsetup(system, folder, actions, leave)
         windows, linux = files["windows"], files["linux"]
         if not check(windows is not None and len(windows) == 444, f"{what}: no 444-byte hwconfig.cfg on Windows"):
@@ -458,11 +458,28 @@ def testconfigtool(work):
     status, out, err = runconfig("windows", folders["windows"], ["show"])
     first = out.split(b"\n")[0].decode("utf-8", errors="replace")
     check(status == 0 and first.endswith("\\windows-config\\hwconfig.cfg"), f"show without FILE: {status} {first!r} {err!r}")
-    # Device names are refused without being opened, as a device node is on Linux.
-    for device in ("NUL", "CON", "COM1", "aux.cfg"):
+    # Device names are refused without being opened, as a device node is on Linux: those of three
+    # letters, the console's own of six and seven, and the numbered ports, with any extension.
+    for device in ("NUL", "CON", "COM1", "aux.cfg", "CONIN$", "CONOUT$", "conout$", "COM9.cfg", "lpt1.txt", "Lpt9"):
         status, out, err = runconfig("windows", folders["windows"], ["reset", device])
         check(status == 1 and err == f"vantorel-config: cannot save {device}: it is a character device, not a "
               "regular file\n".encode(), f"reset {device}: status {status}, stderr {err!r}")
+        check(not os.path.exists(os.path.join(folders["windows"], device.lower())) and
+              not os.path.exists(os.path.join(folders["windows"], device)), f"reset {device} made a file of that name")
+    # The temporary file of another save that is writing now (closed between its writes, as a
+    # killed one is too) stays; one untouched for more than ten minutes is abandoned and goes.
+    folder = folders["windows"]
+    runconfig("windows", folder, ["reset", "hwconfig.cfg"])
+    fresh, stale = (os.path.join(folder, ".hwconfig.cfg.vantorel-save-" + letters) for letters in ("Fresh123", "Stale456"))
+    for path in (fresh, stale):
+        open(path, "wb").write(bytes(444))
+    old = time.time() - 11 * 60
+    os.utime(stale, (old, old))
+    status, out, err = runconfig("windows", folder, ["set", "width=800", "hwconfig.cfg"])
+    check(status == 0 and os.path.exists(fresh), f"a save removed another save's fresh temporary file: status {status} {err!r}")
+    check(not os.path.exists(stale), "a save left a temporary file untouched for eleven minutes")
+    if os.path.exists(fresh):
+        os.remove(fresh)
     # A read-only file is not replaced.
     readonly = os.path.join(folders["windows"], "readonly.cfg")
     runconfig("windows", folders["windows"], ["reset", "readonly.cfg"])
