@@ -23,7 +23,8 @@ constexpr int mosthops = 40;  // links followed in one walk, as the kernel allow
 struct step {
   int fd;
   struct stat status;
-  std::string shown;  // its path, for the messages
+  std::string shown;    // its path, for the messages
+  bool parent = false;  // reached by "..": what lies above it is its own parent, not a folder held
 };
 
 bool istrustedowner(uid_t owner) {
@@ -67,7 +68,10 @@ std::string whoplanted(const struct stat& folder, const struct stat& entry, cons
   if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1 && (link || othersmaywrite(folder)))
     return what + " of " + owner(entry.st_uid) + " has " + std::to_string(entry.st_nlink) +
            " names (hard links), so another user may have put it there";
-  if (!othersmaywrite(folder) || entry.st_uid == folder.st_uid || keptbyowner(folder)) return {};
+  if (!othersmaywrite(folder) || keptbyowner(folder)) return {};
+  // A file or folder of the folder's owner was made there; a link may have been moved in by anyone
+  // who may write the folder, from wherever its owner made it.
+  if (!link && entry.st_uid == folder.st_uid) return {};
   if (!link && !S_ISDIR(entry.st_mode) && istrustedowner(folder.st_uid)) return {};  // one name: made here
   if (!istrustedowner(folder.st_uid))
     return what + " of " + owner(entry.st_uid) + " lies in a folder of " + owner(folder.st_uid) +
@@ -137,13 +141,14 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     todo.pop_back();
     step& here = steps.back();
     if (name == "..") {
-      if (steps.size() > 1) {
+      if (steps.size() > 1 && !here.parent) {
         close(here.fd);
         steps.pop_back();
         shown = steps.back().shown;
         continue;
       }
-      // Above where the walk began: the folder that holds it, taken as any other folder would be.
+      // Above where the walk began (or above a parent reached so): the folder that holds it, taken
+      // as any other folder would be.
     }
     const std::string at = joinedpath(shown, name);
     // The look; a folder or link is then held open, and what is held is what is judged.
@@ -206,7 +211,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
       continue;
     }
     if (S_ISDIR(status.st_mode)) {  // the last name too: the walk then holds the folder itself
-      steps.push_back(step{fd, status, at});
+      steps.push_back(step{fd, status, at, name == ".."});
       shown = at;
       continue;
     }

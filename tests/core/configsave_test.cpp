@@ -227,6 +227,63 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
   savenoise = systemnoise;
 }
 
+// A relative path is walked from the working folder as the system walks it: each ".." leads to
+// the real parent of the folder reached so far, however many start the path, and so does each
+// ".." of a link's relative target. The save writes the file the path names, and nothing else;
+// a load reads that file back.
+TEST_F(ConfigSave, DotDotLeadsToTheParentsOfTheWorkingFolder) {
+  struct UpCase {
+    const char* what;
+    const char* link;     // made in the working folder row/a/b as "up", or nullptr
+    std::string path;     // saved and read from row/a/b; @ stands for the row's own name
+    const char* written;  // below the row
+  };
+  const UpCase cases[] = {
+      {"one ..", nullptr, "../hwconfig.cfg", "a/hwconfig.cfg"},
+      {"two ..", nullptr, "../../hwconfig.cfg", "hwconfig.cfg"},
+      {"three .. and down again", nullptr, "../../../@/a/hwconfig.cfg", "a/hwconfig.cfg"},
+      {".. after a name", nullptr, "c/../../../hwconfig.cfg", "hwconfig.cfg"},
+      {".. after going down again", nullptr, "../../a/b/../../hwconfig.cfg", "hwconfig.cfg"},
+      {"a link two folders up", "../../hwconfig.cfg", "up", "hwconfig.cfg"},
+      {"a link to the folder two up", "../..", "up/hwconfig.cfg", "hwconfig.cfg"},
+      {"a link up and down", "../../a/b/c/../../hwconfig.cfg", "up", "a/hwconfig.cfg"},
+  };
+  const char* const files[] = {"hwconfig.cfg", "a/hwconfig.cfg", "a/b/hwconfig.cfg", "a/b/c/hwconfig.cfg"};
+  const configtype record = config;
+  std::array<float, 96> table;
+  std::memcpy(table.data(), materialcolor, sizeof materialcolor);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string row = freshrow();
+    ASSERT_TRUE(fs::create_directories("a/b/c"));
+    for (const char* file : files) writewholefile(file, old);
+    fs::current_path("a/b");
+    if (c.link) {
+      ASSERT_TRUE(symlinkto(c.link, "up"));
+    }
+    std::string path = c.path;
+    if (const size_t at = path.find('@'); at != std::string::npos) path.replace(at, 1, fs::path(row).filename());
+    runresult saved = runchild(
+        [&] {
+          config = record;
+          std::memcpy(materialcolor, table.data(), sizeof materialcolor);
+          return saveconfigto(path.c_str(), "vantorel-setup");
+        },
+        10);
+    EXPECT_EQ(saved.status, 1) << saved.err;
+    EXPECT_EQ(saved.err, "");
+    for (const char* file : files) {
+      const std::string now = readwholefile(row + "/" + file);
+      const std::string is = now == newfile ? "new" : now == old ? "old" : "other";
+      EXPECT_EQ(is, std::string(file) == c.written ? "new" : "old") << file;
+    }
+    writewholefile(row + "/" + c.written, newfile);
+    config.width = 1;
+    EXPECT_EQ(loadconfigfrom(path.c_str()), 4);
+    EXPECT_EQ(config.width, 1024) << "another file was read";
+  }
+}
+
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
   for (mode_t mask : {022, 027, 0}) {
     freshrow();
