@@ -7,6 +7,9 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -44,6 +47,22 @@ bool othersmaywrite(const struct stat& folder) {
 // remove it: the entry is as safe as its owner's own folder would be.
 bool keptbyowner(const struct stat& folder) {
   return issticky(folder) && istrustedowner(folder.st_uid);
+}
+
+// The links of /proc below its root (a process's root, cwd, exe, fd/N, ...) stand for what that
+// process holds open, wherever their words point: in another mount namespace, or for a file since
+// renamed or removed, the words name other files. Only the kernel can follow them faithfully, so
+// the walk does not. The links in /proc itself (self, thread-self, mounts) are plain words.
+bool isprocessesown(const step& folder) {
+#ifdef __linux__
+  constexpr long procfilesystem = 0x9fa0;  // PROC_SUPER_MAGIC
+  constexpr ino_t procroot = 1;
+  struct statfs system;
+  return fstatfs(folder.fd, &system) == 0 && system.f_type == procfilesystem && folder.status.st_ino != procroot;
+#else
+  (void)folder;
+  return false;
+#endif
 }
 
 std::string owner(uid_t uid) {
@@ -179,6 +198,12 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     why = whoplanted(here.status, status, at);
     if (!why.empty()) {
       if (fd >= 0) close(fd);
+      error = -1;
+      break;
+    }
+    if (S_ISLNK(status.st_mode) && isprocessesown(here)) {
+      why = "the symbolic link " + at +
+            " stands for what a process holds open, which its words do not name; name the file by its own path";
       error = -1;
       break;
     }

@@ -284,6 +284,49 @@ TEST_F(ConfigSave, DotDotLeadsToTheParentsOfTheWorkingFolder) {
   }
 }
 
+// A path through /proc/PID/root leads into the files that process sees, which the link's words do
+// not say: in another mount namespace the same words name other files. Such a path is refused in
+// one line by the save and by the reader, and nothing is written in either namespace.
+TEST_F(ConfigSave, PathsThroughAnotherProcesssRootAreRefused) {
+  const std::string row = freshrow();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // a process whose own view has an empty tmpfs on the row
+    close(ready[0]);
+    const char mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount("tmpfs", row.c_str(), "tmpfs", 0, "mode=0755") == 0;
+    if (write(ready[1], &mounted, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char mounted = 0;
+  const bool told = read(ready[0], &mounted, 1) == 1;
+  close(ready[0]);
+  const auto stopother = [&] {
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+  };
+  if (!told || !mounted) {
+    stopother();
+    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own here";
+  }
+  const std::string link = "/proc/" + std::to_string(other) + "/root";
+  const std::string path = link + row + "/hwconfig.cfg";
+  ASSERT_TRUE(fs::is_empty(link + row)) << "the other process sees the row's files";
+  runresult saved = runchild([&] { return saveconfigto(path.c_str(), "vantorel-setup"); }, 10);
+  runresult loaded = runchild([&] { return loadconfigfrom(path.c_str()); }, 10);
+  EXPECT_TRUE(fs::is_empty(link + row)) << "the save wrote in the other process's view";
+  stopother();
+  EXPECT_EQ(saved.status, 0) << "the save went through";
+  EXPECT_EQ(saved.err, "vantorel-setup: cannot save " + path + ": the symbolic link " + link +
+                           " stands for what a process holds open, which its words do not name; name the file by "
+                           "its own path\n");
+  EXPECT_EQ(loaded.status, 0) << "the reader took a file";
+  EXPECT_TRUE(readwholefile("hwconfig.cfg") == old) << "the save wrote the row's own file";
+}
+
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
   for (mode_t mask : {022, 027, 0}) {
     freshrow();
