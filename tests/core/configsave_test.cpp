@@ -327,6 +327,42 @@ TEST_F(ConfigSave, PathsThroughAnotherProcesssRootAreRefused) {
   EXPECT_TRUE(readwholefile("hwconfig.cfg") == old) << "the save wrote the row's own file";
 }
 
+// A second stop signal that lands while a stopped program saves ends it at once, by that signal,
+// and its line says what became of the settings: before the new file takes the old one's place
+// they were not saved, and the old file stays; after it they were.
+TEST_F(ConfigSave, ASecondStopSignalDuringTheSaveSaysWhatBecameOfTheSettings) {
+  constexpr const char stale[] = ".hwconfig.cfg.vantorel-save-Abcdefgh";  // what the sweep after the rename looks at
+  struct StopCase {
+    const char* when;
+    const char* looked;  // the signal comes right after the save looks at this name
+    const char* words;
+    bool saved;
+  };
+  const StopCase cases[] = {
+      {"before the rename", "hwconfig.cfg", "not saved", false},
+      {"after the rename", stale, "saved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    freshrow();
+    writewholefile(stale, "killed save");
+    runresult r = runchild(
+        [&] {
+          watchstopsignals("vantorel-setup");
+          raise(SIGTERM);  // the first, which ends the frame loop and starts the save
+          usleep(700000);  // longer than a burst: the next one is a second request
+          swapafterlook(c.looked, [] { raise(SIGTERM); });
+          saveconfigto("hwconfig.cfg", "vantorel-setup");
+          return 0;
+        },
+        10);
+    EXPECT_EQ(r.endsignal, SIGTERM) << "status " << r.status;
+    EXPECT_EQ(r.err,
+              std::string("vantorel-setup: a second SIGTERM ended it at once; the settings were ") + c.words + "\n");
+    EXPECT_TRUE(readwholefile("hwconfig.cfg") == (c.saved ? newfile : old));
+  }
+}
+
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {
   for (mode_t mask : {022, 027, 0}) {
     freshrow();
