@@ -15,7 +15,11 @@ foreach(source platform/lookupfolders_test.cpp core/config_test.cpp core/configs
                platform/windows/stop_test.cpp)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE vantoreltestsupport vantorel GTest::gtest_main)
+  if(name STREQUAL "stop_test")  # its own main: it is also its own child
+    target_link_libraries(${name} PRIVATE vantoreltestsupport vantorel GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE vantoreltestsupport vantorel GTest::gtest_main)
+  endif()
   add_test(NAME windows_${name} COMMAND ${name})
   set_tests_properties(windows_${name} PROPERTIES LABELS windows ENVIRONMENT "VANTOREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
