@@ -15,9 +15,16 @@ int setupframe() {
   return 1;
 }
 
+// A save that fails may be tried again where the player is asked in a box (Windows): after the
+// file is made writable, or the program that held it has closed it.
 int endsetup() {
   setheightfromwidth();
+  offerretry(
+      "Retry saves the settings again, once a program that may hold the file has closed it or its "
+      "read-only box is cleared. Cancel ends without saving: the settings stay as they were.");
   int saved = saveconfig();
+  while (!saved && retrychosen()) saved = saveconfig();
+  offerretry(nullptr);
   ignoreendingsignals();  // saved: a late signal must not turn the end into a death by signal
   SDL_Quit();
   return saved ? 0 : 1;

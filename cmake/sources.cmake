@@ -8,7 +8,8 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # frame loop, and the OpenGL calls its emulation lacks; else POSIX.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp
-                                platform/windows/desktop.cpp platform/stopline.cpp)
+                                platform/windows/desktop.cpp platform/windows/boxes.cpp
+                                platform/stopline.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
                                 platform/posix/process.cpp platform/web/data.cpp platform/web/files.cpp

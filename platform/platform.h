@@ -193,9 +193,9 @@ int hangupseen();  // 1 once the terminal has hung up
 void watchstopsignals(const char* program);
 int stopseen();  // 1 once the first stop signal has come
 // For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
-// below, and forgets a save noted before; and that line, ended by a newline, for a second stop signal of this number, put in line
-// (size bytes, at least 2) by calls a signal handler may make: whether the settings were saved
-// (see notesettingssaved). Returns its length.
+// below, and forgets a save noted before; and that line, ended by a newline, for a second stop signal of this number,
+// put in line (size bytes, at least 2) by calls a signal handler may make: whether the settings were saved (see
+// notesettingssaved). Returns its length.
 void keepstopname(const char* program);
 size_t stoppedline(int number, char* line, size_t size);
 // From now on that line says the settings were saved: a save has put them in the file's place.
@@ -227,6 +227,11 @@ void tellinwindows(const char* caption);
 // named a caption also in a message box with the error or warning icon, which waits for an
 // answer.
 void tellplayer(telltype kind, const char* line);
+// From now on, until it is called with null, an error told in a message box offers Retry and
+// Cancel, with advice (what each does) below the line; retrychosen then says 1 when the player
+// chose Retry (once). Where no box is shown there is nothing to choose: retrychosen says 0.
+void offerretry(const char* advice);
+int retrychosen();
 // Text to stream: to a console through the system's wide-character call, so that names in any
 // script show as typed; to a file or a pipe the UTF-8 bytes as they are. 0, or -1 with errno.
 int writetext(FILE* stream, std::string_view text);

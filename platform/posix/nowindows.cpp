@@ -20,3 +20,9 @@ int holdownconsole(std::string_view) {
 int isinstalledfolder(const char*) {
   return 0;  // a package installs into folders the player may not write
 }
+
+void offerretry(const char*) {}  // no box to answer: the line on standard error is all
+
+int retrychosen() {
+  return 0;
+}

@@ -118,6 +118,7 @@ FILE* streamon(HANDLE file, int flags, const char* mode) {
 
 // The errors a save or an open meets most; any other is an input/output error.
 int errnoof(DWORD code) {
+  lastsystemerror = code;
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -572,7 +573,7 @@ int replacefile(lookupfolder folder, const char* fromname, const char* toname) {
     return lasterror();
   DWORD attributes = GetFileAttributesW(fulltarget);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return errnoof(ERROR_ACCESS_DENIED);
     if (ReplaceFileW(fulltarget, fullsource, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return 0;
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return lasterror();
   }

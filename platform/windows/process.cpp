@@ -113,6 +113,8 @@ int framesmaywait() {
 namespace {
 
 std::wstring tellcaption;  // empty: standard error alone
+std::string retryadvice;   // empty: no retry offered
+bool retryanswer = false;  // the last error's box was answered by Retry
 
 std::wstring widetext(std::string_view text) {
   if (text.empty()) return {};
@@ -161,14 +163,29 @@ void tellinwindows(const char* caption) {
 
 // The box belongs to the program's window when one is open: that window takes no input until the
 // box is answered, and has the keyboard again afterwards. Without one the box stands alone.
+// While a retry is offered, an error's box has Retry and Cancel, and the advice says what they do.
 void tellplayer(telltype kind, const char* line) {
   writetext(stderr, std::string(line) + "\n");
   fflush(stderr);
   if (tellcaption.empty()) return;
+  const bool retry = kind == tellerror && !retryadvice.empty();
   const UINT icon = kind == tellerror ? MB_ICONERROR : MB_ICONWARNING;
   HWND owner = programwindow();
-  MessageBoxW(owner, widetext(line).c_str(), tellcaption.c_str(),
-              MB_OK | icon | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+  const int answer =
+      MessageBoxW(owner, boxtext(line, retry ? retryadvice.c_str() : nullptr).c_str(), tellcaption.c_str(),
+                  (retry ? MB_RETRYCANCEL : MB_OK) | icon | MB_SETFOREGROUND | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+  retryanswer = retry && answer == IDRETRY;
+}
+
+void offerretry(const char* advice) {
+  retryadvice = advice ? advice : "";
+  retryanswer = false;
+}
+
+int retrychosen() {
+  const bool chosen = retryanswer;
+  retryanswer = false;
+  return chosen;
 }
 
 int writetext(FILE* stream, std::string_view text) {

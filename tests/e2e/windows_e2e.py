@@ -246,7 +246,7 @@ def readdialog(seconds, environment=None, runas=()):
         return None
     lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
     dialog = dict(line.split("=", 1) for line in lines if "=" in line)
-    for key in ("window", "button"):
+    for key in ("window", "button", "retry", "cancel"):
         dialog[key] = tuple(map(int, dialog[key].split())) if key in dialog else None
     return dialog
 
@@ -269,12 +269,19 @@ def iconkind(work, dialog, environment=None):
     return None
 
 
-def answerdialog(dialog, environment=None, runas=()):
-    """Clicks the box's OK button as a player would; presses Return if the box is still there, and
-    only then lets dialogprobe press OK, so that no test waits for ever on a box. True when the
-    click answered it."""
+def systemwords(code):
+    """Windows' own message for an error code (FormatMessageW, through dialogprobe), without its
+    full stop and line end."""
+    r = subprocess.run(["wine", probe, "--words", str(code)], capture_output=True, timeout=60)
+    return r.stdout.decode("utf-8", errors="replace").rstrip("\r\n. ")
+
+
+def answerdialog(dialog, environment=None, runas=(), button="button"):
+    """Clicks the box's OK button (or another: "retry", "cancel") as a player would; presses Return
+    if the box is still there, and only then lets dialogprobe press OK, so that no test waits for
+    ever on a box. True when the click answered it."""
     display = (environment or os.environ)["DISPLAY"]
-    x, y, w, h = dialog["button"]
+    x, y, w, h = dialog[button]
     run = lambda *a: subprocess.run(["xdotool", *map(str, a)], capture_output=True, timeout=30,
                                     env=dict(os.environ, DISPLAY=display))
     run("mousemove", x + w // 2, y + h // 2)
@@ -325,21 +332,76 @@ def oldsettings(folder):
 
 
 # Each case: how the folder is prepared, whether the box comes before the window (at start) or
-# when the player leaves, its icon and words, the status, and whether the settings change.
+# when the player leaves, its icon, the line on standard error and the box's words (a sentence in
+# Windows' own words, without the program's name: a function of the system's message for an
+# error code), the status, and whether the settings change.
 dialogcases = [
-    ("a read-only hwconfig.cfg", readonlysettings, False, "on leaving", "error",
-     "vantorel-setup: cannot save hwconfig.cfg: Permission denied", 1, False),
     ("no font.bmp", oldsettings, False, "at start", "warning",
      "vantorel-setup: cannot read font.bmp: No such file or directory; the screen's text and pointer cannot be "
-     "shown without it", 0, True),
+     "shown without it",
+     lambda: f"Cannot read font.bmp: {systemwords(2)}; the screen's text and pointer cannot be shown without it.",
+     0, True),
     ("no OpenGL", oldsettings, True, "at start", "error",
-     "vantorel-setup: cannot open the 640x480 OpenGL window: ", 1, False),
+     "vantorel-setup: cannot open the 640x480 OpenGL window: ", lambda: "Cannot open the 640x480 OpenGL window: ",
+     1, False),
 ]
+
+
+def testfailedsave(work):
+    """A save that fails asks Retry or Cancel: Retry, once the file may be written, saves; Cancel
+    ends with status 1 and the file as it was. The box says why in Windows' words and what each
+    button does."""
+    for answer in ("retry", "cancel"):
+        mark = len(failures)
+        folder = portablecopy("windows", os.path.join(work, "failedsave-" + answer))
+        readonlysettings(folder)
+        path = os.path.join(folder, "hwconfig.cfg")
+        before = open(path, "rb").read()
+        process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-setup.exe")], cwd=folder,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            window = findwindow()
+            if check(window, f"{answer}: no window"):
+                time.sleep(1)
+                key(window, "2")
+                key(window, "Escape")
+            dialog = readdialog(60)
+            if check(dialog, f"{answer}: no box for the failed save"):
+                text = dialog.get("text", "")
+                want = f"Cannot save hwconfig.cfg: {systemwords(5)}."
+                check(dialog.get("title") == "Vantorel Setup" and text.startswith(want + "\n\nRetry saves the settings"),
+                      f"{answer}: the box says {text!r}, not {want!r} and what Retry and Cancel do")
+                check("Cancel ends without saving" in text and "Permission denied" not in text,
+                      f"{answer}: the box says {text!r}")
+                check(dialog.get("retry") and dialog.get("cancel") and not dialog.get("button"),
+                      f"{answer}: the box's buttons are not Retry and Cancel: {dialog}")
+                check(iconkind(work, dialog) == "error", f"{answer}: the box shows no error icon")
+                if answer == "retry":
+                    wine("attrib", "-r", "hwconfig.cfg", cwd=folder, capture_output=True)
+                if dialog.get(answer):
+                    check(answerdialog(dialog, button=answer), f"{answer}: a click on {answer} did not answer the box")
+            status = ended(process)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        after = open(path, "rb").read()
+        errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
+        check(errors.startswith("vantorel-setup: cannot save hwconfig.cfg: Permission denied\n"),
+              f"{answer}: stderr {errors!r}")
+        if answer == "retry":
+            check(status == 0 and len(after) == 444 and number(after, 4) == 800,
+                  f"retry: status {status}, the file holds width {number(after, 4) if len(after) >= 8 else None}")
+        else:
+            check(status == 1 and after == before, f"cancel: status {status}, the file changed: {after != before}")
+        passed(mark, f"a failed save answered by {answer}: " +
+               ("saved once the file was writable, status 0" if answer == "retry" else "status 1, the file as it was"))
 
 
 def testdialogs(work):
     """What the player is told, in a message box: found under wine, read, answered by a click."""
-    for what, prepare, withoutgl, when, icon, words, wantstatus, changes in dialogcases:
+    for what, prepare, withoutgl, when, icon, line, boxwords, wantstatus, changes in dialogcases:
+        words = boxwords()
         mark = len(failures)
         folder = portablecopy("windows", os.path.join(work, "dialog-" + what.replace(" ", "-").replace(".", "")))
         prepare(folder)
@@ -388,8 +450,8 @@ def testdialogs(work):
                 server.wait()
         errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
         check(status == wantstatus, f"{what}: status {status}, not {wantstatus}")
-        if dialog:
-            check(errors == dialog.get("text", "") + "\n", f"{what}: stderr {errors!r} is not the box's words")
+        check(errors.startswith(line) and (errors == line + "\n" or line.endswith(": ")) and errors.count("\n") == 1,
+              f"{what}: stderr {errors!r}, not {line!r}")
         after = open(path, "rb").read() if os.path.exists(path) else None
         if changes:
             check(after is not None and len(after) == 444 and number(after, 16) == 1 and number(after, 4) == 800,
@@ -838,8 +900,8 @@ def testplayercopies(work):
         process = runplayer(installed, None)
         time.sleep(2)  # the player's wine server is up before the probe joins it
         dialog = readdialog(60, runas=dropped)
-        words = "vantorel-setup.exe: cannot make the game folder C:\\users\\" + user + \
-                "\\AppData\\Roaming\\Vantorel: Not a directory"
+        # The box names the player's folder as Windows does, and not the program (its title does).
+        words = "Cannot make the game folder %APPDATA%\\Vantorel: Not a directory."
         if check(dialog, "a file in the way of the game folder: no message box"):
             check(dialog.get("title") == "Vantorel Setup" and dialog.get("text") == words,
                   f"the box is {dialog.get('title')!r}: {dialog.get('text')!r}, not {words!r}")
@@ -867,7 +929,7 @@ def main():
     def maketests(work):
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
-                for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testsetupruns,
+                for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testfailedsave, testsetupruns,
                              testscreens, testwindowicon, testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])

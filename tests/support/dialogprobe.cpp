@@ -5,10 +5,12 @@
 //   text=vantorel-setup: cannot save hwconfig.cfg: Permission denied
 //   window=left top width height     the box on the screen
 //   button=left top width height     its OK button, where a click answers it
-// Exit status 0 found, 1 none within the seconds given. With --answer it also presses OK from
-// the inside (a fallback the test uses only after the real click and key have failed).
+//   retry=..., cancel=...            its Retry and Cancel buttons, where it has them
+// Exit status 0 found, 1 none within the seconds given. With --answer it also presses OK (or
+// Cancel) from the inside (a fallback the test uses only after the real click and key have failed).
 //
 // Usage: dialogprobe SECONDS [--answer]
+//        dialogprobe --words CODE    the system's message for the error CODE, as FormatMessageW has it
 #include <windows.h>
 
 #include <cstdio>
@@ -67,7 +69,19 @@ HWND messageof(HWND dialog) {
 
 }  // namespace
 
+// The system's message for an error code, as a program's box should say it.
+int printsystemwords(const char* code) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 static_cast<DWORD>(atol(code)), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  printf("%s", text ? utf8(text).c_str() : "");
+  LocalFree(text);
+  return text ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--words") == 0) return printsystemwords(argv[2]);
   if (argc < 2) {
     fprintf(stderr, "usage: dialogprobe SECONDS [--answer]\n");
     return 2;
@@ -86,8 +100,11 @@ int main(int argc, char** argv) {
   HWND message = messageof(dialog);
   printf("text=%s\n", message ? textof(message).c_str() : "");
   printrect("window", dialog);
-  if (HWND ok = GetDlgItem(dialog, IDOK)) printrect("button", ok);
+  HWND ok = GetDlgItem(dialog, IDOK);
+  if (ok) printrect("button", ok);
+  if (HWND retry = GetDlgItem(dialog, IDRETRY)) printrect("retry", retry);
+  if (HWND cancel = GetDlgItem(dialog, IDCANCEL)) printrect("cancel", cancel);
   fflush(stdout);
-  if (answer) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (answer) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
   return 0;
 }

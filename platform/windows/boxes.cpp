@@ -1,0 +1,91 @@
+// boxes.cpp: the words of the message boxes a Windows player is shown: the line the program told
+// its standard error, made a sentence in the system's own words.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/windows/windowsapi.h"
+
+DWORD lastsystemerror = 0;
+
+namespace {
+
+// The system's message for code, as FormatMessageW gives it, without its full stop and line end.
+std::string systemwords(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length && text ? utf8path(text) : std::string();
+  LocalFree(text);
+  for (char& c : words)
+    if (c == '/') c = '\\';  // utf8path's separators: none belong in a message
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
+    words.pop_back();
+  return words;
+}
+
+// The system's error that the C library's number stands for: the last one met where it gives that
+// number (a file used by another program is EACCES too), else the usual one.
+DWORD systemerrorof(int error) {
+  if (lastsystemerror && errnoof(lastsystemerror) == error) return lastsystemerror;
+  switch (error) {
+    case EACCES:
+      return ERROR_ACCESS_DENIED;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    default:
+      return 0;
+  }
+}
+
+std::string knownfolder(REFKNOWNFOLDERID which) {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(which, 0, nullptr, &path) == S_OK) folder = nativepath(utf8path(path));
+  CoTaskMemFree(path);
+  return folder;
+}
+
+void replaceall(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+std::wstring wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+}  // namespace
+
+std::wstring boxtext(const char* line, const char* advice) {
+  std::string text = line ? line : "";
+  const size_t colon = text.find(": ");
+  if (colon != std::string::npos && text.find(' ') > colon) text.erase(0, colon + 2);
+  // The error's words: the C library's are the same on every system, the box says Windows' own.
+  // Each error once, the first met.
+  for (int error : {EACCES, ENOENT, ENOSPC}) {
+    const std::string words = strerror(error);
+    const size_t at = text.find(words);
+    const DWORD code = systemerrorof(error);
+    if (at == std::string::npos || !code) continue;
+    const std::string system = systemwords(code);
+    if (!system.empty()) text.replace(at, words.size(), system);
+    break;
+  }
+  // The player's own folders by the names Windows' help and Explorer's address bar take.
+  replaceall(text, knownfolder(FOLDERID_RoamingAppData), "%APPDATA%");
+  replaceall(text, knownfolder(FOLDERID_LocalAppData), "%LOCALAPPDATA%");
+  if (!text.empty()) text[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
+  if (!text.empty() && !strchr(".!?", text.back())) text += '.';
+  if (advice && *advice) text += std::string("\n\n") + advice;
+  return wide(text);
+}
