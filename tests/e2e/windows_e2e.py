@@ -11,6 +11,7 @@ Usage: windows_e2e.py WINDOWS_BUILD LINUX_BUILD    (scripts/windows.sh --test ru
 import ctypes
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -245,7 +246,13 @@ def readdialog(seconds, environment=None, runas=()):
     if r.returncode != 0:
         return None
     lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
-    dialog = dict(line.split("=", 1) for line in lines if "=" in line)
+    dialog, last = {}, None
+    for line in lines:  # a text of several lines goes on in the lines after its key
+        if re.match(r"^\w+=", line):
+            last, value = line.split("=", 1)
+            dialog[last] = value
+        elif last:
+            dialog[last] += "\n" + line
     for key in ("window", "button", "retry", "cancel"):
         dialog[key] = tuple(map(int, dialog[key].split())) if key in dialog else None
     return dialog
