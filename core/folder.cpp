@@ -53,12 +53,10 @@ bool isscreenshotname(const char* name) {
 }
 
 // Entries of the installed folder that belong to the player or are not data: the settings (and
-// the temporary files of a save), screenshots, programs, hidden entries, and the texts beside the
-// programs for the player to read (licence.txt).
+// the temporary files of a save), screenshots, programs, hidden entries, and the licence that the
+// Windows packages put beside the programs for the player to read.
 bool ownedbyplayer(const std::string& folder, const char* name) {
-  if (name[0] == '.') return true;
-  const size_t length = strlen(name);
-  if (length > 4 && strcmp(name + length - 4, ".txt") == 0) return true;
+  if (name[0] == '.' || strcmp(name, "licence.txt") == 0) return true;
   if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
   if (isscreenshotname(name)) return true;
   fileinfo info;
