@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int maxdemotextures = 64;      // slots 0 to 63 hold the listed files
 char tgafiles[maxdemotextures + 1][32];  // listfolder table of texture/, NUL-ended
 int numoftgafiles = 0;
 int numofscreenshots = 0;
+int screenshotshown = 0;  // the last screenshot went to the player's Pictures folder, which the screen names
 
 constexpr int quitkey = SDLK_ESCAPE;
 constexpr int screenshotkey = SDLK_F12;  // a key that text boxes ignore
@@ -188,6 +190,8 @@ void drawdemotexts() {
   drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
            numofscreenshots);
   drawtext("Esc with no box open, or closing the window: quit", 16, 456, 10, grey, grey, grey, 1.0f);
+  if (screenshotshown)
+    drawtext("Screenshots are saved in Pictures\\Vantorel Demo", 16, 468, 10, grey, grey, grey, 1.0f);
 }
 
 //--------------------------------------------------------------------------- frame loop
@@ -205,13 +209,23 @@ void drawdemoframe() {
 // renderers among them) keep no readable copy of what is shown there, so the frame just shown is
 // drawn once more straight into the front buffer; the screen does not change and the saved
 // picture is exactly what it shows.
+// The picture goes where the player keeps pictures where the system has such a folder (Windows:
+// Pictures\Vantorel Demo, as Explorer names it wherever the player moved it), else into the game
+// folder; the screen then names that folder.
 void savedemoscreenshot() {
   glDrawBuffer(GL_FRONT);
   drawdemoframe();
   glFinish();
+  const std::string folder = picturesfolder("Vantorel Demo");
+  const lookupfolder back = openlookupfolder(".");
+  const int error = folder.empty() ? -1 : makefolder(folder.c_str());
+  const bool moved = (error == 0 || error == EEXIST) && changefolder(folder.c_str()) == 0;
   screenshot();
+  if (moved) enterfolder(back);
+  closelookupfolder(back);
   glDrawBuffer(GL_BACK);
   numofscreenshots++;
+  screenshotshown = moved;
 }
 
 void rundemoframe() {

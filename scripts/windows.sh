@@ -165,7 +165,10 @@ xvfb=$xvfbpid
 export DISPLAY=":$xvfbnumber"
 
 # A player whose name is not ASCII: the profile folder C:\users\<name> tests the UTF-8 paths.
-export USER="山田"
+# Wine links the profile's Desktop, Documents and Pictures to the home folder: a private one, so
+# that what the programs save there (the demo's screenshots) stays in this run's folder.
+export USER="山田" HOME="$work/home"
+mkdir -p "$HOME"
 rm -rf "$WINEPREFIX"
 prefixbegan=$SECONDS
 wineboot -i >/dev/null 2>&1 && wineserver -w

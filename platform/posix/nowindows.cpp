@@ -1,6 +1,7 @@
 // nowindows.cpp: what only a Windows desktop asks of its programs (platform/windows/desktop.cpp),
 // for POSIX systems and browsers, where none of it applies.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -25,4 +26,8 @@ void offerretry(const char*) {}  // no box to answer: the line on standard error
 
 int retrychosen() {
   return 0;
+}
+
+std::string picturesfolder(const char*) {
+  return {};  // screenshots stay in the game folder
 }

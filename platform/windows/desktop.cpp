@@ -81,3 +81,13 @@ int isinstalledfolder(const char* folder) {
   return folder && *folder &&
          (isfile(std::string(folder) + "/Uninstall.exe") || isfile(std::string(folder) + "/../Uninstall.exe"));
 }
+
+// The shell's Pictures folder (wherever the player moved it), not a path of the profile's.
+std::string picturesfolder(const char* name) {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &path) == S_OK) folder = utf8path(path);
+  CoTaskMemFree(path);
+  if (folder.empty() || !name || !*name) return folder;
+  return folder + "/" + name;
+}

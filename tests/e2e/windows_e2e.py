@@ -717,6 +717,30 @@ def testwindowicon(work):
     passed(mark, "the window shows the exe's own icon in its two sizes")
 
 
+def testdemoscreenshot(work):
+    """F12 in the demo saves the screenshot in the player's Pictures folder, not in the demo's."""
+    mark = len(failures)
+    folder = portablecopy("windows", os.path.join(work, "windows-demo"))
+    pictures = drive(f"users/{os.environ.get('USER', '')}/Pictures/Vantorel Demo")
+    shutil.rmtree(pictures, ignore_errors=True)
+    demo = os.path.join(folder, "demo")
+    process = subprocess.Popen(["wine", os.path.join(demo, "vantorel-demo.exe")], cwd=demo, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    window = findwindow("^Vantorel Demo$")
+    if check(window, "the demo shows no window"):
+        time.sleep(1)
+        key(window, "F12")
+        time.sleep(1)
+        closewindow(window)
+    ended(process)
+    shot = os.path.join(pictures, "scsht000.bmp")
+    check(os.path.isfile(shot) and os.path.getsize(shot) == 921654,
+          f"no 640x480 screenshot in Pictures\\Vantorel Demo: {os.listdir(pictures) if os.path.isdir(pictures) else 'no folder'}")
+    check(not [n for n in os.listdir(demo) if n.startswith("scsht")], "the screenshot was saved in the demo's folder")
+    shutil.rmtree(pictures, ignore_errors=True)
+    passed(mark, "the demo's screenshot is saved in the player's Pictures folder")
+
+
 #--------------------------------------------------------------------------- the installer
 def drive(path):
     return os.path.join(prefix, "drive_c", path)
@@ -937,7 +961,7 @@ def main():
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
                 for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testfailedsave, testsetupruns,
-                             testscreens, testwindowicon, testinstaller, testplayercopies)}
+                             testscreens, testwindowicon, testdemoscreenshot, testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 
