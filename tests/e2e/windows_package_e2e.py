@@ -404,11 +404,15 @@ def testinstallerpages(work):
     # The picture beside the first page is the project's own, not NSIS's: the welcome page's
     # screenshot shows it at its left edge.
     from PIL import Image, ImageChops, ImageStat
+    # The page stretches it across its left part, as wide as its layout makes that.
     picture = Image.open(os.path.join(windowsbuild, "vantorel-installer.bmp")).convert("RGB")
-    shown = Image.open(os.path.join(shots, "1-welcome.png")).convert("RGB").crop((0, 0) + picture.size)
-    difference = max(ImageStat.Stat(ImageChops.difference(picture, shown)).mean)
-    check(picture.size == (164, 314) and difference < 4,
-          f"the welcome page does not show the project's picture (mean difference {difference:.1f})")
+    page = Image.open(os.path.join(shots, "1-welcome.png")).convert("RGB")
+    width = next((x for x in range(page.width) if page.getpixel((x, picture.height - 4)) == page.getpixel((
+        page.width - 4, picture.height - 4))), page.width)
+    shown = page.crop((0, 0, width, picture.height))
+    difference = max(ImageStat.Stat(ImageChops.difference(picture.resize(shown.size), shown)).mean)
+    check(picture.size == (164, 314) and 150 <= width <= 240 and difference < 6,
+          f"the welcome page does not show the project's picture ({width} wide, mean difference {difference:.1f})")
     check(ended(installer) == 0, "the installer did not end after Finish")
     # Finish ran the program as the player (through Explorer, which wine runs it from too): it
     # saves in the player's own folder, which the player's later starts read, not in Program Files.
@@ -477,7 +481,7 @@ def testperuser(work):
         check(regquery("HKLM\\" + uninstallkey, runas=dropped) is None, "a player's install wrote HKLM")
         shown = subprocess.run([*dropped, "wine", os.path.join(installed, "vantorel-config.exe"), "show"],
                                capture_output=True, timeout=60)
-        first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace")
+        first = shown.stdout.split(b"\n")[0].decode("utf-8", errors="replace").rstrip("\r")
         # The player may write the install folder, but an installed program keeps the settings in the
         # player's roaming folder, which the uninstaller leaves.
         check(shown.returncode == 0 and first.endswith("AppData\\Roaming\\Vantorel\\hwconfig.cfg"),
@@ -617,11 +621,78 @@ def testupdates(work):
     passed(mark, "a player may not remove the install for every user: status 5, nothing changed")
 
 
+def installerbox(installer, seconds=120):
+    """Presses Return on the installer's pages until it shows a message box; the box as
+    dialogprobe reads it ({key: text}, rectangles as four numbers), or None."""
+    probe = os.path.join(windowsbuild, "tests", "dialogprobe.exe")
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and installer.poll() is None:
+        r = subprocess.run(["wine", probe, "1"], capture_output=True, timeout=60)
+        if r.returncode == 0:
+            lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
+            box, last = {}, None
+            for line in lines:
+                if re.match(r"^\w+=", line):
+                    last, value = line.split("=", 1)
+                    box[last] = value
+                elif last:
+                    box[last] += "\n" + line
+            return {k: tuple(map(int, v.split())) if k in ("window", "button", "cancel", "yes", "no") else v
+                    for k, v in box.items()}
+        window = findwindow("^Install Vantorel Setup", 5)
+        if window:
+            key(window, "Return")
+    return None
+
+
+def testsidebyside(work):
+    """An install for the player alone beside one for every user: the installer says so and, on
+    Yes, removes the other."""
+    mark = len(failures)
+    wine(installerpath(), "/S", capture_output=True, timeout=120)
+    allusers = drive("Program Files/Vantorel")
+    check(os.path.isfile(os.path.join(allusers, "vantorel-setup.exe")), "no install for every user")
+    installer = subprocess.Popen(["wine", installerpath(), "/CurrentUser"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    box = installerbox(installer)
+    if check(box, "the installer for the player alone said nothing of the install for every user"):
+        text = box.get("text", "")
+        check("also installed for every user of this computer, in C:\\Program Files\\Vantorel" in text and
+              "Remove that install?" in text, f"the box says {text!r}")
+        if check(box.get("yes"), f"the box has no Yes: {box}"):
+            x, y, w, h = box["yes"]
+            xdotool("mousemove", x + w // 2, y + h // 2)
+            time.sleep(0.3)
+            xdotool("click", 1)
+    for _ in range(100):
+        if not os.path.exists(allusers):
+            break
+        time.sleep(0.2)
+    check(not os.path.exists(allusers) and regquery("HKLM\\" + uninstallkey) is None,
+          "Yes left the install for every user")
+    waitforpage("Install Vantorel Setup", "Run Vantorel Setup")
+    window = findwindow("^Install Vantorel Setup", 10)
+    if window:
+        key(window, "Return")  # Finish, which runs the program: it is closed again
+    ended(installer)
+    program = findwindow("^Vantorel Setup$", 30)
+    if program:
+        time.sleep(1)
+        key(program, "Escape")
+        time.sleep(2)
+    hkcu = regquery("HKCU\\" + uninstallkey)
+    check(hkcu and "AppData\\Local\\Programs\\Vantorel" in hkcu["InstallLocation"][1],
+          f"no install for the player alone: {hkcu}")
+    if hkcu:
+        uninstall(hkcu, root="HKCU")
+    passed(mark, "an install beside one of the other kind is named and removed on Yes")
+
+
 def main():
     def maketests(work):
         unpacked = testresources(work)
         return {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
-                "peruser": lambda: testperuser(work), "updates": lambda: testupdates(work)}
+                "peruser": lambda: testperuser(work), "updates": lambda: testupdates(work),
+                "sidebyside": lambda: testsidebyside(work)}
 
     # the tests named after the build folder, or all of them
     return runtests("windows_package_e2e", "vantorel-windows-package-", maketests, sys.argv[2:])

@@ -1,11 +1,12 @@
 // dialogprobe.cpp: the end-to-end tests' eyes for message boxes under wine. It waits for a dialog
-// box (class "#32770") of another process to show, and prints what a player sees of it, one
+// box (class "#32770", without pages of its own inside as an installer's window has) of another
+// process to show, and prints what a player sees of it, one
 // "key=value" line each, in UTF-8:
 //   title=Vantorel Setup
 //   text=vantorel-setup: cannot save hwconfig.cfg: Permission denied
 //   window=left top width height     the box on the screen
 //   button=left top width height     its OK button, where a click answers it
-//   retry=..., cancel=...            its Retry and Cancel buttons, where it has them
+//   retry=..., cancel=..., yes=..., no=...   its other buttons, where it has them
 // Exit status 0 found, 1 none within the seconds given. With --answer it also presses OK (or
 // Cancel) from the inside (a fallback the test uses only after the real click and key have failed).
 //
@@ -41,6 +42,7 @@ BOOL CALLBACK finddialog(HWND window, LPARAM found) {
   GetWindowThreadProcessId(window, &process);
   if (process == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
   if (!GetClassNameW(window, name, 64) || wcscmp(name, L"#32770") != 0) return TRUE;
+  if (FindWindowExW(window, nullptr, L"#32770", nullptr)) return TRUE;  // a window of pages (an installer's), no box
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
 }
@@ -104,7 +106,15 @@ int main(int argc, char** argv) {
   if (ok) printrect("button", ok);
   if (HWND retry = GetDlgItem(dialog, IDRETRY)) printrect("retry", retry);
   if (HWND cancel = GetDlgItem(dialog, IDCANCEL)) printrect("cancel", cancel);
+  if (HWND yes = GetDlgItem(dialog, IDYES)) printrect("yes", yes);
+  if (HWND no = GetDlgItem(dialog, IDNO)) printrect("no", no);
   fflush(stdout);
-  if (answer) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+  if (answer)
+    PostMessageW(dialog, WM_COMMAND,
+                 MAKEWPARAM(ok                             ? IDOK
+                            : GetDlgItem(dialog, IDCANCEL) ? IDCANCEL
+                                                           : IDNO,
+                            BN_CLICKED),
+                 0);
   return 0;
 }
