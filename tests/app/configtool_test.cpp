@@ -244,7 +244,8 @@ std::string hexof(const std::string& bytes) {
   return hex;
 }
 
-// Any bytes in a file name give valid JSON: UTF-8 stays, each byte outside it becomes U+FFFD.
+// Any bytes in a file name give valid JSON: UTF-8 stays, each byte outside it becomes U+FFFD, and
+// what a terminal would obey (controls of C0 and C1, DEL, bidirectional controls) is escaped.
 TEST_F(ConfigTool, JsonHoldsAnyFileName) {
   struct NameCase {
     std::string name;
@@ -263,7 +264,11 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
       {"unit\x1f.cfg", "unit\x1f.cfg"},                                                   // the last control character
       {"surrogate\xed\xa0\x80.cfg", "surrogate" + replacement + replacement + replacement + ".cfg"},
       {"beyond\xf4\x90\x80\x80.cfg", "beyond" + replacement + replacement + replacement + replacement + ".cfg"},
+      {"right\xe2\x80\xae-to-left.cfg", "right\xe2\x80\xae-to-left.cfg"},  // U+202E
+      {"csi\xc2\x9b-2J.cfg", "csi\xc2\x9b-2J.cfg"},                        // U+009B
+      {"line\xe2\x80\xa8-break.cfg", "line\xe2\x80\xa8-break.cfg"},        // U+2028
   };
+  const std::string obeyed[] = {"\t", "\x7f", "\x1f", "\xe2\x80\xae", "\xc2\x9b", "\xe2\x80\xa8"};
   for (const auto& c : cases) {
     SCOPED_TRACE(hexof(c.name));
     const std::string path = folder.file(c.name);
@@ -271,6 +276,8 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
     runresult r = tool({"show", "--json", path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(jsonvalue(r.out, "d['file'].rsplit('/', 1)[1].encode('utf-8').hex()"), hexof(c.decoded));
+    for (const auto& control : obeyed)
+      EXPECT_EQ(r.out.find(control), std::string::npos) << "written raw: " << hexof(control);
   }
 }
 

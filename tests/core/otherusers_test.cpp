@@ -208,6 +208,13 @@ struct world {
   }
 };
 
+// A folder of root's that the group sharedgid (or everyone) may write.
+void sharedfolder(const std::string& path, mode_t mode) {
+  EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+  EXPECT_EQ(chown(path.c_str(), 0, sharedgid), 0) << path;
+  EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
 struct PathCase {
   const char* what;
   saver who;
@@ -265,6 +272,30 @@ TEST_F(OtherUsers, NoFolderOfAPathIsAnotherUsersToSteer) {
        "home/mine/hwconfig.cfg",
        "the file @/home/mine/hwconfig.cfg of root (uid 0) has 2 names (hard links), so another user may have put it "
        "there"},
+      {"root's link moved into a group-writable folder of root's", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/shared", 0775);
+         plantlink(w.vault + "/hwconfig.cfg", w.top + "/shared/hwconfig.cfg", 0);
+       },
+       "shared/hwconfig.cfg",
+       "the symbolic link @/shared/hwconfig.cfg of root (uid 0) lies in a folder that others may write, so one of "
+       "them may have put it there"},
+      {"another user's folder in a group-writable folder of root's", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/shared", 0775);
+         fs::create_directory(w.top + "/shared/theirs");
+         own(w.top + "/shared/theirs", stranger);
+       },
+       "shared/theirs/hwconfig.cfg",
+       "the folder @/shared/theirs of uid 4242 lies in a folder that others may write, so one of them may have put it "
+       "there"},
+      {"root's link in a sticky folder of root's that others may write", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/sticky", 01777);
+         fs::create_directory(w.top + "/rootdir");
+         plantlink(w.top + "/rootdir/hwconfig.cfg", w.top + "/sticky/hwconfig.cfg", 0);
+       },
+       "sticky/hwconfig.cfg", nullptr},
       {"the player's folder in a folder of another user", asnobody,
        [](const world& w) {
          fs::create_directory(w.theirs + "/vantorel");
