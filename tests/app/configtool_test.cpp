@@ -614,6 +614,25 @@ TEST(ConfigToolDefault, TheFolderItLookedInIsEscaped) {
   EXPECT_EQ(r.err.rfind("vantorel-config: no vantorel-setup found beside " + shown + " or in " + shown + "/", 0), 0u)
       << testing::PrintToString(r.err);
   EXPECT_EQ(r.err.find_first_of("\033\a"), std::string::npos) << testing::PrintToString(r.err);
+
+  // Found beside the setup program, in a folder the user may not write, with no folder of the
+  // player's to go to instead.
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to run the tool as a user who may not write its folder";
+  writewholefile(bin + "/vantorel-setup", "");
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
+  r = asuser([&] {
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    const std::string tool = bin + "/vantorel-config";
+    execl(tool.c_str(), "vantorel-config", "show", static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vantorel-config: no default FILE: " + shown +
+                       " is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n")
+      << testing::PrintToString(r.err);
+  chmod(bin.c_str(), 0755);
 }
 
 TEST(ConfigToolDefault, FollowsTheSetupProgram) {

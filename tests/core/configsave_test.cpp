@@ -116,7 +116,7 @@ struct AllowedCase {
 };
 
 // The temporary names of saves from a fixed sequence: a save of hwconfig.cfg tries
-// ".hwconfig.aaaaaa" first, then ".hwconfig.bbbbbb", and so on.
+// ".hwconfig.cfg.vantorel-save-aaaaaaaa" first, then ".hwconfig.bbbbbb", and so on.
 int noisecalls = 0;
 void fixednoise(unsigned char* noise, size_t count) {
   std::memset(noise, noisecalls++, count);
@@ -136,20 +136,20 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       // killed save left, and cleared away by the good save.
       {"someone's file under the name the save tries first",
        [] {
-         writewholefile(".hwconfig.aaaaaa", "someone's file");
-         return chown(".hwconfig.aaaaaa", 4242, 4242) == 0 && fixtemporarynames();
+         writewholefile(".hwconfig.cfg.vantorel-save-aaaaaaaa", "someone's file");
+         return chown(".hwconfig.cfg.vantorel-save-aaaaaaaa", 4242, 4242) == 0 && fixtemporarynames();
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
-       {".hwconfig.aaaaaa"}},
+       {".hwconfig.cfg.vantorel-save-aaaaaaaa"}},
       {"a link under the name the save tries first",
        [] {
          writewholefile("victim", "not the settings");
-         return fixtemporarynames() && symlinkto("victim", ".hwconfig.aaaaaa");
+         return fixtemporarynames() && symlinkto("victim", ".hwconfig.cfg.vantorel-save-aaaaaaaa");
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
-       {"victim", ".hwconfig.aaaaaa"}},
+       {"victim", ".hwconfig.cfg.vantorel-save-aaaaaaaa"}},
       {"a stale temporary file linked to another file",
        [] {
          writewholefile("other", "someone else's file");
@@ -282,6 +282,46 @@ TEST_F(ConfigSave, DotDotLeadsToTheParentsOfTheWorkingFolder) {
     EXPECT_EQ(loadconfigfrom(path.c_str()), 4);
     EXPECT_EQ(config.width, 1024) << "another file was read";
   }
+}
+
+// A folder of the path put aside for a link between the walk's look at it and its open is never
+// entered through that link: the name is looked at afresh, and another user's link is refused.
+TEST_F(ConfigSave, AFolderSwappedForALinkAfterTheLookIsNotEnteredThroughIt) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to plant another user's link";
+  freshrow();
+  ASSERT_TRUE(fs::create_directory("sub"));
+  ASSERT_TRUE(fs::create_directory("victim"));
+  writewholefile("sub/hwconfig.cfg", old);
+  writewholefile("victim/hwconfig.cfg", "the victim's own bytes");
+  swapafterlook("sub", [] {
+    if (rename("sub", "aside") != 0 || symlink("victim", "sub") != 0 || lchown("sub", 4242, 4242) != 0) abort();
+  });
+  runresult r = runchild([] { return saveconfigto("sub/hwconfig.cfg", "vantorel-setup"); }, 10);
+  disarmswap();
+  ASSERT_TRUE(fs::exists("aside")) << "the walk never looked at sub";
+  EXPECT_EQ(r.status, 0) << "the save went through";
+  EXPECT_EQ(r.err,
+            "vantorel-setup: cannot save sub/hwconfig.cfg: the symbolic link sub belongs to uid 4242, not to "
+            "you or root\n");
+  EXPECT_EQ(readwholefile("victim/hwconfig.cfg"), "the victim's own bytes");
+  EXPECT_TRUE(readwholefile("aside/hwconfig.cfg") == old);
+}
+
+// The sweep after a save removes the temporary file a killed save left only while its name still
+// holds the file judged: a file put under that name since (renamed there by the player) stays.
+TEST_F(ConfigSave, TheSweepRemovesOnlyTheFileItJudged) {
+  freshrow();
+  static constexpr const char stale[] = ".hwconfig.cfg.vantorel-save-Abcdefgh";
+  writewholefile(stale, "a killed save's");
+  writewholefile("mine.cfg", "the player's own");
+  swapafterlook(stale, [] {
+    if (rename("mine.cfg", stale) != 0) abort();
+  });
+  runresult r = runchild([] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); }, 10);
+  disarmswap();
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_FALSE(fs::exists("mine.cfg")) << "the sweep never looked at the temporary file";
+  EXPECT_EQ(readwholefile(stale), "the player's own") << "the sweep removed what it had not judged";
 }
 
 // A path through /proc/PID/root leads into the files that process sees, which the link's words do

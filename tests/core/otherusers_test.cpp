@@ -153,8 +153,17 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       ASSERT_NE(r.status, cannotswitchuser);
       if (c.refusedlink) {
         EXPECT_EQ(r.status, 0) << "the save went through";
-        EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
-                             " belongs to " + ownerwords(c.owner) + ", not to you or root\n");
+        const std::string why = std::string("the symbolic link ") + c.refusedlink + " belongs to " +
+                                ownerwords(c.owner) + ", not to you or root\n";
+        EXPECT_EQ(r.err, "vantorel-setup: cannot save hwconfig.cfg: " + why);
+        // The setup program's own read at its start says so too, and takes the defaults.
+        runresult loaded = runas(who, [] {
+          config.width = 1;
+          loadconfig();
+          return config.width == 640 ? 0 : 1;
+        });
+        EXPECT_EQ(loaded.status, 0) << "the program read the file";
+        EXPECT_EQ(loaded.err, "vantorel-setup: cannot read hwconfig.cfg: " + why);
         EXPECT_EQ(folderstate(row.path), before);
         EXPECT_EQ(readwholefile("victim"), victimbytes);
       } else {
@@ -639,6 +648,28 @@ TEST_F(PlayerFolder, AFailedStartLeavesNoFolderBehind) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "prog: cannot make the game folder " + folder + ": No space left on device\n");
   EXPECT_TRUE(fs::is_empty(small)) << "a folder of the failed start was left";
+  umount2(small.c_str(), MNT_DETACH);
+}
+
+// A first start whose data cannot all be linked (the file system runs out of room at the third
+// link) takes away the links it made and the folders, and says which link failed.
+TEST_F(PlayerFolder, AFirstStartWhoseLaterLinkFailsLeavesNothingBehind) {
+  ASSERT_EQ(chmod(install.c_str(), 0755), 0);
+  for (const char* name : {"vtl.bmp", "a.dat", "b.dat"}) writewholefile(install + "/" + name, name);
+  const std::string small = root.file("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  // Room for the tmpfs's root, the two folders and two links.
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=5") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+  own(small, unprivilegeduid);
+  const std::string folder = small + "/data/vantorel";
+  runresult r = asuser([&] { return preparegamefolder(folder.c_str(), install.c_str(), "prog"); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("prog: cannot link " + folder + "/", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(small)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the failed start left these";
   umount2(small.c_str(), MNT_DETACH);
 }
 
