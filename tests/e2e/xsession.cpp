@@ -306,6 +306,8 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     } else {
       setenv("DISPLAY", screen.c_str(), 1);
     }
+    // A game's sound goes nowhere unless the test names a driver (disk, to count the samples).
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& [name, value] : s.environment) {
       if (value.empty()) {
         unsetenv(name.c_str());
