@@ -279,6 +279,7 @@ static int saveheld(const char* path, const char* program, const heldname& held)
     int error = errno;
     if (exists && (error == EACCES || error == EPERM)) {
       int inplace = saveinplace(held);
+      if (inplace == 0) notesettingssaved();
       if (inplace == 0 && held.info.names > 1) sayothernameschange(path, program, held.info);
       if (inplace == 0) return 1;
       if (inplace > 0) error = inplace;
@@ -291,6 +292,7 @@ static int saveheld(const char* path, const char* program, const heldname& held)
   if (error && named) removefilein(held.folder, temporary.c_str());
   releasefile(hold);
   if (error) return savefailed(path, program, error);
+  notesettingssaved();
   syncfolder(held.folder);
   if (exists && held.info.names > 1) sayothernameskept(path, program, held.info);
   if (!narrowed.empty())

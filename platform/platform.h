@@ -193,10 +193,13 @@ int hangupseen();  // 1 once the terminal has hung up
 void watchstopsignals(const char* program);
 int stopseen();  // 1 once the first stop signal has come
 // For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
-// below; and that line, ended by a newline, for a second stop signal of this number, put in line
-// (size bytes, at least 2) by calls a signal handler may make. Returns its length.
+// below, and forgets a save noted before; and that line, ended by a newline, for a second stop signal of this number, put in line
+// (size bytes, at least 2) by calls a signal handler may make: whether the settings were saved
+// (see notesettingssaved). Returns its length.
 void keepstopname(const char* program);
 size_t stoppedline(int number, char* line, size_t size);
+// From now on that line says the settings were saved: a save has put them in the file's place.
+void notesettingssaved();
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();
