@@ -91,6 +91,16 @@ void releaseheld(heldname& held);  // closes what a walk held; a second release 
 // (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
 FILE* openheldstream(const heldname& held);
 
+//--------------------------------------------------------------------------- reading a settings file
+// The bytes of the regular file a walk ended on (see walkpath), read whole, up to capacity (the
+// rest of a longer file is not read): 0 with size the bytes read; EAGAIN when the name holds
+// another file since the walk; ENOENT when it is gone; else the error, with why: the system's
+// reason and what the player can do about it, as the end of one line that names the file. A file
+// another program holds open without sharing it (Windows: a virus scanner, a backup or sync tool)
+// is waited for up to heldfilewaitms first.
+int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why);
+constexpr int heldfilewaitms = 3000;
+
 //--------------------------------------------------------------------------- saving
 // A new file in folder for writing, private until it takes like's owner and mode where the system
 // lets it, and then the access list of likename in folder (one that cannot be carried over leaves
