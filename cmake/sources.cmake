@@ -46,6 +46,8 @@ set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
     core/videodriver.cpp
     input/input.cpp
+    sound/sound.cpp
+    sound/wav.cpp
     menu/items.cpp
     menu/check.cpp
     menu/draw.cpp
@@ -53,6 +55,7 @@ set(VANTOREL_SOURCES
     menu/editbars.cpp
     display/glext.cpp
     display/frame.cpp
+    files/screenshotrequest.cpp
     display/viewport.cpp
     ${VANTOREL_WINDOW_PLATFORM_SOURCES}
     startup/window.cpp)
