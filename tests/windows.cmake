@@ -41,3 +41,5 @@ target_link_options(runentry PRIVATE -municode)
 
 # The end-to-end tests' reader of the message boxes the programs show (tests/e2e/windows_e2e.py).
 add_executable(dialogprobe support/dialogprobe.cpp)
+# Another program that holds a settings file open without sharing it (tests/e2e/windows_e2e.py).
+add_executable(holdfile support/holdfile.cpp)

@@ -12,21 +12,6 @@ DWORD lastsystemerror = 0;
 
 namespace {
 
-// The system's message for code, as FormatMessageW gives it, without its full stop and line end.
-std::string systemwords(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words = length && text ? utf8path(text) : std::string();
-  LocalFree(text);
-  for (char& c : words)
-    if (c == '/') c = '\\';  // utf8path's separators: none belong in a message
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
-    words.pop_back();
-  return words;
-}
-
 // The system's error that the C library's number stands for: the last one met where it gives that
 // number (a file used by another program is EACCES too), else the usual one.
 DWORD systemerrorof(int error) {

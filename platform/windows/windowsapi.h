@@ -24,8 +24,10 @@ std::string utf8path(const wchar_t* path);  // a path of Windows' as UTF-8 with 
 // as on Linux; lasterror does so for GetLastError().
 int errnoof(DWORD code);
 int lasterror();
-extern DWORD lastsystemerror;  // the code errnoof was last given: a message may say it in the system's words
+std::string systemwords(DWORD code);  // the system's own text for an error (FormatMessageW), no full stop
+extern DWORD lastsystemerror;         // the code errnoof was last given: a message may say it in the system's words
 // A line told to the player as its message box shows it: without the program's name in front
 // (the box's title names it), the system's own words for the error, the player's folders by the
 // names Windows gives them (%APPDATA%), a sentence; then the advice, when there is one.
 std::wstring boxtext(const char* line, const char* advice);
+std::string utf8text(const wchar_t* text);  // UTF-16 as UTF-8, every character as it stands

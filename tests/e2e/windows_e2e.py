@@ -468,6 +468,141 @@ def testdialogs(work):
         passed(mark, f"{what}: the box says so {when}, answered by a click; status {wantstatus}")
 
 
+holder = os.path.join(windowsbuild, "tests", "holdfile.exe")
+
+# Another program holds hwconfig.cfg open without sharing it (a virus scanner, a backup or sync
+# tool) from before the start: for less than the program waits, which reads the file once it is
+# free and saves as always; and for longer, when the player is told in a box and nothing is saved.
+heldcases = [("held for 2 s, less than the wait", 2, False), ("held for 12 s, longer than the wait", 12, True)]
+heldwords = ("vantorel-setup: cannot read hwconfig.cfg: ",
+             "; close the program that holds it open (a virus scanner, a backup or sync tool) and start again; "
+             "until then nothing is saved over it")
+
+
+def testheldsettings(work):
+    """hwconfig.cfg held open by another program: waited for, then told in a box and kept."""
+    for what, seconds, toolong in heldcases:
+        mark = len(failures)
+        folder = portablecopy("windows", os.path.join(work, "held-" + str(seconds)))
+        oldsettings(folder)
+        path = os.path.join(folder, "hwconfig.cfg")
+        before = open(path, "rb").read()
+        hold = subprocess.Popen(["wine", holder, "hwconfig.cfg", str(seconds)], cwd=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        dialog, status = None, None
+        try:
+            if not check(hold.stdout.readline().strip() == b"held", f"{what}: the helper does not hold the file"):
+                continue
+            process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-setup.exe")], cwd=folder,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                if toolong:
+                    dialog = readdialog(60)
+                    if check(dialog, f"{what}: no message box at start"):
+                        text = dialog.get("text", "")
+                        # The box says it as a sentence without the program's name (see boxtext).
+                        check(text.startswith("Cannot read hwconfig.cfg: ") and text.endswith(heldwords[1] + "."),
+                              f"{what}: the box says {text!r}")
+                        check(answerdialog(dialog), f"{what}: a click on OK did not answer the box")
+                window = findwindow(seconds=30)
+                if not check(window, f"{what}: no window"):
+                    late = readdialog(2)
+                    if late:
+                        check(False, f"{what}: a box says {late.get('text')!r}")
+                        answerdialog(late)
+                    window = findwindow(seconds=10)
+                if window:
+                    time.sleep(1)
+                    key(window, "f")
+                    key(window, "Escape")
+                status = ended(process)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        finally:
+            ended(hold, seconds + 30)
+        errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
+        after = open(path, "rb").read()
+        if toolong:
+            check(status == 1, f"{what}: status {status}, not 1")
+            check(after == before, f"{what}: hwconfig.cfg changed")
+            check(errors.startswith(heldwords[0]) and errors.endswith(heldwords[1] + "\n") and errors.count("\n") == 1,
+                  f"{what}: stderr {errors!r}")
+        else:
+            check(status == 0, f"{what}: status {status}, not 0; stderr {errors!r}")
+            check(len(after) == 444 and number(after, 4) == 800 and number(after, 16) == 1,
+                  f"{what}: the file's settings were not read, or the change not saved")
+            check(errors == "", f"{what}: stderr {errors!r}")
+        passed(mark, f"{what}: {'told in a box, status 1, the file kept' if toolong else 'read once free, saved'}")
+
+
+# A second copy started on the same settings file: a box says so, status 1, nothing written; the
+# first copy's window is brought to the front. Killed, the first leaves no lock behind.
+copywords = "vantorel-setup: Vantorel Setup is already open on hwconfig.cfg in "
+
+
+def foreground():
+    """The title of the window Windows has in the foreground, as dialogprobe reads it."""
+    r = subprocess.run(["wine", probe, "--foreground"], capture_output=True, timeout=60)
+    lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
+    return next((line.split("=", 1)[1] for line in lines if line.startswith("foreground=")), None)
+
+
+def testcopies(work):
+    """Two copies under wine on one settings file; the first killed and a start after it."""
+    mark = len(failures)
+    folder = portablecopy("windows", os.path.join(work, "copies"))
+    path = os.path.join(folder, "hwconfig.cfg")
+    first = startsetup("windows", folder)
+    second = cover = None
+    try:
+        window = findwindow()
+        if not check(window, "copies: no window of the first copy"):
+            return
+        cover = subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(findwindow("Notepad", 30), "copies: no Notepad window over the first copy's")
+        time.sleep(0.5)
+        check(foreground() != "Vantorel Setup", "copies: the first copy's window is in front before the second starts")
+        second = startsetup("windows", folder)
+        dialog = readdialog(60)
+        if check(dialog, "copies: the second copy shows no box"):
+            text = dialog.get("text", "")
+            check(text.startswith(copywords[len("vantorel-setup: "):]) and
+                  text.endswith("; use that window, or leave it and start again."), f"copies: the box says {text!r}")
+            check(answerdialog(dialog), "copies: a click on OK did not answer the box")
+        status = ended(second)
+        check(status == 1, f"copies: the second copy ended with status {status}, not 1")
+        check(not os.path.exists(path), "copies: the second copy wrote hwconfig.cfg")
+        time.sleep(0.5)
+        front = foreground()
+        check(front == "Vantorel Setup", f"copies: {front!r} is in front, not the first copy's window")
+        first.kill()  # SIGKILL: the lock must go with the process
+        check(ended(first) is not None, "copies: the first copy did not end on SIGKILL")
+        check(findwindow(seconds=10) is None, "copies: the killed copy's window is still there")
+        third = startsetup("windows", folder)
+        try:
+            again = findwindow(seconds=30)
+            if check(again, "copies: no window after the first copy was killed"):
+                time.sleep(1)
+                key(again, "4")
+                key(again, "Escape")
+            status = ended(third)
+        finally:
+            if third.poll() is None:
+                third.kill()
+                third.wait()
+        check(status == 0, f"copies: the copy after the kill ended with status {status}")
+        after = open(path, "rb").read() if os.path.exists(path) else b""
+        check(len(after) == 444 and number(after, 4) == 1280, "copies: the copy after the kill did not save 1280")
+    finally:
+        for process in (first, second, cover):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+    passed(mark, "copies: the second says so in a box, status 1, the first brought to the front; a kill leaves no lock")
+
+
 #--------------------------------------------------------------------------- vantorel-config
 configcases = [
     (["show", "hwconfig.cfg"], None),
@@ -960,8 +1095,9 @@ def main():
     def maketests(work):
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
-                for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testfailedsave, testsetupruns,
-                             testscreens, testwindowicon, testdemoscreenshot, testinstaller, testplayercopies)}
+                for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testfailedsave,
+                             testheldsettings, testcopies, testsetupruns, testscreens, testwindowicon,
+                             testdemoscreenshot, testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 

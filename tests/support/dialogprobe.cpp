@@ -10,7 +10,10 @@
 // Exit status 0 found, 1 none within the seconds given. With --answer it also presses OK (or
 // Cancel) from the inside (a fallback the test uses only after the real click and key have failed).
 //
-// Usage: dialogprobe SECONDS [--answer]
+// With --foreground alone it prints the title of the window in the foreground instead:
+//   foreground=Vantorel Setup
+//
+// Usage: dialogprobe SECONDS [--answer] | dialogprobe --foreground
 //        dialogprobe --words CODE    the system's message for the error CODE, as FormatMessageW has it
 #include <windows.h>
 
@@ -84,6 +87,11 @@ int printsystemwords(const char* code) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--words") == 0) return printsystemwords(argv[2]);
+  if (argc == 2 && strcmp(argv[1], "--foreground") == 0) {
+    HWND window = GetForegroundWindow();
+    printf("foreground=%s\n", window ? textof(window).c_str() : "");
+    return 0;
+  }
   if (argc < 2) {
     fprintf(stderr, "usage: dialogprobe SECONDS [--answer]\n");
     return 2;
