@@ -832,6 +832,27 @@ def neticonsizes(window):
     return sorted(((int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", r.stdout)), reverse=True)
 
 
+def startdemo(demo):
+    """vantorel-demo.exe started in its folder, and its window once the box that says a machine
+    without sound has none (wine under Xvfb has no audio device) is answered; (process, window)."""
+    process = subprocess.Popen(["wine", os.path.join(demo, "vantorel-demo.exe")], cwd=demo, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    box = readdialog(10)
+    if box and box.get("text", "").startswith("No sound"):
+        answerdialog(box)
+    elif box:
+        check(False, f"the demo says {box.get('text')!r}")
+        answerdialog(box)
+    # Its window, not a box titled as it is that X has not taken away yet: the one of 640x480.
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        for window in xdotool("search", "--onlyvisible", "--name", "^Vantorel Demo$").stdout.split():
+            if "Geometry: 640x480" in xdotool("getwindowgeometry", window).stdout:
+                return process, window
+        time.sleep(0.2)
+    return process, None
+
+
 def testwindowicon(work):
     """The window and the taskbar show the exe's own icon: its 32- and 16-pixel pictures, not one
     picture of vtl.bmp."""
@@ -839,9 +860,11 @@ def testwindowicon(work):
     for name in ("vantorel-setup.exe", "demo/vantorel-demo.exe"):
         folder = portablecopy("windows", os.path.join(work, "windows-icon-" + os.path.basename(name)[:-4]))
         program = os.path.join(folder, name)
-        process = subprocess.Popen(["wine", program], cwd=os.path.dirname(program), stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        window = findwindow("^Vantorel Setup$" if "setup" in name else "^Vantorel Demo$")
+        if "demo" in name:
+            process, window = startdemo(os.path.dirname(program))
+        else:
+            process = subprocess.Popen(["wine", program], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            window = findwindow("^Vantorel Setup$")
         if check(window, f"{name}: no window"):
             time.sleep(1)
             sizes = neticonsizes(window)
@@ -859,9 +882,7 @@ def testdemoscreenshot(work):
     pictures = drive(f"users/{os.environ.get('USER', '')}/Pictures/Vantorel Demo")
     shutil.rmtree(pictures, ignore_errors=True)
     demo = os.path.join(folder, "demo")
-    process = subprocess.Popen(["wine", os.path.join(demo, "vantorel-demo.exe")], cwd=demo, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    window = findwindow("^Vantorel Demo$")
+    process, window = startdemo(demo)
     if check(window, "the demo shows no window"):
         time.sleep(1)
         key(window, "F12")
