@@ -20,7 +20,7 @@ else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
                                 platform/posix/walk.cpp platform/posix/data.cpp platform/posix/desktop.cpp
                                 platform/stopline.cpp)
-  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/xlib.cpp)
+  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/message.cpp platform/posix/xlib.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
