@@ -10,6 +10,7 @@
 #   bin/vantorel-setup, bin/vantorel-demo relative symbolic links into those folders
 #   share/applications/vantorel-setup.desktop, share/icons/hicolor/32x32/apps/vantorel-setup.png
 #                                         the menu entry and its icon
+#   share/vantorel/examples/demo.cpp     the demo's source, for a game to start from
 #   share/doc/vantorel/, share/doc/vantorel-dev/   copyright and changelog of the two packages
 #
 # The programs find their data through the folder of their executable, so the links in bin
@@ -34,6 +35,8 @@ foreach(subsystem core input sound menu display files startup)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()
+# The demo's source, the example a game starts from: a copy builds against the install as it stands.
+install(FILES ${PROJECT_SOURCE_DIR}/demo/demo.cpp DESTINATION ${CMAKE_INSTALL_DATADIR}/vantorel/examples COMPONENT dev)
 
 #--------------------------------------------------------------------------- CMake package
 install(EXPORT vantorelTargets NAMESPACE vantorel:: DESTINATION ${VANTOREL_CMAKE_DIR} COMPONENT dev)
