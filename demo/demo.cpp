@@ -238,7 +238,8 @@ void drawdemotexts() {
 //--------------------------------------------------------------------------- frame loop
 void drawdemoframe() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);  // each view clears its own depth: on a software renderer a whole-window depth clear
+                                 // costs as much as the rest of a still frame
   drawscene();
   setuptextdisplay();
   drawdemotexts();
@@ -282,6 +283,7 @@ void printvalues() {
 }
 
 int demoframe() {
+  waitwhilehidden(nullptr);  // a hidden window draws nothing until it is shown again or closed
   if (menuitem[0].active || windowinfo.quit) return 0;
   rundemoframe();
   return 1;
