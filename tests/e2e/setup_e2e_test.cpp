@@ -68,7 +68,7 @@ void waitforfirstframes(xsession& s) {
   ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
 }
 
-// Escape is held until the program ends: a key that goes down and up between two frames is never seen.
+// Escape is held until the program ends, as a player who holds it does.
 void leaveandwait(xsession& s, int wantstatus) {
   presskey(s, XK_Escape);
   bool ended = waitforexit(s);
