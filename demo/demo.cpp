@@ -3,9 +3,10 @@
 // Three text boxes edit an integer (which texture the object wears), a float (how far the object
 // is turned) and a string (the caption under the view). The object is a textured cube in a
 // perspective view; an orthographic inset shows it from above. The TGA files of the folder
-// texture/ are listed and loaded at start-up. F12 saves a screenshot. Escape closes an open text
-// box; with no box open it quits, as does closing the window. On leaving, the program prints the
-// three values and the names of the textures it found on stdout.
+// texture/ are listed and loaded at start-up. F12 saves a screenshot. A right click turns the
+// object 15 degrees further when the button comes up. Escape closes an open text box; with no box
+// open it quits, as does closing the window. On leaving, the program prints the three values and
+// the names of the textures it found on stdout.
 #include <SDL.h>
 
 #include <cmath>
@@ -183,7 +184,7 @@ void drawdemotexts() {
   }
   if (numoftgafiles == 0) drawtext("none", 24, 212, 12, 1.0f, 0.5f, 0.4f, 1.0f);
 
-  drawtext("N, D, C or a click: edit a box   Tab: next box", 16, 420, 10, grey, grey, grey, 1.0f);
+  drawtext("N, D, C or a click: edit a box  Tab: next  Right click: turn", 16, 420, 10, grey, grey, grey, 1.0f);
   drawtext("Enter or Esc: close the box   Ins: insert//overwrite", 16, 432, 10, grey, grey, grey, 1.0f);
   drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
            numofscreenshots);
@@ -214,6 +215,12 @@ void savedemoscreenshot() {
   numofscreenshots++;
 }
 
+// The right button's release, while no box holds the keyboard (an open turn box would write its
+// text back over the turn).
+void turnonrightclick() {
+  if (mouse.rightreleased && !menuinputkeyboard) demoturn = std::fmod(demoturn + 15.0f, 360.0f);
+}
+
 void rundemoframe() {
   numofmenuitems = 0;
   createdemomenu();
@@ -221,6 +228,7 @@ void rundemoframe() {
   checkkeyboard();
   checkmouse();
   checkmenuitems();
+  turnonrightclick();
   drawdemoframe();
   SDL_GL_SwapBuffers();
   if (keywentdown(screenshotkey)) savedemoscreenshot();
