@@ -380,6 +380,16 @@ def tapat(tab, x, y, button=0, taps=1):
     tab.instantclick(x, y, button, taps)
 
 
+def endbytap(tab, what):
+    """Waits for the program to end on the tapped Escape; else it is ended as leaving the page ends it,
+    so that what it keeps can be judged all the same."""
+    try:
+        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 5)
+    except cdp.PageError:
+        fail(f"a tapped Escape did not end {what}")
+        tab.evaluate("Module._vantorelleave()")
+
+
 def testtaps(web):
     """Every kind of item acts once on a key or click pressed and released again between two frames;
     twice between the same two frames counts once."""
@@ -399,13 +409,8 @@ def testtaps(web):
     tab.holdkey(key, code, keycode, up=True)
     tapat(tab, 88, rows["Text"] + 8)  # "Color" closes the editor
     tapkey(tab, "Escape")
-    ended = True
-    try:
-        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 5)
-    except cdp.PageError:
-        ended = False
-        fail("a tapped Escape did not end the setup page")
-    saved = tab.gamefile("hwconfig.cfg") if ended else None
+    endbytap(tab, "the setup page")
+    saved = tab.gamefile("hwconfig.cfg")
     if check(saved is not None and len(saved) == 444, "the setup page saved no 444-byte hwconfig.cfg"):
         fields = struct.unpack_from("<10i3fi", saved, 0)  # version, width, height, bits, fullscreen, ...
         got = {"version": fields[0], "width": fields[1], "height": fields[2], "fullscreen": fields[4],
@@ -435,10 +440,7 @@ def testtaps(web):
     tab.instantclick(600, 470, button=2)  # the right button's release turns the object: 45
     tab.instantclick(600, 470, button=2, taps=2)  # and once more: 60
     tapkey(tab, "Escape")
-    try:
-        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 5)
-    except cdp.PageError:
-        fail("a tapped Escape did not end the demo page")
+    endbytap(tab, "the demo page")
     printed = consolelines(web)
     for line in ("texture number: 2", "turn in degrees: 60", "caption: taps"):
         check(line in printed, f"taps on the demo page: it did not print {line!r}: {printed}")
