@@ -42,6 +42,8 @@ set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
     core/videodriver.cpp
     input/input.cpp
+    sound/sound.cpp
+    sound/wav.cpp
     menu/items.cpp
     menu/check.cpp
     menu/draw.cpp
@@ -49,6 +51,7 @@ set(VANTOREL_SOURCES
     menu/editbars.cpp
     display/glext.cpp
     display/frame.cpp
+    files/screenshotrequest.cpp
     display/viewport.cpp
     startup/window.cpp)
 

@@ -37,6 +37,15 @@ void fread2(void* destination, int size, int count, FILE* stream) {
   }
 }
 
+void readelements(void* destination, int size, int count, const unsigned char* bytes, size_t length, size_t& at) {
+  if (!destination || size <= 0 || count <= 0) return;
+  auto* out = static_cast<unsigned char*>(destination);
+  for (int element = 0; element < count; element++) {
+    unsigned char* to = out + static_cast<size_t>(element) * static_cast<size_t>(size);
+    for (int i = 0; i < size; i++, at++) to[hostindex(i, size)] = at < length ? bytes[at] : 0xFF;
+  }
+}
+
 void fwrite2(const void* source, int size, int count, FILE* stream) {
   if (!source || !stream || size <= 0 || count <= 0) return;
   const auto* bytes = static_cast<const unsigned char*>(source);
@@ -163,6 +172,24 @@ FILE* openregularfile(const char* path, std::string& refused) {
   }
   errno = EAGAIN;
   return nullptr;
+}
+
+// Read as it is opened: walked, then the held name read only while it is the file the walk judged.
+int readregularfile(const char* path, unsigned char* bytes, size_t capacity, size_t& size, std::string& refused,
+                    std::string& why) {
+  refused.clear();
+  why.clear();
+  size = 0;
+  for (int attempt = 0; attempt < 4; attempt++) {
+    heldname held;
+    int error = walkpath(path, held, refused);
+    if (!error && held.info.kind == kindmissing) error = ENOENT;
+    if (!error && held.info.kind != kindregular) error = held.info.kind == kindfolder ? EISDIR : EINVAL;
+    if (!error) error = readheldfile(held, bytes, capacity, size, why);
+    releaseheld(held);
+    if (error != EAGAIN) return error;
+  }
+  return EAGAIN;
 }
 
 FILE* openregularfile(const char* path) {

@@ -86,6 +86,18 @@ void removefolders(const std::vector<std::string>& made) {
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
 }
 
+// A folder on the way that another program made at the moment this start would have made it is
+// gone on into only when it is one this user may make folders in (their own): the folders made in
+// it would be removed by their paths, through it, if the start failed.
+bool maymakefoldersin(const std::string& folder, std::string& why) {
+  heldname held;
+  int error = walkpath(folder.c_str(), held, why);
+  const bool mine = !error && held.info.kind == kindfolder && maymakefoldersbelow(folder.c_str(), held.info, why);
+  if (error > 0) why = strerror(error);
+  releaseheld(held);
+  return mine;
+}
+
 // mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only where the system
 // lets this user make folders of their own below the nearest one that exists. That one is walked
 // as a save walks a path and held, and each folder is made in the one made before it, so that no
@@ -111,10 +123,18 @@ int makefolders(const std::string& folder, std::vector<std::string>& made, const
   for (size_t i = 0; i < missing.size() && !error; i++) {
     error = makefolderin(at, nameof(missing[i]).c_str());
     if (!error) made.push_back(missing[i]);
+    if (error == EEXIST && i + 1 < missing.size() && !maymakefoldersin(missing[i], why)) break;
     if (error == EEXIST) error = 0;  // another start made it at the same moment
   }
   closelookupfolder(at);
   if (!error) return 1;
+  if (error == EEXIST) {
+    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
+             printablename(why).c_str());
+    removefolders(made);
+    made.clear();
+    return 0;
+  }
   sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
            strerror(error));
   removefolders(made);
@@ -282,7 +302,7 @@ int preparegamefolder(const char* gamefolder, const char* programfolder, const c
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
   std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
   std::string installed = folderof(exe);
-  if (installed.empty()) return 1;  // nowhere known: the program works where it was started
+  if (installed.empty()) return 1;                   // nowhere known: the program works where it was started
   std::string program = printablename(nameof(exe));  // the name it was installed under, as it may reach a terminal
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {

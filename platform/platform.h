@@ -91,6 +91,16 @@ void releaseheld(heldname& held);  // closes what a walk held; a second release 
 // (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
 FILE* openheldstream(const heldname& held);
 
+//--------------------------------------------------------------------------- reading a settings file
+// The bytes of the regular file a walk ended on (see walkpath), read whole, up to capacity (the
+// rest of a longer file is not read): 0 with size the bytes read; EAGAIN when the name holds
+// another file since the walk; ENOENT when it is gone; else the error, with why: the system's
+// reason and what the player can do about it, as the end of one line that names the file. A file
+// another program holds open without sharing it (Windows: a virus scanner, a backup or sync tool)
+// is waited for up to heldfilewaitms first.
+int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why);
+constexpr int heldfilewaitms = 3000;
+
 //--------------------------------------------------------------------------- saving
 // A new file in folder for writing, private until it takes like's owner and mode where the system
 // lets it, and then the access list of likename in folder (one that cannot be carried over leaves
@@ -193,10 +203,13 @@ int hangupseen();  // 1 once the terminal has hung up
 void watchstopsignals(const char* program);
 int stopseen();  // 1 once the first stop signal has come
 // For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
-// below; and that line, ended by a newline, for a second stop signal of this number, put in line
-// (size bytes, at least 2) by calls a signal handler may make. Returns its length.
+// below, and forgets a save noted before; and that line, ended by a newline, for a second stop signal of this number, put in line
+// (size bytes, at least 2) by calls a signal handler may make: whether the settings were saved
+// (see notesettingssaved). Returns its length.
 void keepstopname(const char* program);
 size_t stoppedline(int number, char* line, size_t size);
+// From now on that line says the settings were saved: a save has put them in the file's place.
+void notesettingssaved();
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();

@@ -10,6 +10,7 @@
 namespace {
 
 char stopprogram[64] = "";
+volatile sig_atomic_t settingskept = 0;  // a save has put the new settings in the file's place
 
 }  // namespace
 
@@ -20,6 +21,11 @@ void keepstopname(const char* program) {
     ++length;
   }
   stopprogram[length] = '\0';
+  settingskept = 0;  // what a save did before the signals were watched is not what they end
+}
+
+void notesettingssaved() {
+  settingskept = 1;
 }
 
 size_t stoppedline(int number, char* line, size_t size) {
@@ -30,7 +36,8 @@ size_t stoppedline(int number, char* line, size_t size) {
   append(stopprogram);
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(" ended it at once; the settings were not saved");
+  append(settingskept ? " ended it at once; the settings were saved"
+                      : " ended it at once; the settings were not saved");
   line[length++] = '\n';
   return length;
 }

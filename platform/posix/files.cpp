@@ -124,15 +124,47 @@ bool keepownerandmode(int fd, const fileinfo& old) {
 // its owner alone. A file system without access lists has nothing to carry.
 constexpr const char* aclattribute = "system.posix_acl_access";
 
-// Returns whether the list was kept (or there was none to keep).
-bool keepaccesslist(int fd, const char* from, const fileinfo& old, bool groupkept) {
+// The old file's access list, read on the file itself: opened in its folder (at, or by its path
+// from the working directory) only while it is still the regular file judged, or, where the saver
+// may not open it, by its name through the folder's descriptor in /proc. The list's length, or -1
+// with errno (ENODATA: the file has none; ENOTSUP: the file system keeps none).
+ssize_t readaccesslist(int at, const char* name, const fileinfo& old, char* list, size_t size) {
+  struct stat status;
+  if (fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  const auto isold = [&] {
+    return S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_dev) == old.identity[0] &&
+           static_cast<unsigned long long>(status.st_ino) == old.identity[1];
+  };
+  if (!isold()) return errno = ESTALE, -1;
+  int fd = openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno != EACCES) return -1;
+  if (fd < 0) {
+    const std::string path = at == AT_FDCWD ? std::string(name) : "/proc/self/fd/" + std::to_string(at) + "/" + name;
+    return lgetxattr(path.c_str(), aclattribute, list, size);
+  }
+  ssize_t length = -1;
+  if (fstat(fd, &status) != 0)
+    length = -1;
+  else if (!isold())
+    errno = ESTALE;
+  else
+    length = fgetxattr(fd, aclattribute, list, size);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return length;
+}
+
+// Returns whether the list was kept (or there was none to keep). Anything but a list read whole,
+// none on the file or none on the file system counts as a list that cannot be copied.
+bool keepaccesslist(int fd, int at, const char* name, const fileinfo& old, bool groupkept) {
   char list[4096];
-  ssize_t length = lgetxattr(from, aclattribute, list, sizeof list);
+  ssize_t length = readaccesslist(at, name, old, list, sizeof list);
   if (length < 0 && errno == ENODATA) {
     if (fremovexattr(fd, aclattribute) == 0) fchmod(fd, givenmode(old, groupkept));
     return true;
   }
-  if (length < 0 && errno != ERANGE) return true;  // no access lists here
+  if (length < 0 && errno == ENOTSUP) return true;  // no access lists here
   if (groupkept && length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return true;
   fremovexattr(fd, aclattribute);
   fchmod(fd, static_cast<mode_t>(old.mode & 07700));
@@ -348,14 +380,38 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
   return got;
 }
 
-//--------------------------------------------------------------------------- saving
+//--------------------------------------------------------------------------- reading a settings file
 namespace {
 
-// The old file's access list, read through the held folder: the name is looked up in it.
-std::string heldpath(lookupfolder folder, const char* name) {
-  if (folder.value == lookupworkingfolder.value) return name;
-  return "/proc/self/fd/" + std::to_string(folder.value) + "/" + name;
+// Why a file that is there could not be read, and what the player can do about it.
+std::string unreadablewords(int error) {
+  std::string why = strerror(error);
+  if (error == EACCES || error == EPERM)
+    return why + "; give yourself the right to read it (chmod u+r), or start the program as the user it belongs to";
+  return why + "; copy it to another disk if it matters, or move it away to start from the defaults";
 }
+
+}  // namespace
+
+int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why) {
+  size = 0;
+  why.clear();
+  FILE* stream = openheldstream(held);
+  int error = stream ? 0 : errno;
+  while (stream && size < capacity) {
+    const ssize_t n = pread(fileno(stream), bytes + size, capacity - size, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  if (stream) fclose(stream);
+  if (error && error != EAGAIN && error != ENOENT) why = unreadablewords(error);
+  return error;
+}
+
+//--------------------------------------------------------------------------- saving
+namespace {
 
 int folderfd(lookupfolder folder) {
   return static_cast<int>(folder.value);
@@ -405,8 +461,7 @@ FILE* newstream(int fd, int& hold, lookupfolder folder, const fileinfo* like, co
   }
   if (!like) givetofolderowner(fd, folder);
   const bool groupkept = like ? keepownerandmode(fd, *like) : true;
-  const bool listkept =
-      like && likename ? keepaccesslist(fd, heldpath(folder, likename).c_str(), *like, groupkept) : true;
+  const bool listkept = like && likename ? keepaccesslist(fd, folderfd(folder), likename, *like, groupkept) : true;
   if (like && narrowed) *narrowed = narrowedwords(*like, groupkept, listkept);
   FILE* stream = streamon(fd, "wb");  // fdopen never truncates
   if (!stream) {
@@ -426,7 +481,7 @@ FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, like ? 0600 : 0666);
   if (fd < 0) return nullptr;
   const bool groupkept = like ? keepownerandmode(fd, *like) : true;
-  const bool listkept = like && likepath ? keepaccesslist(fd, likepath, *like, groupkept) : true;
+  const bool listkept = like && likepath ? keepaccesslist(fd, AT_FDCWD, likepath, *like, groupkept) : true;
   if (like && narrowed) *narrowed = narrowedwords(*like, groupkept, listkept);
   FILE* stream = streamon(fd, "wb");  // fdopen never truncates
   if (!stream) {

@@ -13,6 +13,11 @@ ssize_t lgetxattr(const char*, const char*, void*, size_t) {
   return -1;
 }
 
+ssize_t fgetxattr(int, const char*, void*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
 int fsetxattr(int, const char*, const void*, size_t, int) {
   errno = ENOTSUP;
   return -1;

@@ -324,22 +324,29 @@ TEST(SetupProgram, ABurstOfSignalsStillEndsWithTheSettingsSaved) {
   }
 }
 
-// Started as nohup starts it, with hang-ups ignored, closing the terminal does not end it.
-TEST(SetupProgram, UnderNohupAHangUpDoesNotEndIt) {
-  xsession s;
-  struct sigaction ignore = {}, before = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &before);
-  startsetupprogram(s);  // the program inherits the ignored hang-up
-  sigaction(SIGHUP, &before, nullptr);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
-  ASSERT_EQ(kill(s.programpid, SIGHUP), 0);
-  EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
-  pause(300);
-  EXPECT_TRUE(programrunning(s)) << "the hang-up ended it; status " << s.status;
-  leaveandwait(s, 0);
-  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+// Started with a signal that ends programs ignored, as nohup starts it (hang-ups) or a shell starts
+// a program in the background (Ctrl+C), that signal does not end it: not the first, nor a second.
+TEST(SetupProgram, ASignalIgnoredAtTheStartDoesNotEndIt) {
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(number));
+    xsession s;
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number, &ignore, &before);
+    startsetupprogram(s);  // the program inherits the ignored signal
+    sigaction(number, &before, nullptr);
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    ASSERT_EQ(kill(s.programpid, number), 0);
+    EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+    pause(700);
+    ASSERT_EQ(kill(s.programpid, number), 0);
+    EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+    pause(300);
+    EXPECT_TRUE(programrunning(s)) << "the signal ended it; status " << s.status;
+    leaveandwait(s, 0);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+  }
 }
 
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {
@@ -530,6 +537,35 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
     EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   }
+}
+
+// A settings file that is there but that the player may not read: the screen opens on the defaults
+// with a notice under its items, the player is told once, and leaving writes nothing over the file
+// and ends with status 1. Root reads any file, so the program runs as an unprivileged user then.
+TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
+  std::string old;
+  for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) old += le32(v);
+  xsession s;
+  s.user = geteuid() == 0 ? 65534 : 0;
+  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
+                          [&](xsession& staged) {
+                            writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
+                            ASSERT_EQ(chmod(stagedfile(staged, "hwconfig.cfg").c_str(), 0), 0);
+                          }));
+  xcapture shown;
+  EXPECT_TRUE(waitforcapture(
+      s, [](const xcapture& c) { return headingshown(c) && c.countabove(4, 416, 500, 448, 200) > 100; }, 10000, &shown))
+      << "no notice under the items";
+  EXPECT_TRUE(near(labelbrightness(shown, labels[r640]), full)) << "the defaults are not shown";
+  EXPECT_TRUE(near(labelbrightness(shown, labels[r1024]), normal)) << "the file's width is shown";
+  tapkey(s, XK_f);
+  leaveandwait(s, 1);
+  chmod(stagedfile(s, "hwconfig.cfg").c_str(), 0600);
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+  EXPECT_EQ(leftovers(s), "");
+  EXPECT_EQ(programerrors(s),
+            "vantorel-setup: cannot read hwconfig.cfg: Permission denied; give yourself the right to read it (chmod "
+            "u+r), or start the program as the user it belongs to; until then nothing is saved over it\n");
 }
 
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with

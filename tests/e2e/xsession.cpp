@@ -161,8 +161,8 @@ std::string sanitizerruntime() {
   return {};
 }
 
-// The frame shim's swap count, heap figure and hold between frames.
-constexpr size_t sharedbytes = 3 * sizeof(std::uint64_t);
+// The frame shim's swap count, heap figure, sleep asked for and hold between frames.
+constexpr size_t sharedbytes = 4 * sizeof(std::uint64_t);
 
 // A fresh file of those in the log folder, mapped here.
 bool mapswapcount(xsession& s, const std::string& path) {
@@ -178,7 +178,7 @@ bool mapswapcount(xsession& s, const std::string& path) {
   close(fd);
   if (mapped == MAP_FAILED) return false;
   s.swaps = static_cast<const volatile std::uint64_t*>(mapped);
-  s.hold = static_cast<volatile std::uint64_t*>(mapped) + 2;
+  s.hold = static_cast<volatile std::uint64_t*>(mapped) + 3;
   return true;
 }
 
@@ -311,6 +311,8 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     } else {
       setenv("DISPLAY", screen.c_str(), 1);
     }
+    // A game's sound goes nowhere unless the test names a driver (disk, to count the samples).
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& [name, value] : s.environment) {
       if (value.empty()) {
         unsetenv(name.c_str());
@@ -333,6 +335,7 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   }
   s.programpid = pid;
   s.status = -1;
+  s.endsignal = 0;
   s.window = 0;
   return true;
 }
@@ -382,6 +385,12 @@ long long heapinuse(const xsession& s) {
   return bytes > 0 ? bytes : -1;
 }
 
+long long delayrequested(const xsession& s) {
+  return s.swaps
+             ? static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps + 2), __ATOMIC_ACQUIRE))
+             : -1;
+}
+
 bool waitforswaps(xsession& s, long long frames, int timeoutms) {
   const long long from = swapcount(s);
   if (from < 0) return false;
@@ -411,11 +420,13 @@ bool waitforexit(xsession& s, int timeoutms) {
   if (done == 0) {
     stopprocess(s.programpid, SIGKILL, 2000);
     s.status = 128 + SIGKILL;
+    s.endsignal = SIGKILL;
     return false;
   }
   s.programpid = -1;
   if (done < 0) return false;
   s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  s.endsignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 
