@@ -194,6 +194,15 @@ void expectscreen(xsession& s, const screenstate& w, const char* step) {
   EXPECT_TRUE(shown) << step << ": " << screenmismatch(last, w);
 }
 
+// The program on the defaults, its first frames showing them, the pointer on one of the spots.
+void startonfirstframes(xsession& s, pointerspots& spots, const screenstate& w) {
+  startsetupprogram(s);
+  if (testing::Test::HasFatalFailure()) return;
+  waitforfirstframes(s);
+  ASSERT_TRUE(spots.sync(s));
+  expectscreen(s, w, "first frames");
+}
+
 // A key pressed until its effect shows, then released: the program sees it over several frames.
 void pressuntil(xsession& s, pointerspots& spots, KeySym key, const screenstate& after, const char* step) {
   presskey(s, key);
@@ -642,13 +651,10 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
 // the same two frames counts as once: a toggle tapped twice there is flipped once.
 TEST(SetupProgram, EachKindOfItemActsOnceOnATapBetweenTwoFrames) {
   xsession s;
-  startsetupprogram(s);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
   pointerspots spots;
-  ASSERT_TRUE(spots.sync(s));
   screenstate w;
-  expectscreen(s, w, "first frames");
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
 
   enum tapkind { key, click };
   struct tap {
@@ -717,13 +723,10 @@ TEST(SetupProgram, EachKindOfItemActsOnceOnATapBetweenTwoFrames) {
 //--------------------------------------------------------------------------- the whole screen
 TEST(SetupProgram, EveryItemByMouseAndKeyLandsInTheFile) {
   xsession s;
-  startsetupprogram(s);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
   pointerspots spots;
-  ASSERT_TRUE(spots.sync(s));
   screenstate w;
-  expectscreen(s, w, "first frames");
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
 
   // Resolutions by click, then by their digit keys and by keypad 3.
   const struct {
