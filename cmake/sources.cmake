@@ -5,10 +5,13 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # The platform under the framework: Windows' own in a Windows build; in a browser POSIX's files,
 # folders and process calls, which Emscripten provides, with the page's own data copies, start and
-# frame loop, and the OpenGL calls its emulation lacks; else POSIX.
+# frame loop, and the OpenGL calls its emulation lacks; else POSIX. What a desktop has of windows
+# (one copy at a time, its window brought to the front, message boxes) needs SDL's window and goes
+# with the window start-up, not with the file code.
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/process.cpp
                                 platform/stopline.cpp)
+  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/windows/instance.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
                                 platform/posix/process.cpp platform/web/data.cpp platform/web/files.cpp
@@ -17,6 +20,7 @@ else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
                                 platform/posix/walk.cpp platform/posix/data.cpp platform/posix/desktop.cpp
                                 platform/stopline.cpp)
+  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/xlib.cpp)
 endif()
 
 # The file code: the settings file, the game folder, the platform under them, TGA loading,
@@ -53,6 +57,7 @@ set(VANTOREL_SOURCES
     display/frame.cpp
     files/screenshotrequest.cpp
     display/viewport.cpp
+    ${VANTOREL_WINDOW_PLATFORM_SOURCES}
     startup/window.cpp)
 
 # The setup program's own code: its screen, one frame of it, start to end (SDL_main). It goes
