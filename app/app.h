@@ -18,4 +18,7 @@ void setheightfromwidth();  // 640 -> 480, 800 -> 600, 1024 -> 768, 1280 -> 960
 
 //--------------------------------------------------------------------------- program
 // Start-up, frame loop, shutdown; 0 ok, 1 failed. Only vantorel-setup links it (app/main.cpp).
+// The setup program names itself, and what a second stop signal leaves undone, for every line it
+// tells the player (nameprogram); its entry and SDL_main do it first thing.
+void namesetup();
 extern "C" int SDL_main(int argc, char** argv);

@@ -30,10 +30,15 @@ int endsetup() {
 // does, settings saved; a second Ctrl+C or SIGTERM ends it at once, also where a frame never
 // ends (a swap waiting on a compositor that does not answer). In a browser leaving the page ends
 // it as closing the window does. While the window is hidden or minimised nothing is drawn.
+void namesetup() {
+  nameprogram("vantorel-setup", "the settings were not saved");
+}
+
 extern "C" int SDL_main(int, char**) {
+  namesetup();
   loadconfig();
   watchhangup();
-  watchstopsignals("vantorel-setup");
+  watchstopsignals();
   if (!startsetup()) return 1;
   return runframes(setupframe, endsetup);
 }

@@ -46,18 +46,14 @@ bool keepsettingsin(const std::string& folder) {
   return lookupname(settings.c_str(), info) == 0 && info.kind == kindregular && maywritefile(settings.c_str());
 }
 
-// "scsht*.bmp": the screenshots a program saves.
-bool isscreenshotname(const char* name) {
-  const size_t length = strlen(name);
-  return length >= 9 && strncmp(name, "scsht", 5) == 0 && strcmp(name + length - 4, ".bmp") == 0;
-}
+int (*playerfile)(const char* name) = nullptr;  // see setplayerfiles
 
 // Entries of the installed folder that belong to the player or are not data: the settings (and
 // the temporary files of a save), screenshots, programs, hidden entries.
 bool ownedbyplayer(const std::string& folder, const char* name) {
   if (name[0] == '.') return true;
   if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
-  if (isscreenshotname(name)) return true;
+  if (playerfile && playerfile(name)) return true;
   fileinfo info;
   std::string path = folder + "/" + name;
   if (lookupfile(path.c_str(), info) != 0) return true;  // a dangling entry offers nothing to link to
@@ -253,6 +249,10 @@ int enterpreparedgamefolder(const std::string& game, const std::string& installe
 
 }  // namespace
 
+void setplayerfiles(int (*isplayerfile)(const char* name)) {
+  playerfile = isplayerfile;
+}
+
 std::string findgamefolder(const char* programfolder, const char* name) {
   if (programfolder && *programfolder && keepsettingsin(programfolder)) return programfolder;
   return playerdatafolder(name);
@@ -282,7 +282,7 @@ int preparegamefolder(const char* gamefolder, const char* programfolder, const c
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
   std::string exe = exepath && *exepath ? std::string(exepath) : resolvedpath(argv0);
   std::string installed = folderof(exe);
-  if (installed.empty()) return 1;  // nowhere known: the program works where it was started
+  if (installed.empty()) return 1;                   // nowhere known: the program works where it was started
   std::string program = printablename(nameof(exe));  // the name it was installed under, as it may reach a terminal
   std::string game = findgamefolder(installed.c_str(), name);
   if (game.empty()) {

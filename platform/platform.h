@@ -1,8 +1,15 @@
-// platform.h: the few file and process operations that differ between operating systems. Each
-// platform implements all of them in its own folder (platform/posix/, platform/windows/, and
-// platform/web/ for a browser); the framework calls nothing of its system but these, the C and
-// C++ standard libraries, SDL and OpenGL.
-// Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
+// platform.h: what the framework asks of the system it runs on, by intention: read a file only
+// where a save would be made, replace the settings safely, find the game folder and the player's
+// own, link or copy the installed data, and the calls of the process (signals, the frame loop,
+// the player's lines). Each platform implements all of it in its own folders, each by its own
+// protocol: POSIX's calls in platform/posix/ with Linux's own in platform/linux/ (the walk held
+// by descriptors, unnamed new files, access lists), Windows' in platform/windows/ (ReplaceFileW),
+// a browser's in platform/web/ (its file system kept in IndexedDB, with POSIX's calls). What is
+// the same on every system lives once beside this header (reading.cpp, saving.cpp, stopline.cpp).
+// The framework calls nothing of its system but these, the C and C++ standard libraries, SDL and
+// OpenGL.
+// Results: 1 done and 0 not, as core.h says, but for the calls that give an errno value, which
+// say so (0 none); paths are the system's own, in bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +77,8 @@ int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at off
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
 
 //--------------------------------------------------------------------------- walking a path
+// The walk every read and save of a settings file takes (see openfiletoread), offered for the
+// game folder's own checks.
 // A path walked one name at a time from the root folder (or the working directory), each folder
 // held open as it is entered. A link is followed, a folder entered and a file taken only when no
 // one but this user and root could have put it there: never another user's link, nor a link of
@@ -91,51 +100,40 @@ void releaseheld(heldname& held);  // closes what a walk held; a second release 
 // (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
 FILE* openheldstream(const heldname& held);
 
-//--------------------------------------------------------------------------- saving
-// A new file in folder for writing, private until it takes like's owner and mode where the system
-// lets it, and then the access list of likename in folder (one that cannot be carried over leaves
-// the new file to its owner alone, so that access is never widened). Where the system can, the
-// file has no name until namenewfile gives it one (unnamed 1: a save killed before leaves
-// nothing); else it is made under temporary, only if nothing at all has that name (not even a
-// link), and unnamed is 0. From the moment it exists it is held against removeabandonedfiles
-// until the hold is released (also once the stream is closed): hold, or -1 where the system keeps
-// no holds. Null with errno (EEXIST: temporary is taken).
-// The new file's access is never wider than like's (see createnewfile); narrowed, when given, gets
-// what it lost that way.
-FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
-                      int& unnamed, std::string* narrowed = nullptr);
+//--------------------------------------------------------------------------- the settings files
+// What stood in the way of a read or a save, and what a save did besides its work: the facts the
+// caller's lines to the player name (the caller says them, the path made printable).
+struct filereport {
+  int error = 0;                     // the errno of what failed: ENOENT nothing there, EACCES refused, ...
+  std::string refused;               // the walk refused the path: the end of one line, which name and whose
+  const char* notregular = nullptr;  // what the path names instead of a regular file ("a FIFO")
+  unsigned othernames = 0;           // a save: the old file's other names (hard links)
+  int inplace = 0;                   // a save: written over in place, its folder taking no new file
+  std::string narrowed;              // a save: what the new file's access lost against the old one's
+};
+// A stream for reading the file at path: only a regular file, reached by a walk that trusts each
+// link and folder on the way (see walkpath), opened without waiting (a FIFO, a device is never
+// opened) and only while it is still the file the walk judged (a name changed meanwhile is walked
+// afresh, a few times). Else null with errno and report filled (error EACCES with refused: the
+// walk refused; EISDIR, EINVAL with notregular: no regular file).
+FILE* openfiletoread(const char* path, filereport& report);
+// The same for name in folder; without the folder (or with a file of its name) the name is
+// looked up in the working directory.
+FILE* openfiletoreadin(const char* folder, const char* name);
+// Replaces the file at path (walked as openfiletoread walks it; a regular file, or a link to one
+// or to no file yet) by what write puts into the stream it is given, length bytes: the old file
+// stays whole until the new one is complete on disk and takes its place in one step, with the old
+// file's owner, mode and access list where the system keeps them (access never widened: narrowed
+// says what was lost); where the folder takes no new file but the file may be written, it is
+// written over in place. Temporary files that killed saves left beside it are removed. 1 saved
+// (othernames, inplace and narrowed say what the player must be told); 0 not, the old file whole,
+// with report.error and what it names.
+int replacefilewith(const char* path, void (*write)(FILE* stream), long long length, filereport& report);
 // A new file under path for writing, created only if nothing at all has the name (not even a
-// link), unheld, for files made once under their own name (screenshots); with like, it is private
-// until it takes that file's owner and mode where the system lets it, and then exactly the access
-// list of the file at likepath, or none when it had none (one that cannot be carried over leaves
-// the new file to its owner alone, and a group that cannot be kept loses the group's bits, so
-// that access is never widened). narrowed, when given, gets what the new file's access lost that
-// way, in the system's words (names as they stand), or nothing. Null with errno (EEXIST: the name
-// is taken).
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr,
-                    std::string* narrowed = nullptr);
-// Gives the unnamed file that hold holds the name temporary in folder: 0, EEXIST, or the error.
-int namenewfile(lookupfolder folder, int hold, const char* temporary);
-void releasefile(int hold);
-// Removes the files in folder whose names istemporary(name, stem) takes, that are regular files
-// of this user of at most largest bytes and that no one holds: those of saves that were killed.
-// Where the system keeps no holds, a file untouched for ten minutes counts as abandoned. At most
-// a bounded number of names is looked at in one call; nothing else is opened or removed.
-void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
-                          long long largest);
-// The existing regular file name in folder, opened for writing over in place without waiting,
-// only while it is still the file that was looked at: 0 with the stream; -1 when it cannot be
-// opened so (nothing touched); else the error of making its stream.
-int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream);
-// Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
-// 0 or the first error met. The stream is closed in any case. With like, the new file gets back
-// like's set-group-ID (set-user-ID) bit that writing took away, where it has like's group (owner).
-int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
-int replacefile(lookupfolder folder, const char* from, const char* to);  // renames over to; 0 or the error
-void syncfolder(lookupfolder folder);                                    // makes a rename in it durable, if it can
+// link), for files made once under their own name (screenshots). Null with errno (EEXIST: the
+// name is taken).
+FILE* createnewfile(const char* path);
 void removefile(const char* path);
-void removefilein(lookupfolder folder, const char* name);
-void randomnoise(unsigned char* bytes, size_t count);  // unpredictable bytes, for names no one else picks
 
 //--------------------------------------------------------------------------- folders
 // Reads a folder's entries one at a time: nextfolderentry gives each name (the system's "." and
@@ -185,17 +183,21 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 // the program was started to ignore it.
 void watchhangup();
 int hangupseen();  // 1 once the terminal has hung up
+// The running program's name, the start of every line it tells the player ("vantorel-setup"),
+// and what a second stop signal leaves undone, for that signal's line ("the settings were not
+// saved"; null: nothing is said of it). Named once at start; the first 63 bytes of each are kept.
+void nameprogram(const char* name, const char* undone = nullptr);
+const char* programname();  // as named; "" before
 // From now on Ctrl+C (SIGINT) and SIGTERM are only noted, for stopseen, unless the program was
 // started to ignore them: the first asks it to end the way closing its window does. Another one,
 // once the first has had half a second, ends it at once by that signal, nothing saved, even while
 // its frame loop cannot run (a buffer swap that never returns), with one line on stderr naming
-// program; those that come sooner count as the first.
-void watchstopsignals(const char* program);
+// the program and what is left undone (see nameprogram); those that come sooner count as the first.
+void watchstopsignals();
 int stopseen();  // 1 once the first stop signal has come
-// For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
-// below; and that line, ended by a newline, for a second stop signal of this number, put in line
-// (size bytes, at least 2) by calls a signal handler may make. Returns its length.
-void keepstopname(const char* program);
+// For the platforms' own watchstopsignals: the line for a second stop signal of this number,
+// ended by a newline, put in line (size bytes, at least 2) by calls a signal handler may make.
+// Returns its length.
 size_t stoppedline(int number, char* line, size_t size);
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.

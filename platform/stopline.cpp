@@ -1,6 +1,6 @@
-// stopline.cpp: the line a program ended at once by a second stop signal leaves on standard error,
-// the same on every system. Only calls a signal handler may make: the line is put together by
-// hand, with nothing allocated.
+// stopline.cpp: the running program's name, kept once at start, and the line a program ended at
+// once by a second stop signal leaves on standard error, the same on every system. Only calls a
+// signal handler may make: the line is put together by hand, with nothing allocated.
 #include <signal.h>
 
 #include <cstddef>
@@ -10,16 +10,26 @@
 namespace {
 
 char stopprogram[64] = "";
+char stopundone[64] = "";
+
+void keep(char (&kept)[64], const char* text) {
+  size_t length = 0;
+  while (text && text[length] && length < sizeof kept - 1) {
+    kept[length] = text[length];
+    ++length;
+  }
+  kept[length] = '\0';
+}
 
 }  // namespace
 
-void keepstopname(const char* program) {
-  size_t length = 0;
-  while (program && program[length] && length < sizeof stopprogram - 1) {
-    stopprogram[length] = program[length];
-    ++length;
-  }
-  stopprogram[length] = '\0';
+void nameprogram(const char* name, const char* undone) {
+  keep(stopprogram, name);
+  keep(stopundone, undone);
+}
+
+const char* programname() {
+  return stopprogram;
 }
 
 size_t stoppedline(int number, char* line, size_t size) {
@@ -30,7 +40,11 @@ size_t stoppedline(int number, char* line, size_t size) {
   append(stopprogram);
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(" ended it at once; the settings were not saved");
+  append(" ended it at once");
+  if (*stopundone) {
+    append("; ");
+    append(stopundone);
+  }
   line[length++] = '\n';
   return length;
 }

@@ -27,6 +27,9 @@
 
 namespace {
 
+// The setup program names itself at start; these saves speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved"), true);
+
 void settings(int width) {
   loadconfigfrom("no such file");  // the defaults
   config.width = width;
