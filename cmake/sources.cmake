@@ -17,7 +17,7 @@ elseif(EMSCRIPTEN)
                                 platform/web/page.cpp platform/web/gl.cpp)
 else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
-                                platform/posix/walk.cpp platform/posix/data.cpp platform/posix/desktop.cpp
+                                platform/posix/walk.cpp platform/posix/data.cpp platform/linux/desktop.cpp
                                 platform/linux/save.cpp platform/linux/access.cpp)
 endif()
 list(APPEND VANTOREL_PLATFORM_SOURCES ${VANTOREL_COMMON_PLATFORM_SOURCES})

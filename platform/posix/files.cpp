@@ -204,8 +204,14 @@ const char* noplayerdatafolderwords() {
 }
 
 //--------------------------------------------------------------------------- opening
+// Only the right to search it is needed where the system lets a folder be opened for lookups
+// alone (Linux's O_PATH), else it is opened for reading.
 lookupfolder openlookupfolder(const char* path) {
-  int fd = path ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+  int fd = -1;
+#ifdef O_PATH
+  fd = path ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+#endif
+  if (fd < 0 && path) fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return fd >= 0 ? lookupfolder{fd} : lookupworkingfolder;
 }
 
