@@ -7,16 +7,16 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # Windows' own in a Windows build; in a browser POSIX's files, folders, walks and process calls,
 # which Emscripten provides, with the page's own saves, data copies, start and frame loop, and the
 # OpenGL calls its emulation lacks; else POSIX's with Linux's own saves.
-set(VANTOREL_COMMON_PLATFORM_SOURCES platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
+set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/walk.cpp
                                 platform/windows/save.cpp platform/windows/process.cpp)
 elseif(EMSCRIPTEN)
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp platform/posix/gamefolder.cpp
                                 platform/posix/process.cpp platform/web/save.cpp platform/web/data.cpp
                                 platform/web/page.cpp platform/web/gl.cpp)
 else()
-  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/process.cpp
+  set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/gamefolder.cpp platform/posix/process.cpp
                                 platform/posix/walk.cpp platform/posix/data.cpp platform/linux/desktop.cpp
                                 platform/linux/save.cpp platform/linux/access.cpp)
 endif()

@@ -36,23 +36,14 @@ struct fileinfo {
   int program;     // a regular file the system would start
 };
 
-int lookupfile(const char* path, fileinfo& info);           // follows links; 0 or the error (ENOENT: kindmissing)
-int lookupname(const char* path, fileinfo& info);           // the name itself, a link not followed
-int readlinktarget(const char* path, std::string& target);  // what a symbolic link says; 0 or the error
-const char* filekindwords(const fileinfo& info);            // "a regular file", "a FIFO", "a folder", ...
-int ispathseparator(char c);                                // the characters that end a folder's name in a path
-int isabsolutepath(const char* path);                       // a path that does not start from the working directory
-std::string absolutepath(const char* path);  // the path with every link resolved; empty when it names nothing
+int lookupfile(const char* path, fileinfo& info);  // follows links; 0 or the error (ENOENT: kindmissing)
+int lookupname(const char* path, fileinfo& info);  // the name itself, a link not followed
+const char* filekindwords(const fileinfo& info);   // "a regular file", "a FIFO", "a folder", ...
+int ispathseparator(char c);                       // the characters that end a folder's name in a path
+int isabsolutepath(const char* path);              // a path that does not start from the working directory
+std::string absolutepath(const char* path);        // the path with every link resolved; empty when it names nothing
 
-//--------------------------------------------------------------------------- what core may do here
-// Each answers 1 yes, or 0 with why: the reason and what the player can do about it, in the
-// system's own terms, as the end of one line that names the path (names in it as they stand;
-// the caller makes the line printable).
-// The folder at path (info: lookupfile of it, a folder) may hold the player's settings: it is
-// theirs and no one else may put files into it.
-int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why);
-// New folders of the player's may be made below the folder at path, the nearest one that exists.
-int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why);
+//--------------------------------------------------------------------------- the system
 // Why playerdatafolder named no folder, in the system's terms.
 const char* noplayerdatafolderwords();
 // 1 where SDL has one video driver of the system's own and there is no display to choose (nor
@@ -75,30 +66,6 @@ long long streamsize(FILE* stream);             // bytes of the open file; -1 wh
 int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 0 or -1
 // Up to count bytes at offset, read past the stream's buffer; returns how many there were.
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
-
-//--------------------------------------------------------------------------- walking a path
-// The walk every read and save of a settings file takes (see openfiletoread), offered for the
-// game folder's own checks.
-// A path walked one name at a time from the root folder (or the working directory), each folder
-// held open as it is entered. A link is followed, a folder entered and a file taken only when no
-// one but this user and root could have put it there: never another user's link, nor a link of
-// several names (hard links), nor an entry of another owner in a folder another user may write.
-// What the walk ends on stays held, and every later step is taken in its folder, so nothing on
-// the way can be swapped between the look and the act.
-struct heldname {
-  lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
-  std::string name;                           // the last name in it, links followed; "." for the folder itself
-  fileinfo info{};                            // what name is: kindmissing when nothing has it yet
-};
-// 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the end of the one
-// line that says which name and whose in why ("the symbolic link x belongs to uid 1001, not to
-// you or root"; names as they stand, the caller makes the line printable).
-int walkpath(const char* path, heldname& held, std::string& why);
-void releaseheld(heldname& held);  // closes what a walk held; a second release does nothing
-// A stream for reading the name a walk ended on, only if it is a regular file and still the one
-// the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
-// (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
-FILE* openheldstream(const heldname& held);
 
 //--------------------------------------------------------------------------- the settings files
 // What stood in the way of a read or a save, and what a save did besides its work: the facts the
@@ -153,14 +120,32 @@ void closefolderreader(folderreader& reader);
 // One folder, private to the user whatever the umask: 0 made, EEXIST a folder is there (another
 // program may just have made it), else the error.
 int makefolder(const char* path);
-// The same for name in folder, which then holds the new folder (or the folder another program
-// made there at the same moment, EEXIST) in its place; else folder is left as it was.
-int makefolderin(lookupfolder& folder, const char* name);
 void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file
 int changefolder(const char* path);    // the working directory; 0 or the error
 int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
+
+//--------------------------------------------------------------------------- the game folder
+std::string folderof(const std::string& path);  // the folder part of a path to a file; "" when it names none
+std::string nameof(const std::string& path);    // the last name of a path
+// What stood in the way of the player's game folder, for one line after its name.
+struct folderreport {
+  const char* failed = "use";  // what could not be done with it: "make", "use" or "enter"
+  int error = 0;               // the errno of what failed
+  std::string why;             // else the system's reason and remedy (names as they stand)
+  int missing = 0;             // nothing has its name yet
+};
+// Makes the folder at path with every missing folder above it, each the player's alone whatever
+// the umask, and only where the system lets this user make folders of their own (POSIX: from the
+// nearest folder that exists, walked as a save walks and held, never below another user's).
+// made lists what it made, the outermost first. 1 ready; 0 with report, nothing left made.
+int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report);
+void removefolders(const std::vector<std::string>& made);  // what makeplayerfolders made, the innermost first
+// The folder at path may hold the player's settings (POSIX: walked as a save walks it, this user's
+// and writable by no one else), or is missing (report.missing); with enter, the working directory
+// becomes the folder judged, never another put in its place since. 1 so; 0 with report.
+int useplayerfolder(const char* path, int enter, folderreport& report);
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
 // A copy that differs from target in size or write time is copied afresh; programs and libraries,
@@ -169,10 +154,10 @@ int enterfolder(lookupfolder folder);  // the working directory becomes the fold
 // printable).
 int linkdata(const char* path, const char* target, std::string& why,
              const char* shown = nullptr);  // shown: path in why
-// Where the game folder holds copies, not links (Windows): once linkdata has been called for
-// every entry of installed, the copies an earlier start made whose installed file is gone (or is
-// no data now) are removed from the game folder (the working directory); the player's own files,
-// the settings and screenshots are never among them. Elsewhere nothing is done here.
+// Once linkdata has been called for every entry of installed, what an earlier start put in the
+// game folder (the working directory) for installed data that an update has since taken away
+// goes: the links that lead to nothing (POSIX), the copies whose installed file is gone or is no
+// data now (Windows). The player's own files, the settings and screenshots are never among them.
 void removegonedata(const char* installed);
 
 //--------------------------------------------------------------------------- the process

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/walking.h"
 
 FILE* openfiletoread(const char* path, filereport& report) {
   report = filereport{};

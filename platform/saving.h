@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/walking.h"
 
 // Each platform's own save of the file a walk ended on and holds (held.info: missing or a regular
 // file), for replacefilewith, which walks the path and judges what it ends on: 1 saved, 0 not,

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/walking.h"
 
 const lookupfolder lookupworkingfolder = {AT_FDCWD};
 
@@ -103,15 +104,6 @@ int lookupname(const char* path, fileinfo& info) {
   return described(lstat(path, &status), status, info);
 }
 
-int readlinktarget(const char* path, std::string& target) {
-  char link[PATH_MAX];
-  ssize_t length = readlink(path, link, sizeof link);
-  if (length < 0) return errno;
-  if (length == 0 || static_cast<size_t>(length) >= sizeof link) return ENAMETOOLONG;
-  target.assign(link, static_cast<size_t>(length));
-  return 0;
-}
-
 const char* filekindwords(const fileinfo& info) {
   switch (info.mode & S_IFMT) {
     case S_IFREG:
@@ -147,56 +139,11 @@ std::string absolutepath(const char* path) {
   return resolved;
 }
 
-//--------------------------------------------------------------------------- what core may do here
+//--------------------------------------------------------------------------- the system
 std::string ownername(unsigned owner) {
   const passwd* entry = getpwuid(static_cast<uid_t>(owner));
   std::string number = "uid " + std::to_string(owner);
   return entry && entry->pw_name && *entry->pw_name ? std::string(entry->pw_name) + " (" + number + ")" : number;
-}
-
-namespace {
-
-bool isthisuser(unsigned owner) {
-  return static_cast<uid_t>(owner) == geteuid();
-}
-
-// The permission bits as chmod takes them: "0755".
-std::string permissionwords(unsigned mode) {
-  char text[8];
-  snprintf(text, sizeof text, "%04o", mode & 07777);
-  return text;
-}
-
-}  // namespace
-
-// The advice fits who runs: the owner can take the others' rights away; whoever holds the folder
-// above can move it away for a new one; anyone else (root given a player's HOME) is in the wrong
-// place, and moving the folder would take it from the player it belongs to.
-int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
-  if (info.kind == kindfolder && isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return 1;
-  std::string above = path;
-  while (above.size() > 1 && above.back() == '/') above.pop_back();
-  const size_t slash = above.rfind('/');
-  above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
-  struct stat parent;
-  const bool mayremove = stat(above.c_str(), &parent) == 0 && isthisuser(static_cast<unsigned>(parent.st_uid));
-  why = "it belongs to " + ownername(info.owner) + " with mode " + permissionwords(info.mode) +
-        "; it must be yours and writable by no one else: ";
-  if (isthisuser(info.owner))
-    why += "make it yours alone with chmod go-w " + std::string(path);
-  else if (mayremove)
-    why += "move it away, and a new one is made on the next start";
-  else
-    why += "run the program as that user, or set XDG_DATA_HOME to a folder of yours";
-  return 0;
-}
-
-// One that root (or anyone) made in another user's home would lock that user out.
-int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why) {
-  if (isthisuser(info.owner)) return 1;
-  why = "the folder " + std::string(path) + " above it belongs to " + ownername(info.owner) +
-        ", not to you; run the program as that user, or set XDG_DATA_HOME to a folder of yours";
-  return 0;
 }
 
 const char* noplayerdatafolderwords() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/walking.h"
 #include "platform/windows/windowsapi.h"
 
 // The lookup folders are kept here, by number: opening one allocates nothing, so that a texture
@@ -222,10 +223,6 @@ int lookupname(const char* path, fileinfo& info) {
   return lookupfile(path, info);
 }
 
-int readlinktarget(const char*, std::string&) {
-  return EINVAL;  // no name is taken for a link (see lookupname)
-}
-
 // Windows' devices (the console, NUL, serial ports) are character devices, and so, by what a
 // program may do with them, are its pipes.
 const char* filekindwords(const fileinfo& info) {
@@ -260,18 +257,7 @@ std::string absolutepath(const char* path) {
   return utf8path(full);
 }
 
-//--------------------------------------------------------------------------- what core may do here
-// A player's files and folders are the player's by their access lists, which the profile keeps
-// private, and Windows' links are made by administrators and developers (see lookupname): there
-// are no owners to compare.
-int maykeepsettingsin(const char*, const fileinfo&, std::string&) {
-  return 1;
-}
-
-int maymakefoldersbelow(const char*, const fileinfo&, std::string&) {
-  return 1;
-}
-
+//--------------------------------------------------------------------------- the system
 const char* noplayerdatafolderwords() {
   return "Windows names no application data folder for this user";
 }

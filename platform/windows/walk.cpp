@@ -1,8 +1,10 @@
-// walk.cpp: a path walked to its last folder, held, on Windows.
+// walk.cpp: a path walked to its last folder, held, and the player's game folder, on Windows.
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/walking.h"
 #include "platform/windows/windowsapi.h"
 
 // Windows has no owners to compare and the framework makes no links here: the walk holds the
@@ -48,19 +50,52 @@ int walkpath(const char* path, heldname& held, std::string& why) {
   return error;
 }
 
-int makefolderin(lookupfolder& folder, const char* name) {
-  char path[longestpath];
-  if (!heldpath(folder, name, path, sizeof path)) return ENAMETOOLONG;
-  int error = makefolder(path);
-  if (error && error != EEXIST) return error;
-  const lookupfolder made = openlookupfolder(path);
-  if (made.value == lookupworkingfolder.value) return EMFILE;
-  closelookupfolder(folder);
-  folder = made;
-  return error;
-}
-
 void releaseheld(heldname& held) {
   closelookupfolder(held.folder);
   held.folder = lookupworkingfolder;
+}
+
+// A player's files and folders are the player's by their access lists, which the profile keeps
+// private, and Windows' links are made by administrators and developers: there are no owners to
+// compare, and each folder is made by its path.
+int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report) {
+  report = folderreport{};
+  report.failed = "make";
+  std::vector<std::string> missing;
+  std::string above;
+  int error = missingfolders(path, missing, above);
+  for (size_t i = 0; i < missing.size() && !error; i++) {
+    error = makefolder(missing[i].c_str());
+    if (!error) made.push_back(missing[i]);
+    if (error == EEXIST) error = 0;  // another start made it at the same moment
+  }
+  if (!error) return 1;
+  report.error = error;
+  removefolders(made);
+  made.clear();
+  return 0;
+}
+
+int useplayerfolder(const char* path, int enter, folderreport& report) {
+  report = folderreport{};
+  report.failed = "use";
+  fileinfo info;
+  int error = lookupfile(path, info);
+  if (error == ENOENT) {
+    report.missing = 1;
+    report.error = enter ? ENOENT : 0;  // with enter: taken away since it was made
+    return !enter;
+  }
+  if (error) return report.error = error, 0;
+  if (info.kind != kindfolder) {
+    report.failed = "make";
+    report.error = ENOTDIR;
+    return 0;
+  }
+  if (enter && (error = changefolder(path)) != 0) {
+    report.failed = "enter";
+    report.error = error;
+    return 0;
+  }
+  return 1;
 }

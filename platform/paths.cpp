@@ -1,0 +1,48 @@
+// paths.cpp: the parts of a path and the folders a game folder lacks, the same on every system.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/walking.h"
+
+namespace {
+
+// Where the last folder of a path ends; npos when the path names no folder.
+size_t lastseparator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; i--)
+    if (ispathseparator(path[i - 1])) return i - 1;
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::string folderof(const std::string& path) {
+  size_t slash = lastseparator(path);
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string nameof(const std::string& path) {
+  size_t slash = lastseparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above) {
+  for (std::string at = folder;;) {
+    fileinfo info;
+    int error = lookupfile(at.c_str(), info);
+    if (!error) {
+      above = at;
+      return info.kind == kindfolder ? 0 : ENOTDIR;
+    }
+    if (error != ENOENT) return error;
+    missing.insert(missing.begin(), at);
+    std::string parent = folderof(at);
+    if (parent.empty() || parent == at) return ENOENT;
+    at = parent;
+  }
+}
+
+void removefolders(const std::vector<std::string>& made) {
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
+}

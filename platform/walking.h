@@ -1,0 +1,36 @@
+// walking.h: the walk each platform takes to every file it reads or replaces and to the game
+// folder, and what its steps share; only the platforms' own sources and the tests include it, it
+// is not installed.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// A path walked one name at a time from the root folder (or the working directory), each folder
+// held open as it is entered. A link is followed, a folder entered and a file taken only when no
+// one but this user and root could have put it there: never another user's link, nor a link of
+// several names (hard links), nor an entry of another owner in a folder another user may write.
+// What the walk ends on stays held, and every later step is taken in its folder, so nothing on
+// the way can be swapped between the look and the act. (Windows has no owners to compare: its
+// walk holds the last folder by its path.)
+struct heldname {
+  lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
+  std::string name;                           // the last name in it, links followed; "." for the folder itself
+  fileinfo info{};                            // what name is: kindmissing when nothing has it yet
+};
+// An errno value: 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the
+// end of the one line that says which name and whose in why ("the symbolic link x belongs to uid
+// 1001, not to you or root"; names as they stand, the caller makes the line printable).
+int walkpath(const char* path, heldname& held, std::string& why);
+void releaseheld(heldname& held);  // closes what a walk held; a second release does nothing
+// A stream for reading the name a walk ended on, only if it is a regular file and still the one
+// the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
+// (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
+FILE* openheldstream(const heldname& held);
+
+// The folders on the way to folder that do not exist yet, the outermost first, and the nearest
+// one that does, in above; an errno value, 0 or the error met (ENOTDIR where a file stands in the
+// way).
+int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above);
