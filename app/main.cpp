@@ -31,7 +31,7 @@ int endsetup() {
 // ends (a swap waiting on a compositor that does not answer). In a browser leaving the page ends
 // it as closing the window does. While the window is hidden or minimised nothing is drawn.
 void namesetup() {
-  nameprogram("vantorel-setup", "the settings were not saved");
+  nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved");
 }
 
 extern "C" int SDL_main(int, char**) {

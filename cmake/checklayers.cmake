@@ -1,5 +1,6 @@
 # checklayers.cmake: fails when a source includes a header of a layer above its own, or of
-# another folder on its own line of cmake/layers.txt.
+# another folder on its own line of cmake/layers.txt, in any form the compiler takes ("menu/menu.h",
+# <menu/menu.h>, "../menu/menu.h").
 #   cmake -DSOURCE_DIR=<the source tree> -P cmake/checklayers.cmake
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -24,15 +25,43 @@ foreach(line IN LISTS lines)
   endforeach()
 endforeach()
 
+# The folder of the tree that an include in source names, as the compiler finds it: a quoted name
+# beside the source first, then from the root of the tree (the one include path); an angled name
+# from the root. Empty for a header outside the tree's folders (the system's, the libraries').
+function(includedfolder source include result)
+  string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1" quote "${include}")
+  string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\2" name "${include}")
+  get_filename_component(beside ${SOURCE_DIR}/${source} DIRECTORY)
+  set(found "")
+  if(quote STREQUAL "\"" AND EXISTS ${beside}/${name})
+    get_filename_component(found ${beside}/${name} ABSOLUTE)
+  elseif(EXISTS ${SOURCE_DIR}/${name})
+    get_filename_component(found ${SOURCE_DIR}/${name} ABSOLUTE)
+  elseif(name MATCHES "^\\.")  # a relative name to nothing yet: where it points
+    get_filename_component(found ${beside}/${name} ABSOLUTE)
+  endif()
+  set(${result} "" PARENT_SCOPE)
+  if(found STREQUAL "")
+    return()
+  endif()
+  file(RELATIVE_PATH relative ${SOURCE_DIR} ${found})
+  if(relative MATCHES "^\\.\\./" OR NOT relative MATCHES "/")
+    return()
+  endif()
+  string(REGEX REPLACE "/.*" "" top "${relative}")
+  set(${result} ${top} PARENT_SCOPE)
+endfunction()
+
 set(faults 0)
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
        ${SOURCE_DIR}/${folder}/*.c)
   foreach(source IN LISTS sources)
-    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+    # Every include of a quoted or angled name, whatever the spaces around the hash.
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]*[>\"]")
     foreach(include IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/.*" "\\1" target "${include}")
-      if(NOT DEFINED layer_${target} OR target STREQUAL folder)
+      includedfolder(${source} "${include}" target)
+      if(target STREQUAL "" OR NOT DEFINED layer_${target} OR target STREQUAL folder)
         continue()
       endif()
       if(layer_${target} GREATER_EQUAL layer_${folder})

@@ -13,11 +13,12 @@
 
 //--------------------------------------------------------------------------- the program
 // The running program's name, the start of every line the framework tells the player
-// ("vantorel-setup"), and what a second stop signal leaves undone, for that line ("the settings
-// were not saved"; null: nothing said of it). A program names itself once, first thing at start;
+// ("vantorel-setup"), and for the line of a second stop signal what it leaves undone ("the
+// settings were not saved") and what it says once a save has put the settings in place ("the
+// settings were saved"; null: nothing said). A program names itself once, first thing at start;
 // the first 63 bytes of each are kept. The platform keeps them (platform.h declares them for the
 // platforms' own sources).
-void nameprogram(const char* name, const char* undone);
+void nameprogram(const char* name, const char* undone, const char* done);
 const char* programname();  // as named; "" before
 
 //--------------------------------------------------------------------------- window

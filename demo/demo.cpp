@@ -53,7 +53,7 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
-  nameprogram("vantorel-demo", nullptr);
+  nameprogram("vantorel-demo", nullptr, nullptr);
   setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
   tellinwindows("Vantorel Demo");    // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots

@@ -169,9 +169,10 @@ int setenvironment(const char* name, const char* value);  // 0 or the error
 void watchhangup();
 int hangupseen();  // 1 once the terminal has hung up
 // The running program's name, the start of every line it tells the player ("vantorel-setup"),
-// and what a second stop signal leaves undone, for that signal's line ("the settings were not
-// saved"; null: nothing is said of it). Named once at start; the first 63 bytes of each are kept.
-void nameprogram(const char* name, const char* undone = nullptr);
+// and for the line of a second stop signal what it leaves undone ("the settings were not saved")
+// and what it says once a save has put the settings in place ("the settings were saved"; null:
+// nothing is said). Named once at start; the first 63 bytes of each are kept.
+void nameprogram(const char* name, const char* undone, const char* done);
 const char* programname();  // as named; "" before
 // From now on Ctrl+C (SIGINT) and SIGTERM are only noted, for stopseen, unless the program was
 // started to ignore them: the first asks it to end the way closing its window does. Another one,
@@ -181,9 +182,12 @@ const char* programname();  // as named; "" before
 void watchstopsignals();
 int stopseen();  // 1 once the first stop signal has come
 // For the platforms' own watchstopsignals: the line for a second stop signal of this number,
-// ended by a newline, put in line (size bytes, at least 2) by calls a signal handler may make.
-// Returns its length.
+// ended by a newline, put in line (size bytes, at least 2) by calls a signal handler may make,
+// with the program's words for a save not made or made (see notesettingssaved). Returns its length.
 size_t stoppedline(int number, char* line, size_t size);
+// From now on that line says the settings were saved: a save has put them in the file's place.
+// Each platform's save notes it the moment the new file takes the old one's place.
+void notesettingssaved();
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
 void ignoreendingsignals();

@@ -1,6 +1,6 @@
-// stopline.cpp: the running program's name, kept once at start, and the line a program ended at
-// once by a second stop signal leaves on standard error, the same on every system. Only calls a
-// signal handler may make: the line is put together by hand, with nothing allocated.
+// stopline.cpp: the running program's name and words, kept once at start, and the line a program
+// ended at once by a second stop signal leaves on standard error, the same on every system. Only
+// calls a signal handler may make: the line is put together by hand, with nothing allocated.
 #include <signal.h>
 
 #include <cstddef>
@@ -10,7 +10,9 @@
 namespace {
 
 char stopprogram[64] = "";
-char stopundone[64] = "";
+char stopundone[64] = "";                // what such a signal leaves undone
+char stopdone[64] = "";                  // what it says once a save has done it
+volatile sig_atomic_t settingskept = 0;  // a save has put the new settings in the file's place
 
 void keep(char (&kept)[64], const char* text) {
   size_t length = 0;
@@ -23,13 +25,19 @@ void keep(char (&kept)[64], const char* text) {
 
 }  // namespace
 
-void nameprogram(const char* name, const char* undone) {
+void nameprogram(const char* name, const char* undone, const char* done) {
   keep(stopprogram, name);
   keep(stopundone, undone);
+  keep(stopdone, done);
+  settingskept = 0;  // what a save did before the program was named is not what a signal ends
 }
 
 const char* programname() {
   return stopprogram;
+}
+
+void notesettingssaved() {
+  settingskept = 1;
 }
 
 size_t stoppedline(int number, char* line, size_t size) {
@@ -41,9 +49,10 @@ size_t stoppedline(int number, char* line, size_t size) {
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
   append(" ended it at once");
-  if (*stopundone) {
+  const char* said = settingskept ? stopdone : stopundone;
+  if (*said) {
     append("; ");
-    append(stopundone);
+    append(said);
   }
   line[length++] = '\n';
   return length;

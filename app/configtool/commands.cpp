@@ -330,7 +330,7 @@ int runtool(int argc, char** argv) {
 // such with status 1, not a death by SIGPIPE. The arguments are taken in UTF-8 as typed, which
 // on Windows main's own are not.
 int main(int argc, char** argv) {
-  nameprogram(program, nullptr);
+  nameprogram(program, nullptr, nullptr);
   ignoreclosedpipes();
   std::vector<std::string> arguments = programarguments(argc, argv);
   std::vector<char*> pointers;

@@ -71,8 +71,25 @@ static std::string jsonfloat(float value) {
   return text;
 }
 
-// A JSON string of any bytes: UTF-8 as it stands, control characters, quotes and backslashes
-// escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
+// The code point of a well-formed UTF-8 sequence of length bytes.
+static unsigned codepoint(std::string_view s, size_t length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (length == 1) return byte(0);
+  unsigned c = byte(0) & (0x7F >> length);
+  for (size_t i = 1; i < length; i++) c = c << 6 | (byte(i) & 0x3F);
+  return c;
+}
+
+// What a terminal or an editor showing the document would obey rather than show: the C0 and C1
+// controls, DEL, the line and paragraph separators and the bidirectional controls (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+static bool escapedinjson(unsigned c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A JSON string of any bytes: UTF-8 as it stands, controls (escapedinjson), quotes and
+// backslashes escaped, and every byte that is not part of well-formed UTF-8 written as \ufffd.
 std::string jsonstring(std::string_view s) {
   std::string out = "\"";
   for (size_t i = 0; i < s.size();) {
@@ -86,9 +103,9 @@ std::string jsonstring(std::string_view s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (escapedinjson(codepoint(s.substr(i), length))) {
       char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", c);
+      snprintf(escape, sizeof escape, "\\u%04x", codepoint(s.substr(i), length));
       out += escape;
     } else {
       out.append(s.substr(i, length));

@@ -1,5 +1,6 @@
 // access.cpp: the owner, mode and access list a save's new file takes from the file it replaces,
 // on Linux (access lists are extended attributes there).
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -43,15 +44,47 @@ bool keepownerandmode(int fd, const fileinfo& old) {
 // its owner alone. A file system without access lists has nothing to carry.
 constexpr const char* aclattribute = "system.posix_acl_access";
 
-// Returns whether the list was kept (or there was none to keep).
-bool keepaccesslist(int fd, const char* from, const fileinfo& old, bool groupkept) {
+// The old file's access list, read on the file itself: opened in its folder (at, or by its path
+// from the working directory) only while it is still the regular file judged, or, where the saver
+// may not open it, by its name through the folder's descriptor in /proc. The list's length, or -1
+// with errno (ENODATA: the file has none; ENOTSUP: the file system keeps none).
+ssize_t readaccesslist(int at, const char* name, const fileinfo& old, char* list, size_t size) {
+  struct stat status;
+  if (fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  const auto isold = [&] {
+    return S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_dev) == old.identity[0] &&
+           static_cast<unsigned long long>(status.st_ino) == old.identity[1];
+  };
+  if (!isold()) return errno = ESTALE, -1;
+  int fd = openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno != EACCES) return -1;
+  if (fd < 0) {
+    const std::string path = at == AT_FDCWD ? std::string(name) : "/proc/self/fd/" + std::to_string(at) + "/" + name;
+    return lgetxattr(path.c_str(), aclattribute, list, size);
+  }
+  ssize_t length = -1;
+  if (fstat(fd, &status) != 0)
+    length = -1;
+  else if (!isold())
+    errno = ESTALE;
+  else
+    length = fgetxattr(fd, aclattribute, list, size);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return length;
+}
+
+// Returns whether the list was kept (or there was none to keep). Anything but a list read whole,
+// none on the file or none on the file system counts as a list that cannot be copied.
+bool keepaccesslist(int fd, int at, const char* name, const fileinfo& old, bool groupkept) {
   char list[4096];
-  ssize_t length = lgetxattr(from, aclattribute, list, sizeof list);
+  ssize_t length = readaccesslist(at, name, old, list, sizeof list);
   if (length < 0 && errno == ENODATA) {
     if (fremovexattr(fd, aclattribute) == 0) fchmod(fd, givenmode(old, groupkept));
     return true;
   }
-  if (length < 0 && errno != ERANGE) return true;  // no access lists here
+  if (length < 0 && errno == ENOTSUP) return true;  // no access lists here
   if (groupkept && length >= 0 && fsetxattr(fd, aclattribute, list, static_cast<size_t>(length), 0) == 0) return true;
   fremovexattr(fd, aclattribute);
   fchmod(fd, static_cast<mode_t>(old.mode & 07700));
@@ -75,9 +108,9 @@ std::string narrowedwords(const fileinfo& old, bool groupkept, bool listkept) {
 
 }  // namespace
 
-void keepaccess(int fd, const fileinfo& like, const char* likepath, std::string* narrowed) {
+void keepaccess(int fd, const fileinfo& like, int at, const char* name, std::string* narrowed) {
   const bool groupkept = keepownerandmode(fd, like);
-  const bool listkept = likepath ? keepaccesslist(fd, likepath, like, groupkept) : true;
+  const bool listkept = keepaccesslist(fd, at, name, like, groupkept);
   if (narrowed) *narrowed = narrowedwords(like, groupkept, listkept);
 }
 

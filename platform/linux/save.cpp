@@ -23,12 +23,6 @@ int folderfd(lookupfolder folder) {
   return static_cast<int>(folder.value);
 }
 
-// The old file, through the held folder: the name is looked up in it.
-std::string heldpath(lookupfolder folder, const char* name) {
-  if (folder.value == lookupworkingfolder.value) return name;
-  return "/proc/self/fd/" + std::to_string(folder.value) + "/" + name;
-}
-
 // A stream on fd, or null with errno and fd closed.
 FILE* streamon(int fd) {
   FILE* stream = fdopen(fd, "wb");  // fdopen never truncates
@@ -102,7 +96,7 @@ bool createnew(const heldname& held, const fileinfo* old, newfile& made, std::st
   made.hold = holdfresh(fd);
   if (made.hold >= 0) {
     if (!old) givetofolderowner(fd, held.folder);
-    if (old) keepaccess(fd, *old, heldpath(held.folder, held.name.c_str()).c_str(), &narrowed);
+    if (old) keepaccess(fd, *old, folderfd(held.folder), held.name.c_str(), &narrowed);
     made.stream = streamon(fd);
   } else {
     int error = errno;
@@ -243,6 +237,7 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
     if (exists && (report.error == EACCES || report.error == EPERM)) {
       int inplace = saveinplace(held, write, length);
       report.inplace = inplace == 0;
+      if (inplace == 0) notesettingssaved();
       if (inplace == 0) return report.error = 0, 1;
       if (inplace > 0) report.error = inplace;
     }
@@ -257,6 +252,7 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
   release(made);
   report.error = error;
   if (error) return report.narrowed.clear(), 0;
+  notesettingssaved();
   syncfolder(held.folder);
   removeabandoned(held, length);
   return 1;

@@ -7,6 +7,9 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -24,7 +27,8 @@ constexpr int mosthops = 40;  // links followed in one walk, as the kernel allow
 struct step {
   int fd;
   struct stat status;
-  std::string shown;  // its path, for the messages
+  std::string shown;    // its path, for the messages
+  bool parent = false;  // reached by "..": what lies above it is its own parent, not a folder held
 };
 
 bool istrustedowner(uid_t owner) {
@@ -44,6 +48,22 @@ bool othersmaywrite(const struct stat& folder) {
 // remove it: the entry is as safe as its owner's own folder would be.
 bool keptbyowner(const struct stat& folder) {
   return issticky(folder) && istrustedowner(folder.st_uid);
+}
+
+// The links of /proc below its root (a process's root, cwd, exe, fd/N, ...) stand for what that
+// process holds open, wherever their words point: in another mount namespace, or for a file since
+// renamed or removed, the words name other files. Only the kernel can follow them faithfully, so
+// the walk does not. The links in /proc itself (self, thread-self, mounts) are plain words.
+bool isprocessesown(const step& folder) {
+#ifdef __linux__
+  constexpr long procfilesystem = 0x9fa0;  // PROC_SUPER_MAGIC
+  constexpr ino_t procroot = 1;
+  struct statfs system;
+  return fstatfs(folder.fd, &system) == 0 && system.f_type == procfilesystem && folder.status.st_ino != procroot;
+#else
+  (void)folder;
+  return false;
+#endif
 }
 
 std::string owner(uid_t uid) {
@@ -68,7 +88,10 @@ std::string whoplanted(const struct stat& folder, const struct stat& entry, cons
   if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1 && (link || othersmaywrite(folder)))
     return what + " of " + owner(entry.st_uid) + " has " + std::to_string(entry.st_nlink) +
            " names (hard links), so another user may have put it there";
-  if (!othersmaywrite(folder) || entry.st_uid == folder.st_uid || keptbyowner(folder)) return {};
+  if (!othersmaywrite(folder) || keptbyowner(folder)) return {};
+  // A file or folder of the folder's owner was made there; a link may have been moved in by anyone
+  // who may write the folder, from wherever its owner made it.
+  if (!link && entry.st_uid == folder.st_uid) return {};
   if (!link && !S_ISDIR(entry.st_mode) && istrustedowner(folder.st_uid)) return {};  // one name: made here
   if (!istrustedowner(folder.st_uid))
     return what + " of " + owner(entry.st_uid) + " lies in a folder of " + owner(folder.st_uid) +
@@ -138,13 +161,14 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     todo.pop_back();
     step& here = steps.back();
     if (name == "..") {
-      if (steps.size() > 1) {
+      if (steps.size() > 1 && !here.parent) {
         close(here.fd);
         steps.pop_back();
         shown = steps.back().shown;
         continue;
       }
-      // Above where the walk began: the folder that holds it, taken as any other folder would be.
+      // Above where the walk began (or above a parent reached so): the folder that holds it, taken
+      // as any other folder would be.
     }
     const std::string at = joinedpath(shown, name);
     // The look; a folder or link is then held open, and what is held is what is judged.
@@ -178,6 +202,12 @@ int walkpath(const char* path, heldname& held, std::string& why) {
       error = -1;
       break;
     }
+    if (S_ISLNK(status.st_mode) && isprocessesown(here)) {
+      why = "the symbolic link " + at +
+            " stands for what a process holds open, which its words do not name; name the file by its own path";
+      error = -1;
+      break;
+    }
     if (S_ISLNK(status.st_mode)) {
       char target[PATH_MAX];
       const ssize_t length = readlinkat(here.fd, name.c_str(), target, sizeof target);
@@ -207,7 +237,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
       continue;
     }
     if (S_ISDIR(status.st_mode)) {  // the last name too: the walk then holds the folder itself
-      steps.push_back(step{fd, status, at});
+      steps.push_back(step{fd, status, at, name == ".."});
       shown = at;
       continue;
     }

@@ -88,6 +88,7 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
   if (error) unlinkat(folderfd(held.folder), temporary.c_str(), 0);
   report.error = error;
   if (error) return 0;
+  notesettingssaved();
   removeabandoned(held, length);
   return 1;
 }

@@ -174,6 +174,7 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
       FILE* over = openinplace(held);
       int error = over ? writefile(over, write, length) : -1;
       report.inplace = error == 0;
+      if (error == 0) notesettingssaved();
       if (error == 0) return report.error = 0, 1;
       if (error > 0) report.error = error;
     }
@@ -184,6 +185,7 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
   if (error) removein(held.folder, temporary.c_str());
   report.error = error;
   if (error) return 0;
+  notesettingssaved();
   removeabandoned(held, length);
   return 1;
 }

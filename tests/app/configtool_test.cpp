@@ -244,7 +244,8 @@ std::string hexof(const std::string& bytes) {
   return hex;
 }
 
-// Any bytes in a file name give valid JSON: UTF-8 stays, each byte outside it becomes U+FFFD.
+// Any bytes in a file name give valid JSON: UTF-8 stays, each byte outside it becomes U+FFFD, and
+// what a terminal would obey (controls of C0 and C1, DEL, bidirectional controls) is escaped.
 TEST_F(ConfigTool, JsonHoldsAnyFileName) {
   struct NameCase {
     std::string name;
@@ -263,7 +264,11 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
       {"unit\x1f.cfg", "unit\x1f.cfg"},                                                   // the last control character
       {"surrogate\xed\xa0\x80.cfg", "surrogate" + replacement + replacement + replacement + ".cfg"},
       {"beyond\xf4\x90\x80\x80.cfg", "beyond" + replacement + replacement + replacement + replacement + ".cfg"},
+      {"right\xe2\x80\xae-to-left.cfg", "right\xe2\x80\xae-to-left.cfg"},  // U+202E
+      {"csi\xc2\x9b-2J.cfg", "csi\xc2\x9b-2J.cfg"},                        // U+009B
+      {"line\xe2\x80\xa8-break.cfg", "line\xe2\x80\xa8-break.cfg"},        // U+2028
   };
+  const std::string obeyed[] = {"\t", "\x7f", "\x1f", "\xe2\x80\xae", "\xc2\x9b", "\xe2\x80\xa8"};
   for (const auto& c : cases) {
     SCOPED_TRACE(hexof(c.name));
     const std::string path = folder.file(c.name);
@@ -271,6 +276,8 @@ TEST_F(ConfigTool, JsonHoldsAnyFileName) {
     runresult r = tool({"show", "--json", path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(jsonvalue(r.out, "d['file'].rsplit('/', 1)[1].encode('utf-8').hex()"), hexof(c.decoded));
+    for (const auto& control : obeyed)
+      EXPECT_EQ(r.out.find(control), std::string::npos) << "written raw: " << hexof(control);
   }
 }
 
@@ -607,6 +614,25 @@ TEST(ConfigToolDefault, TheFolderItLookedInIsEscaped) {
   EXPECT_EQ(r.err.rfind("vantorel-config: no vantorel-setup found beside " + shown + " or in " + shown + "/", 0), 0u)
       << testing::PrintToString(r.err);
   EXPECT_EQ(r.err.find_first_of("\033\a"), std::string::npos) << testing::PrintToString(r.err);
+
+  // Found beside the setup program, in a folder the user may not write, with no folder of the
+  // player's to go to instead.
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to run the tool as a user who may not write its folder";
+  writewholefile(bin + "/vantorel-setup", "");
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
+  r = asuser([&] {
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    const std::string tool = bin + "/vantorel-config";
+    execl(tool.c_str(), "vantorel-config", "show", static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vantorel-config: no default FILE: " + shown +
+                       " is not writable and neither HOME nor XDG_DATA_HOME is an absolute path\n")
+      << testing::PrintToString(r.err);
+  chmod(bin.c_str(), 0755);
 }
 
 TEST(ConfigToolDefault, FollowsTheSetupProgram) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,6 +216,46 @@ TEST_F(Access, TheAccessListIsTheOldFilesOrNone) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(accesslist("own.cfg"), before);
     EXPECT_FALSE(mayread("own.cfg", stranger, stranger)) << "user 4242 may read it";
+  }
+}
+
+// Without /proc mounted (a chroot, a container) the list is still read on the old file itself: the
+// new file has exactly the old one's list, never the mode's bits alone (which would give the group
+// what only the list's mask allowed, and take their access from the users the list names), nor the
+// folder's default list. Each save runs in a mount namespace of its own, where /proc is unmounted.
+TEST_F(Access, WithoutProcTheAccessListIsStillTheOldFiles) {
+  row(asroot, 0, 0, 0600);
+  if (!setfacl({"-m", "u:4242:r", "hwconfig.cfg"}))
+    GTEST_SKIP() << "no setfacl, or no access lists on this file system";
+  for (saver who : {asroot, asplayer}) {
+    SCOPED_TRACE(std::string("saved by ") + savername(who));
+    const uid_t owner = saveruid(who);
+    const std::string folder = row(who, owner, owner, 0600);
+    ASSERT_TRUE(setfacl({"-m", "u:4242:r", "hwconfig.cfg"}));
+    ASSERT_TRUE(setfacl({"-d", "-m", "u:4243:rw", folder}));
+    const std::string before = accesslist("hwconfig.cfg");
+    std::string unmounted;
+    runresult r = runchild(
+        [&] {
+          if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              umount2("/proc", MNT_DETACH) != 0) {
+            fprintf(stderr, "%s", strerror(errno));
+            return cannotswitchuser;
+          }
+          if (access("/proc/self", F_OK) == 0) return fprintf(stderr, "/proc is still there"), cannotswitchuser;
+          if (who != asroot && (setgroups(0, nullptr) != 0 || setgid(owner) != 0 || setuid(owner) != 0))
+            return cannotswitchuser;
+          return savehere();
+        },
+        20);
+    if (r.status == cannotswitchuser) GTEST_SKIP() << "cannot unmount /proc in a mount namespace of its own: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(accesslist("hwconfig.cfg"), before);
+    EXPECT_EQ(stateof("hwconfig.cfg").mode, octal(0640)) << "the mode is the list's mask";
+    EXPECT_TRUE(mayread("hwconfig.cfg", stranger, stranger)) << "user 4242 lost its access";
+    EXPECT_FALSE(mayread("hwconfig.cfg", stranger + 1, stranger + 1)) << "the folder's default list came in";
+    EXPECT_FALSE(mayread("hwconfig.cfg", 4244, owner)) << "the group gained access";
   }
 }
 

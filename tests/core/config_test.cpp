@@ -318,6 +318,65 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
   }
 }
 
+// A file put in the place of the one a reader judged, between its look at the name and its open,
+// is never read as the file judged: the path is walked afresh, so what the walk takes is read (a
+// swap once is no failure) and what it would refuse stays unread.
+TEST_F(ConfigFile, AFileSwappedAfterTheLookIsWalkedAfresh) {
+  struct SwapCase {
+    const char* what;
+    bool shared;                 // in a folder of root's the group 65533 may write, else in the test's folder
+    std::function<void()> swap;  // in the folder of the file
+    int version;                 // what the load returns: 0 for a refusal
+    int width;
+  };
+  const SwapCase cases[] = {
+      {"the reader's own file renamed over it", false,
+       [] {
+         writewholefile("other.cfg", firstfields(1, 1024));
+         rename("other.cfg", "hwconfig.cfg");
+       },
+       1, 1024},
+      {"another user's link to the same file put in its place", false,
+       [] {
+         rename("hwconfig.cfg", "moved.cfg");
+         symlinkto("moved.cfg", "hwconfig.cfg");
+         lchown("hwconfig.cfg", 4242, 4242);
+       },
+       0, 640},
+      {"another user's file of two names renamed over it in a folder others may write", true,
+       [] {
+         writewholefile("theirs.cfg", firstfields(1, 1024));
+         chown("theirs.cfg", 4242, 4242);
+         link("theirs.cfg", "kept.cfg");
+         rename("theirs.cfg", "hwconfig.cfg");
+       },
+       0, 640},
+  };
+  int rows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!canswitchuser() && (c.shared || c.version == 0)) continue;  // files of other users need root
+    const std::string row = folder.file("row" + std::to_string(++rows));
+    ASSERT_EQ(mkdir(row.c_str(), 0755), 0);
+    if (c.shared) {
+      ASSERT_EQ(chown(row.c_str(), 0, sharedgid), 0);
+      ASSERT_EQ(chmod(row.c_str(), 0775), 0);
+    }
+    writewholefile(row + "/hwconfig.cfg", firstfields(1, 800));
+    swapafterlook("hwconfig.cfg", [&] {
+      if (chdir(row.c_str()) == 0) c.swap();
+    });
+    runresult r = runchild(
+        [&] {
+          const int version = loadconfigfrom((row + "/hwconfig.cfg").c_str());
+          return swapdone() && version == c.version && config.width == c.width ? 0 : 1;
+        },
+        10);
+    disarmswap();
+    EXPECT_EQ(r.status, 0) << "not swapped, or the load gave another version or width";
+  }
+}
+
 TEST_F(ConfigFile, OpenRegularFileTellsWhatItMet) {
   writewholefile("plain", "bytes");
   ASSERT_TRUE(makenode("socket", "socket"));  // a FIFO here would hang this test on a fault: see above

@@ -116,7 +116,7 @@ struct AllowedCase {
 };
 
 // The temporary names of saves from a fixed sequence: a save of hwconfig.cfg tries
-// ".hwconfig.aaaaaa" first, then ".hwconfig.bbbbbb", and so on.
+// ".hwconfig.cfg.vantorel-save-aaaaaaaa" first, then ".hwconfig.bbbbbb", and so on.
 int noisecalls = 0;
 void fixednoise(unsigned char* noise, size_t count) {
   std::memset(noise, noisecalls++, count);
@@ -136,20 +136,20 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
       // killed save left, and cleared away by the good save.
       {"someone's file under the name the save tries first",
        [] {
-         writewholefile(".hwconfig.aaaaaa", "someone's file");
-         return chown(".hwconfig.aaaaaa", 4242, 4242) == 0 && fixtemporarynames();
+         writewholefile(".hwconfig.cfg.vantorel-save-aaaaaaaa", "someone's file");
+         return chown(".hwconfig.cfg.vantorel-save-aaaaaaaa", 4242, 4242) == 0 && fixtemporarynames();
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
-       {".hwconfig.aaaaaa"}},
+       {".hwconfig.cfg.vantorel-save-aaaaaaaa"}},
       {"a link under the name the save tries first",
        [] {
          writewholefile("victim", "not the settings");
-         return fixtemporarynames() && symlinkto("victim", ".hwconfig.aaaaaa");
+         return fixtemporarynames() && symlinkto("victim", ".hwconfig.cfg.vantorel-save-aaaaaaaa");
        },
        "hwconfig.cfg",
        "hwconfig.cfg",
-       {"victim", ".hwconfig.aaaaaa"}},
+       {"victim", ".hwconfig.cfg.vantorel-save-aaaaaaaa"}},
       {"a stale temporary file linked to another file",
        [] {
          writewholefile("other", "someone else's file");
@@ -225,6 +225,183 @@ TEST_F(ConfigSave, SavesPastWhatLiesAroundTheFile) {
     }
   }
   savenoise = systemnoise;
+}
+
+// A relative path is walked from the working folder as the system walks it: each ".." leads to
+// the real parent of the folder reached so far, however many start the path, and so does each
+// ".." of a link's relative target. The save writes the file the path names, and nothing else;
+// a load reads that file back.
+TEST_F(ConfigSave, DotDotLeadsToTheParentsOfTheWorkingFolder) {
+  struct UpCase {
+    const char* what;
+    const char* link;     // made in the working folder row/a/b as "up", or nullptr
+    std::string path;     // saved and read from row/a/b; @ stands for the row's own name
+    const char* written;  // below the row
+  };
+  const UpCase cases[] = {
+      {"one ..", nullptr, "../hwconfig.cfg", "a/hwconfig.cfg"},
+      {"two ..", nullptr, "../../hwconfig.cfg", "hwconfig.cfg"},
+      {"three .. and down again", nullptr, "../../../@/a/hwconfig.cfg", "a/hwconfig.cfg"},
+      {".. after a name", nullptr, "c/../../../hwconfig.cfg", "hwconfig.cfg"},
+      {".. after going down again", nullptr, "../../a/b/../../hwconfig.cfg", "hwconfig.cfg"},
+      {"a link two folders up", "../../hwconfig.cfg", "up", "hwconfig.cfg"},
+      {"a link to the folder two up", "../..", "up/hwconfig.cfg", "hwconfig.cfg"},
+      {"a link up and down", "../../a/b/c/../../hwconfig.cfg", "up", "a/hwconfig.cfg"},
+  };
+  const char* const files[] = {"hwconfig.cfg", "a/hwconfig.cfg", "a/b/hwconfig.cfg", "a/b/c/hwconfig.cfg"};
+  const configtype record = config;
+  std::array<float, 96> table;
+  std::memcpy(table.data(), materialcolor, sizeof materialcolor);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string row = freshrow();
+    ASSERT_TRUE(fs::create_directories("a/b/c"));
+    for (const char* file : files) writewholefile(file, old);
+    fs::current_path("a/b");
+    if (c.link) {
+      ASSERT_TRUE(symlinkto(c.link, "up"));
+    }
+    std::string path = c.path;
+    if (const size_t at = path.find('@'); at != std::string::npos) path.replace(at, 1, fs::path(row).filename());
+    runresult saved = runchild(
+        [&] {
+          config = record;
+          std::memcpy(materialcolor, table.data(), sizeof materialcolor);
+          return saveconfigto(path.c_str(), "vantorel-setup");
+        },
+        10);
+    EXPECT_EQ(saved.status, 1) << saved.err;
+    EXPECT_EQ(saved.err, "");
+    for (const char* file : files) {
+      const std::string now = readwholefile(row + "/" + file);
+      const std::string is = now == newfile ? "new" : now == old ? "old" : "other";
+      EXPECT_EQ(is, std::string(file) == c.written ? "new" : "old") << file;
+    }
+    writewholefile(row + "/" + c.written, newfile);
+    config.width = 1;
+    EXPECT_EQ(loadconfigfrom(path.c_str()), 4);
+    EXPECT_EQ(config.width, 1024) << "another file was read";
+  }
+}
+
+// A folder of the path put aside for a link between the walk's look at it and its open is never
+// entered through that link: the name is looked at afresh, and another user's link is refused.
+TEST_F(ConfigSave, AFolderSwappedForALinkAfterTheLookIsNotEnteredThroughIt) {
+  if (!canswitchuser()) GTEST_SKIP() << "needs root to plant another user's link";
+  freshrow();
+  ASSERT_TRUE(fs::create_directory("sub"));
+  ASSERT_TRUE(fs::create_directory("victim"));
+  writewholefile("sub/hwconfig.cfg", old);
+  writewholefile("victim/hwconfig.cfg", "the victim's own bytes");
+  swapafterlook("sub", [] {
+    if (rename("sub", "aside") != 0 || symlink("victim", "sub") != 0 || lchown("sub", 4242, 4242) != 0) abort();
+  });
+  runresult r = runchild([] { return saveconfigto("sub/hwconfig.cfg", "vantorel-setup"); }, 10);
+  disarmswap();
+  ASSERT_TRUE(fs::exists("aside")) << "the walk never looked at sub";
+  EXPECT_EQ(r.status, 0) << "the save went through";
+  EXPECT_EQ(r.err,
+            "vantorel-setup: cannot save sub/hwconfig.cfg: the symbolic link sub belongs to uid 4242, not to "
+            "you or root\n");
+  EXPECT_EQ(readwholefile("victim/hwconfig.cfg"), "the victim's own bytes");
+  EXPECT_TRUE(readwholefile("aside/hwconfig.cfg") == old);
+}
+
+// The sweep after a save removes the temporary file a killed save left only while its name still
+// holds the file judged: a file put under that name since (renamed there by the player) stays.
+TEST_F(ConfigSave, TheSweepRemovesOnlyTheFileItJudged) {
+  freshrow();
+  static constexpr const char stale[] = ".hwconfig.cfg.vantorel-save-Abcdefgh";
+  writewholefile(stale, "a killed save's");
+  writewholefile("mine.cfg", "the player's own");
+  swapafterlook(stale, [] {
+    if (rename("mine.cfg", stale) != 0) abort();
+  });
+  runresult r = runchild([] { return saveconfigto("hwconfig.cfg", "vantorel-setup"); }, 10);
+  disarmswap();
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_FALSE(fs::exists("mine.cfg")) << "the sweep never looked at the temporary file";
+  EXPECT_EQ(readwholefile(stale), "the player's own") << "the sweep removed what it had not judged";
+}
+
+// A path through /proc/PID/root leads into the files that process sees, which the link's words do
+// not say: in another mount namespace the same words name other files. Such a path is refused in
+// one line by the save and by the reader, and nothing is written in either namespace.
+TEST_F(ConfigSave, PathsThroughAnotherProcesssRootAreRefused) {
+  const std::string row = freshrow();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // a process whose own view has an empty tmpfs on the row
+    close(ready[0]);
+    const char mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount("tmpfs", row.c_str(), "tmpfs", 0, "mode=0755") == 0;
+    if (write(ready[1], &mounted, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char mounted = 0;
+  const bool told = read(ready[0], &mounted, 1) == 1;
+  close(ready[0]);
+  const auto stopother = [&] {
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+  };
+  if (!told || !mounted) {
+    stopother();
+    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own here";
+  }
+  const std::string link = "/proc/" + std::to_string(other) + "/root";
+  const std::string path = link + row + "/hwconfig.cfg";
+  ASSERT_TRUE(fs::is_empty(link + row)) << "the other process sees the row's files";
+  runresult saved = runchild([&] { return saveconfigto(path.c_str(), "vantorel-setup"); }, 10);
+  runresult loaded = runchild([&] { return loadconfigfrom(path.c_str()); }, 10);
+  EXPECT_TRUE(fs::is_empty(link + row)) << "the save wrote in the other process's view";
+  stopother();
+  EXPECT_EQ(saved.status, 0) << "the save went through";
+  EXPECT_EQ(saved.err, "vantorel-setup: cannot save " + path + ": the symbolic link " + link +
+                           " stands for what a process holds open, which its words do not name; name the file by "
+                           "its own path\n");
+  EXPECT_EQ(loaded.status, 0) << "the reader took a file";
+  EXPECT_TRUE(readwholefile("hwconfig.cfg") == old) << "the save wrote the row's own file";
+}
+
+// A second stop signal that lands while a stopped program saves ends it at once, by that signal,
+// and its line says what became of the settings: before the new file takes the old one's place
+// they were not saved, and the old file stays; after it they were.
+TEST_F(ConfigSave, ASecondStopSignalDuringTheSaveSaysWhatBecameOfTheSettings) {
+  constexpr const char stale[] = ".hwconfig.cfg.vantorel-save-Abcdefgh";  // what the sweep after the rename looks at
+  struct StopCase {
+    const char* when;
+    const char* looked;  // the signal comes right after the save looks at this name
+    const char* words;
+    bool saved;
+  };
+  const StopCase cases[] = {
+      {"before the rename", "hwconfig.cfg", "not saved", false},
+      {"after the rename", stale, "saved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    freshrow();
+    writewholefile(stale, "killed save");
+    runresult r = runchild(
+        [&] {
+          nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved");
+          watchstopsignals();
+          raise(SIGTERM);  // the first, which ends the frame loop and starts the save
+          usleep(700000);  // longer than a burst: the next one is a second request
+          swapafterlook(c.looked, [] { raise(SIGTERM); });
+          saveconfigto("hwconfig.cfg", "vantorel-setup");
+          return 0;
+        },
+        10);
+    EXPECT_EQ(r.endsignal, SIGTERM) << "status " << r.status;
+    EXPECT_EQ(r.err,
+              std::string("vantorel-setup: a second SIGTERM ended it at once; the settings were ") + c.words + "\n");
+    EXPECT_TRUE(readwholefile("hwconfig.cfg") == (c.saved ? newfile : old));
+  }
 }
 
 TEST_F(ConfigSave, NewFileModeFollowsTheUmask) {

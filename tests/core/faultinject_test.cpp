@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/saving.h"
 #include "faultshim.h"
 #include "process.h"
 #include "tempfolder.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // The setup program names itself at start; these saves speak as it does.
-const bool named = (nameprogram("vantorel-setup", "the settings were not saved"), true);
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
 
 void settings(int width) {
   loadconfigfrom("no such file");  // the defaults
@@ -247,6 +248,45 @@ TEST_P(SaveFaults, KilledAtRandomMomentsLeavesOneWholeFile) {
   if (!unnamed()) {
     EXPECT_GT(insidesave, 0) << "no kill landed inside a save; the test proved nothing";
   }
+}
+
+// Noise that gives the n-th temporary name of a save the letters of n: "aaaaaaaa", "bbbbbbbb", ...
+int noisecalls = 0;
+void countednoise(unsigned char* noise, size_t count) {
+  std::memset(noise, noisecalls++, count);
+}
+
+// An entry already under the first temporary name a save picks (a link, or a file a killed save of
+// someone else's left) is passed over for the next name: the save goes through and leaves it as
+// it was.
+TEST_P(SaveFaults, AnEntryUnderTheFirstTemporaryNameIsPassedOver) {
+  const std::string first = ".hwconfig.cfg.vantorel-save-aaaaaaaa";
+  writewholefile("victim", "not the settings");
+  const std::vector<std::function<void()>> plants = {
+      [&] { ASSERT_EQ(symlink("victim", first.c_str()), 0); },
+      [&] { writewholefile(first, std::string(1000, 'x')); },  // larger than any the sweep removes
+  };
+  void (*const systemnoise)(unsigned char*, size_t) = savenoise;
+  for (const auto& plant : plants) {
+    std::filesystem::remove(first);
+    plant();
+    const std::string before = readwholefile(first);
+    runresult child = runchild([] {
+      noisecalls = 0;
+      savenoise = countednoise;
+      settings(1280);
+      return saveconfig();
+    });
+    EXPECT_EQ(child.status, 1) << child.err;
+    EXPECT_EQ(child.err, "");
+    EXPECT_TRUE(file() == newfile) << "the new settings were not saved";
+    EXPECT_EQ(readwholefile(first), before);
+    std::vector<std::string> left = temporaries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{first, "victim"})) << "a temporary file was left";
+    EXPECT_EQ(readwholefile("victim"), "not the settings");
+  }
+  savenoise = systemnoise;
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, SaveFaults, testing::Values(true, false),

@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The setup program names itself at start; these loads and saves speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
+
 constexpr uid_t stranger = 4242;  // neither root nor the saver
 
 // How a refusal names the owners of the planted links: by name and number, by number alone for a
@@ -153,8 +156,17 @@ TEST_F(OtherUsers, LinksOfAnotherUserAreNeverSavedThrough) {
       ASSERT_NE(r.status, cannotswitchuser);
       if (c.refusedlink) {
         EXPECT_EQ(r.status, 0) << "the save went through";
-        EXPECT_EQ(r.err, std::string("vantorel-setup: cannot save hwconfig.cfg: the symbolic link ") + c.refusedlink +
-                             " belongs to " + ownerwords(c.owner) + ", not to you or root\n");
+        const std::string why = std::string("the symbolic link ") + c.refusedlink + " belongs to " +
+                                ownerwords(c.owner) + ", not to you or root\n";
+        EXPECT_EQ(r.err, "vantorel-setup: cannot save hwconfig.cfg: " + why);
+        // The setup program's own read at its start says so too, and takes the defaults.
+        runresult loaded = runas(who, [] {
+          config.width = 1;
+          loadconfig();
+          return config.width == 640 ? 0 : 1;
+        });
+        EXPECT_EQ(loaded.status, 0) << "the program read the file";
+        EXPECT_EQ(loaded.err, "vantorel-setup: cannot read hwconfig.cfg: " + why);
         EXPECT_EQ(folderstate(row.path), before);
         EXPECT_EQ(readwholefile("victim"), victimbytes);
       } else {
@@ -207,6 +219,13 @@ struct world {
     own(theirs, stranger);
   }
 };
+
+// A folder of root's that the group sharedgid (or everyone) may write.
+void sharedfolder(const std::string& path, mode_t mode) {
+  EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+  EXPECT_EQ(chown(path.c_str(), 0, sharedgid), 0) << path;
+  EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
 
 struct PathCase {
   const char* what;
@@ -265,6 +284,30 @@ TEST_F(OtherUsers, NoFolderOfAPathIsAnotherUsersToSteer) {
        "home/mine/hwconfig.cfg",
        "the file @/home/mine/hwconfig.cfg of root (uid 0) has 2 names (hard links), so another user may have put it "
        "there"},
+      {"root's link moved into a group-writable folder of root's", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/shared", 0775);
+         plantlink(w.vault + "/hwconfig.cfg", w.top + "/shared/hwconfig.cfg", 0);
+       },
+       "shared/hwconfig.cfg",
+       "the symbolic link @/shared/hwconfig.cfg of root (uid 0) lies in a folder that others may write, so one of "
+       "them may have put it there"},
+      {"another user's folder in a group-writable folder of root's", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/shared", 0775);
+         fs::create_directory(w.top + "/shared/theirs");
+         own(w.top + "/shared/theirs", stranger);
+       },
+       "shared/theirs/hwconfig.cfg",
+       "the folder @/shared/theirs of uid 4242 lies in a folder that others may write, so one of them may have put it "
+       "there"},
+      {"root's link in a sticky folder of root's that others may write", asroot,
+       [](const world& w) {
+         sharedfolder(w.top + "/sticky", 01777);
+         fs::create_directory(w.top + "/rootdir");
+         plantlink(w.top + "/rootdir/hwconfig.cfg", w.top + "/sticky/hwconfig.cfg", 0);
+       },
+       "sticky/hwconfig.cfg", nullptr},
       {"the player's folder in a folder of another user", asnobody,
        [](const world& w) {
          fs::create_directory(w.theirs + "/vantorel");
@@ -608,6 +651,28 @@ TEST_F(PlayerFolder, AFailedStartLeavesNoFolderBehind) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "prog: cannot make the game folder " + folder + ": No space left on device\n");
   EXPECT_TRUE(fs::is_empty(small)) << "a folder of the failed start was left";
+  umount2(small.c_str(), MNT_DETACH);
+}
+
+// A first start whose data cannot all be linked (the file system runs out of room at the third
+// link) takes away the links it made and the folders, and says which link failed.
+TEST_F(PlayerFolder, AFirstStartWhoseLaterLinkFailsLeavesNothingBehind) {
+  ASSERT_EQ(chmod(install.c_str(), 0755), 0);
+  for (const char* name : {"vtl.bmp", "a.dat", "b.dat"}) writewholefile(install + "/" + name, name);
+  const std::string small = root.file("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  // Room for the tmpfs's root, the two folders and two links.
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=5") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+  own(small, unprivilegeduid);
+  const std::string folder = small + "/data/vantorel";
+  runresult r = asuser([&] { return preparegamefolder(folder.c_str(), install.c_str(), "prog"); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("prog: cannot link " + folder + "/", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(small)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the failed start left these";
   umount2(small.c_str(), MNT_DETACH);
 }
 

@@ -151,7 +151,8 @@ TEST(SetupFrames, ASecondStopSignalEndsAProgramWhoseFrameNeverEnds) {
     EXPECT_TRUE(programrunning(s)) << "stuck in a frame, the first signal cannot end it the way a closed window does";
     ASSERT_EQ(kill(s.programpid, c.second), 0);
     ASSERT_TRUE(waitforexit(s, 2000)) << "the second signal did not end it";
-    EXPECT_EQ(s.status, 128 + c.second) << "ended by the signal";
+    EXPECT_EQ(s.status, 128 + c.second);
+    EXPECT_EQ(s.endsignal, c.second) << "ended by exit(" << s.status << "), not by the signal";
     EXPECT_EQ(programerrors(s), c.line);
     EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), oldsettings()) << "the old settings stay";
   }

@@ -321,22 +321,29 @@ TEST(SetupProgram, ABurstOfSignalsStillEndsWithTheSettingsSaved) {
   }
 }
 
-// Started as nohup starts it, with hang-ups ignored, closing the terminal does not end it.
-TEST(SetupProgram, UnderNohupAHangUpDoesNotEndIt) {
-  xsession s;
-  struct sigaction ignore = {}, before = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &before);
-  startsetupprogram(s);  // the program inherits the ignored hang-up
-  sigaction(SIGHUP, &before, nullptr);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
-  ASSERT_EQ(kill(s.programpid, SIGHUP), 0);
-  EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
-  pause(300);
-  EXPECT_TRUE(programrunning(s)) << "the hang-up ended it; status " << s.status;
-  leaveandwait(s, 0);
-  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+// Started with a signal that ends programs ignored, as nohup starts it (hang-ups) or a shell starts
+// a program in the background (Ctrl+C), that signal does not end it: not the first, nor a second.
+TEST(SetupProgram, ASignalIgnoredAtTheStartDoesNotEndIt) {
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(number));
+    xsession s;
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number, &ignore, &before);
+    startsetupprogram(s);  // the program inherits the ignored signal
+    sigaction(number, &before, nullptr);
+    if (HasFatalFailure()) return;
+    waitforfirstframes(s);
+    ASSERT_EQ(kill(s.programpid, number), 0);
+    EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+    pause(700);
+    ASSERT_EQ(kill(s.programpid, number), 0);
+    EXPECT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+    pause(300);
+    EXPECT_TRUE(programrunning(s)) << "the signal ended it; status " << s.status;
+    leaveandwait(s, 0);
+    expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), defaults);
+  }
 }
 
 TEST(SetupProgram, StartedThroughASymbolicLinkKeepsItsFilesBesideTheProgram) {

@@ -328,6 +328,7 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
   }
   s.programpid = pid;
   s.status = -1;
+  s.endsignal = 0;
   s.window = 0;
   return true;
 }
@@ -400,11 +401,13 @@ bool waitforexit(xsession& s, int timeoutms) {
   if (done == 0) {
     stopprocess(s.programpid, SIGKILL, 2000);
     s.status = 128 + SIGKILL;
+    s.endsignal = SIGKILL;
     return false;
   }
   s.programpid = -1;
   if (done < 0) return false;
   s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  s.endsignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 

@@ -55,6 +55,7 @@ struct xsession {
   std::string logfolder;       // temporary folder holding the program's stdout.txt and stderr.txt; its cwd
   pid_t programpid = -1;       // the program while it runs
   int status = -1;             // its exit status once ended; 128 + signal when killed
+  int endsignal = 0;           // the signal that ended it, 0 when it exited (by exit(128 + n) too)
   Window window = 0;           // its top-level window, once found
   int lastpointerx = -1;       // last position given to movepointer, window coordinates
   int lastpointery = -1;

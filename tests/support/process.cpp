@@ -80,6 +80,7 @@ runresult forkwith(const std::string& input, int timeoutseconds, const std::func
       ADD_FAILURE() << "fork: " << strerror(errno);
     } else if (waitfor(child, status, timeoutseconds) == child) {
       r.status = statusof(status);
+      r.endsignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       r.out = readback(out);
       r.err = readback(err);
     }

@@ -9,9 +9,10 @@
 #include <vector>
 
 struct runresult {
-  int status = -1;  // exit status; 128 + signal when killed, -1 when it could not be run
-  std::string out;  // what it wrote to stdout
-  std::string err;  // what it wrote to stderr
+  int status = -1;    // exit status; 128 + signal when killed, -1 when it could not be run
+  int endsignal = 0;  // the signal that ended it, 0 when it exited (by exit(128 + n) too)
+  std::string out;    // what it wrote to stdout
+  std::string err;    // what it wrote to stderr
 };
 
 // Runs argv[0] (looked up in PATH) with the rest as its arguments; input is its stdin. One that
