@@ -46,3 +46,17 @@ int missingfolders(const std::string& folder, std::vector<std::string>& missing,
 void removefolders(const std::vector<std::string>& made) {
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
 }
+
+int makeeach(const std::vector<std::string>& missing, std::vector<std::string>& made,
+             const std::function<int(const std::string& folder)>& make) {
+  int error = 0;
+  for (size_t i = 0; i < missing.size() && !error; i++) {
+    error = make(missing[i]);
+    if (!error) made.push_back(missing[i]);
+    if (error == EEXIST) error = 0;
+  }
+  if (!error) return 0;
+  removefolders(made);
+  made.clear();
+  return error;
+}

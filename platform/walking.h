@@ -3,6 +3,7 @@
 // is not installed.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,8 @@ FILE* openheldstream(const heldname& held);
 // one that does, in above; an errno value, 0 or the error met (ENOTDIR where a file stands in the
 // way).
 int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above);
+// Makes each of missing in turn, the outermost first, with make (an errno value: 0 made, EEXIST
+// another start made it at the same moment, or the error), listing in made what it made; after an
+// error what it made is removed again and made is empty. 0 or the error.
+int makeeach(const std::vector<std::string>& missing, std::vector<std::string>& made,
+             const std::function<int(const std::string& folder)>& make);

@@ -4,7 +4,6 @@
 // and synced, named and renamed over the old one, and the rename is synced. A new file is held
 // (locked) from its first moment, so that the sweep of what killed saves left never takes one
 // that a save is writing.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,17 +20,6 @@ namespace {
 
 int folderfd(lookupfolder folder) {
   return static_cast<int>(folder.value);
-}
-
-// A stream on fd, or null with errno and fd closed.
-FILE* streamon(int fd) {
-  FILE* stream = fdopen(fd, "wb");  // fdopen never truncates
-  if (!stream) {
-    int error = errno;
-    close(fd);
-    errno = error;
-  }
-  return stream;
 }
 
 // Held from the first moment: a second descriptor of the same opening, locked before anyone else
@@ -97,7 +85,7 @@ bool createnew(const heldname& held, const fileinfo* old, newfile& made, std::st
   if (made.hold >= 0) {
     if (!old) givetofolderowner(fd, held.folder);
     if (old) keepaccess(fd, *old, folderfd(held.folder), held.name.c_str(), &narrowed);
-    made.stream = streamon(fd);
+    made.stream = streamon(fd, "wb");  // fdopen never truncates
   } else {
     int error = errno;
     close(fd);
@@ -127,11 +115,6 @@ int namenew(const heldname& held, newfile& made) {
   return EEXIST;
 }
 
-// Without the wait that O_NONBLOCK kept off at opening: the stream writes as any other.
-bool blocking(int fd) {
-  return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-}
-
 // The existing file, opened for writing over in place without waiting, only while it is still the
 // file the walk judged: null when it cannot be opened so (nothing touched).
 FILE* openinplace(const heldname& held) {
@@ -144,7 +127,7 @@ FILE* openinplace(const heldname& held) {
     close(fd);
     return nullptr;  // replaced since it was looked at: not the file to write over
   }
-  return streamon(fd);
+  return streamon(fd, "wb");
 }
 
 // Writes the file with write, cuts it to length (when length >= 0), syncs it to disk and closes
@@ -182,34 +165,16 @@ bool samefile(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
-// Removes the temporary files of the held file's saves that are regular files of this user of at
-// most largest bytes and that no one holds. Nothing else is opened or removed.
-void removeabandoned(const heldname& held, long long largest) {
-  const int at = folderfd(held.folder);
-  int listed = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-  if (!listing) {
-    if (listed >= 0) close(listed);
-    return;
-  }
-  sweeptype sweep;
-  sweep.stem = temporarystem(held.name);
-  int offer = 0;
-  while (const dirent* entry = readdir(listing)) {
-    if ((offer = sweepoffers(sweep, entry->d_name)) < 0) break;
-    struct stat status, now;
-    if (!offer || fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != geteuid() || status.st_size > largest || status.st_nlink != 1)
-      continue;
-    int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    bool same = fd < 0 || (fstat(fd, &now) == 0 && samefile(now, status));
-    // Removed only while the name still holds the file judged.
-    if (same && isabandoned(fd, status) && fstatat(at, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        samefile(now, status))
-      unlinkat(at, entry->d_name, 0);
-    if (fd >= 0) close(fd);
-  }
-  closedir(listing);
+// A temporary file of a save of this user's, of one name, that no one holds: removed only while
+// the name still holds the file judged.
+void removeifabandoned(int at, const char* name, const struct stat& status) {
+  if (status.st_uid != geteuid() || status.st_nlink != 1) return;
+  struct stat now;
+  int fd = openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  bool same = fd < 0 || (fstat(fd, &now) == 0 && samefile(now, status));
+  if (same && isabandoned(fd, status) && fstatat(at, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && samefile(now, status))
+    unlinkat(at, name, 0);
+  if (fd >= 0) close(fd);
 }
 
 // The one save that is not atomic. The folder takes no new file (an administrator's read-only game
@@ -254,6 +219,6 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
   if (error) return report.narrowed.clear(), 0;
   notesettingssaved();
   syncfolder(held.folder);
-  removeabandoned(held, length);
+  sweepheldfolder(held, length, removeifabandoned);
   return 1;
 }

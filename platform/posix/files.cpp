@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/saving.h"
 #include "platform/walking.h"
 
 const lookupfolder lookupworkingfolder = {AT_FDCWD};
@@ -54,7 +55,8 @@ int notregular(const struct stat& status) {
   return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
 }
 
-// A stream on fd, or null with errno and fd closed.
+}  // namespace
+
 FILE* streamon(int fd, const char* mode) {
   FILE* stream = fdopen(fd, mode);
   if (!stream) {
@@ -65,10 +67,11 @@ FILE* streamon(int fd, const char* mode) {
   return stream;
 }
 
-// Without the wait that O_NONBLOCK kept off at opening: the stream reads and writes as any other.
 bool blocking(int fd) {
   return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
 }
+
+namespace {
 
 // A blocking stream for reading on fd, opened without waiting, once it is a regular file (and,
 // with an identity, still that file: EAGAIN when it is another); else null with errno, fd closed.
@@ -232,4 +235,27 @@ FILE* createnewfile(const char* path) {
 
 void removefile(const char* path) {
   unlink(path);
+}
+
+//--------------------------------------------------------------------------- the sweep
+void sweepheldfolder(const heldname& held, long long largest,
+                     void (*judge)(int at, const char* name, const struct stat& status)) {
+  const int at = static_cast<int>(held.folder.value);
+  int listed = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!listing) {
+    if (listed >= 0) close(listed);
+    return;
+  }
+  sweeptype sweep;
+  sweep.stem = temporarystem(held.name);
+  int offer = 0;
+  while (const dirent* entry = readdir(listing)) {
+    if ((offer = sweepoffers(sweep, entry->d_name)) < 0) break;
+    struct stat status;
+    if (offer && fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size <= largest)
+      judge(at, entry->d_name, status);
+  }
+  closedir(listing);
 }

@@ -78,17 +78,12 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
   if (!error && held.info.kind != kindfolder) error = ENOTDIR;
   lookupfolder at = held.folder;
   held.folder = lookupworkingfolder;
-  for (size_t i = 0; i < missing.size() && !error; i++) {
-    error = makefolderin(at, nameof(missing[i]).c_str());
-    if (!error) made.push_back(missing[i]);
-    if (error == EEXIST) error = 0;  // another start made it at the same moment
-  }
+  if (!error)
+    error =
+        makeeach(missing, made, [&](const std::string& folder) { return makefolderin(at, nameof(folder).c_str()); });
   closelookupfolder(at);
-  if (!error) return 1;
   report.error = error;
-  removefolders(made);
-  made.clear();
-  return 0;
+  return error ? 0 : 1;
 }
 
 int useplayerfolder(const char* path, int enter, folderreport& report) {

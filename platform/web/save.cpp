@@ -3,7 +3,6 @@
 // the new file is written under a fresh temporary name beside the old one, closed (and so kept),
 // and renamed over it (and so kept in its place). A browser keeps no holds and no access lists:
 // a temporary file that a page left or closed part way is swept once it is ten minutes old.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "platform/saving.h"
 
 namespace {
@@ -31,10 +30,9 @@ FILE* createtemporary(const heldname& held, const fileinfo* old, std::string& te
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return nullptr;
     if (old) fchmod(fd, static_cast<mode_t>(old->mode & 07777));
-    FILE* stream = fdopen(fd, "wb");
+    FILE* stream = streamon(fd, "wb");
     if (stream) return stream;
     int error = errno;
-    close(fd);
     unlinkat(folderfd(held.folder), temporary.c_str(), 0);
     return errno = error, nullptr;
   }
@@ -52,27 +50,9 @@ int writefile(FILE* stream, void (*write)(FILE*)) {
   return error;
 }
 
-// The temporary files of the held file's saves that are regular files of at most largest bytes,
-// untouched for ten minutes.
-void removeabandoned(const heldname& held, long long largest) {
-  const int at = folderfd(held.folder);
-  int listed = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-  if (!listing) {
-    if (listed >= 0) close(listed);
-    return;
-  }
-  sweeptype sweep;
-  sweep.stem = temporarystem(held.name);
-  int offer = 0;
-  while (const dirent* entry = readdir(listing)) {
-    if ((offer = sweepoffers(sweep, entry->d_name)) < 0) break;
-    struct stat status;
-    if (offer && fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size <= largest && isoldenough(static_cast<long long>(time(nullptr) - status.st_mtime)))
-      unlinkat(at, entry->d_name, 0);
-  }
-  closedir(listing);
+// A temporary file untouched for ten minutes.
+void removeifold(int at, const char* name, const struct stat& status) {
+  if (isoldenough(static_cast<long long>(time(nullptr) - status.st_mtime))) unlinkat(at, name, 0);
 }
 
 }  // namespace
@@ -89,6 +69,6 @@ int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length
   report.error = error;
   if (error) return 0;
   notesettingssaved();
-  removeabandoned(held, length);
+  sweepheldfolder(held, length, removeifold);
   return 1;
 }

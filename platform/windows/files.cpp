@@ -367,13 +367,25 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 }
 
 //--------------------------------------------------------------------------- new files
-// Made with CREATE_NEW, so that nothing already there is opened.
-FILE* createnewfile(const char* path) {
+// Made with CREATE_NEW, so that nothing already there is opened. The old file's own attributes
+// (hidden, system, archive, not indexed) go to the new one before it takes the old one's place:
+// ReplaceFileW carries them on Windows, not on every system that runs Windows programs; its
+// access list the new file gets from the folder, as every file made there does.
+FILE* createnewfilelike(const char* path, const char* likepath) {
   wchar_t wide[longestpath];
   if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
   HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return errno = lasterror(), nullptr;
+  constexpr DWORD kept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  wchar_t old[longestpath];
+  DWORD attributes = likepath && windowspath(likepath, old, longestpath) ? GetFileAttributesW(old) : 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept)) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes & kept;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  }
   FILE* stream = streamon(file, _O_WRONLY, "wb");
   if (!stream) {
     int error = errno;
@@ -381,6 +393,10 @@ FILE* createnewfile(const char* path) {
     errno = error;
   }
   return stream;
+}
+
+FILE* createnewfile(const char* path) {
+  return createnewfilelike(path, nullptr);
 }
 
 void removefile(const char* path) {

@@ -17,38 +17,6 @@
 
 namespace {
 
-// The old file's own attributes (hidden, system, archive, not indexed) go to the new one before
-// it takes the old one's place: ReplaceFileW carries them on Windows, not on every system that
-// runs Windows programs; its access list the new file gets from the folder, as every file made
-// there does.
-void keepattributes(HANDLE file, const char* likepath) {
-  constexpr DWORD kept =
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  wchar_t old[longestpath];
-  DWORD attributes = likepath && windowspath(likepath, old, longestpath) ? GetFileAttributesW(old) : 0;
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kept)) return;
-  FILE_BASIC_INFO basic = {};
-  basic.FileAttributes = attributes & kept;
-  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-}
-
-// A new file under path, made only if nothing has the name; null with errno (EEXIST: taken).
-FILE* createlike(const char* path, const char* likepath) {
-  wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, nullptr;
-  HANDLE file = CreateFileW(wide, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return errno = lasterror(), nullptr;
-  keepattributes(file, likepath);
-  FILE* stream = streamon(file, _O_WRONLY, "wb");
-  if (!stream) {
-    int error = errno;
-    DeleteFileW(wide);
-    errno = error;
-  }
-  return stream;
-}
-
 void removein(lookupfolder folder, const char* name) {
   char path[longestpath];
   if (heldpath(folder, name, path, sizeof path)) removefile(path);
@@ -62,7 +30,7 @@ FILE* createtemporary(const heldname& held, bool exists, std::string& temporary)
     temporary = freshtemporary(held.name);
     char path[longestpath];
     if (!heldpath(held.folder, temporary.c_str(), path, sizeof path)) return errno = ENAMETOOLONG, nullptr;
-    FILE* stream = createlike(path, withlike ? likepath : nullptr);
+    FILE* stream = createnewfilelike(path, withlike ? likepath : nullptr);
     if (stream || errno != EEXIST) return stream;
   }
   return errno = EEXIST, nullptr;

@@ -64,16 +64,9 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
   std::vector<std::string> missing;
   std::string above;
   int error = missingfolders(path, missing, above);
-  for (size_t i = 0; i < missing.size() && !error; i++) {
-    error = makefolder(missing[i].c_str());
-    if (!error) made.push_back(missing[i]);
-    if (error == EEXIST) error = 0;  // another start made it at the same moment
-  }
-  if (!error) return 1;
+  if (!error) error = makeeach(missing, made, [](const std::string& folder) { return makefolder(folder.c_str()); });
   report.error = error;
-  removefolders(made);
-  made.clear();
-  return 0;
+  return error ? 0 : 1;
 }
 
 int useplayerfolder(const char* path, int enter, folderreport& report) {

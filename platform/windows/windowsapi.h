@@ -38,3 +38,6 @@ bool heldpath(lookupfolder folder, const char* name, char* out, size_t room);
 // A stream on a handle opened with flags (_O_RDONLY, _O_WRONLY), or null with errno and the
 // handle closed.
 FILE* streamon(HANDLE file, int flags, const char* mode);
+// A new file under path, made only if nothing has the name, with the own attributes of the file
+// at likepath (null: none); null with errno (EEXIST: the name is taken).
+FILE* createnewfilelike(const char* path, const char* likepath);
