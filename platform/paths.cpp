@@ -1,4 +1,5 @@
-// paths.cpp: the parts of a path and the folders a game folder lacks, the same on every system.
+// paths.cpp: the words for what a name is, the parts of a path and the folders a game folder
+// lacks, the same on every system.
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -25,6 +26,27 @@ std::string folderof(const std::string& path) {
 std::string nameof(const std::string& path) {
   size_t slash = lastseparator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* filekindwords(const fileinfo& info) {
+  switch (info.kind) {
+    case kindregular:
+      return "a regular file";
+    case kindfolder:
+      return "a folder";
+    case kindlink:
+      return "a symbolic link";
+    case kindfifo:
+      return "a FIFO";
+    case kindcharacterdevice:
+      return "a character device";
+    case kindblockdevice:
+      return "a block device";
+    case kindsocket:
+      return "a socket";
+    default:
+      return "not a file";
+  }
 }
 
 int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above) {

@@ -19,19 +19,24 @@
 #include <vector>
 
 //--------------------------------------------------------------------------- what a name is
-enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
+enum filekindtype {
+  kindmissing,
+  kindregular,
+  kindfolder,
+  kindlink,
+  kindfifo,
+  kindcharacterdevice,  // Windows' devices (the console, NUL, serial ports) and pipes too
+  kindblockdevice,
+  kindsocket,
+  kindother
+};
 
 // What the system says of a name. identity tells one file from another (a file is the same one
-// when its identity is); program says it is a regular file the system would start. mode, owner
-// and group are the system's own record of who may do what, where it keeps one (POSIX); only the
-// platform reads them (a new file takes the old one's owner and mode), and a system without them
-// leaves them 0.
+// when its identity is); program says it is a regular file the system would start.
 struct fileinfo {
   filekindtype kind;
-  unsigned mode;
   long long size;
   unsigned long long identity[2];
-  unsigned owner, group;
   unsigned names;  // how many names (hard links) the file has
   int program;     // a regular file the system would start
 };

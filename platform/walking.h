@@ -16,10 +16,17 @@
 // What the walk ends on stays held, and every later step is taken in its folder, so nothing on
 // the way can be swapped between the look and the act. (Windows has no owners to compare: its
 // walk holds the last folder by its path.)
+// What the walk found a name to be: with the system's own record of who may do what with it,
+// where it keeps one (POSIX: the mode, owner and group, which a save's new file takes from the old
+// one); a system without one leaves them 0.
+struct heldinfo : fileinfo {
+  unsigned mode = 0;
+  unsigned owner = 0, group = 0;
+};
 struct heldname {
   lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
   std::string name;                           // the last name in it, links followed; "." for the folder itself
-  fileinfo info{};                            // what name is: kindmissing when nothing has it yet
+  heldinfo info{};                            // what name is: kindmissing when nothing has it yet
 };
 // An errno value: 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the
 // end of the one line that says which name and whose in why ("the symbolic link x belongs to uid

@@ -18,13 +18,13 @@ namespace {
 // give a file away; the others keep at least the group when they belong to it. A group that cannot
 // be kept leaves the new file in the saver's own group, for which the old file's group bits were
 // never meant: they are dropped.
-mode_t givenmode(const fileinfo& old, bool groupkept) {
+mode_t givenmode(const heldinfo& old, bool groupkept) {
   const mode_t mode = static_cast<mode_t>(old.mode & 07777);
   return groupkept ? mode : mode & ~(S_ISGID | S_IRWXG);
 }
 
 // Returns whether the group was kept.
-bool keepownerandmode(int fd, const fileinfo& old) {
+bool keepownerandmode(int fd, const heldinfo& old) {
   const uid_t owner = static_cast<uid_t>(old.owner);
   const gid_t group = static_cast<gid_t>(old.group);
   if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0 &&
@@ -48,7 +48,7 @@ constexpr const char* aclattribute = "system.posix_acl_access";
 // from the working directory) only while it is still the regular file judged, or, where the saver
 // may not open it, by its name through the folder's descriptor in /proc. The list's length, or -1
 // with errno (ENODATA: the file has none; ENOTSUP: the file system keeps none).
-ssize_t readaccesslist(int at, const char* name, const fileinfo& old, char* list, size_t size) {
+ssize_t readaccesslist(int at, const char* name, const heldinfo& old, char* list, size_t size) {
   struct stat status;
   if (fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   const auto isold = [&] {
@@ -77,7 +77,7 @@ ssize_t readaccesslist(int at, const char* name, const fileinfo& old, char* list
 
 // Returns whether the list was kept (or there was none to keep). Anything but a list read whole,
 // none on the file or none on the file system counts as a list that cannot be copied.
-bool keepaccesslist(int fd, int at, const char* name, const fileinfo& old, bool groupkept) {
+bool keepaccesslist(int fd, int at, const char* name, const heldinfo& old, bool groupkept) {
   char list[4096];
   ssize_t length = readaccesslist(at, name, old, list, sizeof list);
   if (length < 0 && errno == ENODATA) {
@@ -98,7 +98,7 @@ std::string groupwords(unsigned group) {
 }
 
 // What the new file's access lost against the old one's, for the saver's one line; empty: nothing.
-std::string narrowedwords(const fileinfo& old, bool groupkept, bool listkept) {
+std::string narrowedwords(const heldinfo& old, bool groupkept, bool listkept) {
   if (!listkept) return "its access list could not be copied, so the new file is its owner's alone";
   if (!groupkept && (old.mode & S_IRWXG))
     return "you are not in its group " + groupwords(old.group) +
@@ -108,14 +108,14 @@ std::string narrowedwords(const fileinfo& old, bool groupkept, bool listkept) {
 
 }  // namespace
 
-void keepaccess(int fd, const fileinfo& like, int at, const char* name, std::string* narrowed) {
+void keepaccess(int fd, const heldinfo& like, int at, const char* name, std::string* narrowed) {
   const bool groupkept = keepownerandmode(fd, like);
   const bool listkept = keepaccesslist(fd, at, name, like, groupkept);
   if (narrowed) *narrowed = narrowedwords(like, groupkept, listkept);
 }
 
 // Nothing else of the mode changes: what the save gave the new file, narrowed or not, holds.
-void givebackidbits(int fd, const fileinfo& like) {
+void givebackidbits(int fd, const heldinfo& like) {
   struct stat now;
   if (fstat(fd, &now) != 0) return;
   mode_t bits = 0;

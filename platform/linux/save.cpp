@@ -69,7 +69,7 @@ void release(newfile& made) {
 // A new file in the held folder, beside the file, with a name no one else holds or no name yet;
 // it takes old's owner, mode and access list when there is an old file (narrowed: what its access
 // lost against old's), and is held. Null stream with errno (EEXIST: no fresh name was free).
-bool createnew(const heldname& held, const fileinfo* old, newfile& made, std::string& narrowed) {
+bool createnew(const heldname& held, const heldinfo* old, newfile& made, std::string& narrowed) {
   const mode_t mode = old ? 0600 : 0666;  // a new file's mode follows the umask
   int fd = createunnamed(held.folder, mode);
   made.unnamed = fd >= 0;
@@ -133,7 +133,7 @@ FILE* openinplace(const heldname& held) {
 // Writes the file with write, cuts it to length (when length >= 0), syncs it to disk and closes
 // the stream; 0 or the first error met. With like, the file gets back like's set-group-ID
 // (set-user-ID) bit that writing took away.
-int writefile(FILE* stream, void (*write)(FILE*), long long length, const fileinfo* like) {
+int writefile(FILE* stream, void (*write)(FILE*), long long length, const heldinfo* like) {
   errno = 0;
   write(stream);
   int error = 0;
@@ -194,7 +194,7 @@ int saveinplace(const heldname& held, void (*write)(FILE*), long long length) {
 // taken in the folder the walk holds.
 int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length, filereport& report) {
   const bool exists = held.info.kind != kindmissing;
-  const fileinfo* old = exists ? &held.info : nullptr;
+  const heldinfo* old = exists ? &held.info : nullptr;
   report.othernames = exists && held.info.names > 1 ? held.info.names - 1 : 0;
   newfile made;
   if (!createnew(held, old, made, report.narrowed)) {

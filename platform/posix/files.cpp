@@ -24,6 +24,10 @@ filekindtype kindofmode(mode_t mode) {
   if (S_ISREG(mode)) return kindregular;
   if (S_ISDIR(mode)) return kindfolder;
   if (S_ISLNK(mode)) return kindlink;
+  if (S_ISFIFO(mode)) return kindfifo;
+  if (S_ISCHR(mode)) return kindcharacterdevice;
+  if (S_ISBLK(mode)) return kindblockdevice;
+  if (S_ISSOCK(mode)) return kindsocket;
   return kindother;
 }
 
@@ -31,14 +35,18 @@ filekindtype kindofmode(mode_t mode) {
 
 void describestatus(const struct stat& status, fileinfo& info) {
   info.kind = kindofmode(status.st_mode);
-  info.mode = static_cast<unsigned>(status.st_mode);
   info.size = static_cast<long long>(status.st_size);
   info.identity[0] = static_cast<unsigned long long>(status.st_dev);
   info.identity[1] = static_cast<unsigned long long>(status.st_ino);
-  info.owner = static_cast<unsigned>(status.st_uid);
-  info.group = static_cast<unsigned>(status.st_gid);
   info.names = static_cast<unsigned>(status.st_nlink);
   info.program = S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+void describestatus(const struct stat& status, heldinfo& info) {
+  describestatus(status, static_cast<fileinfo&>(info));
+  info.mode = static_cast<unsigned>(status.st_mode);
+  info.owner = static_cast<unsigned>(status.st_uid);
+  info.group = static_cast<unsigned>(status.st_gid);
 }
 
 namespace {
@@ -105,27 +113,6 @@ int lookupfile(const char* path, fileinfo& info) {
 int lookupname(const char* path, fileinfo& info) {
   struct stat status;
   return described(lstat(path, &status), status, info);
-}
-
-const char* filekindwords(const fileinfo& info) {
-  switch (info.mode & S_IFMT) {
-    case S_IFREG:
-      return "a regular file";
-    case S_IFDIR:
-      return "a folder";
-    case S_IFCHR:
-      return "a character device";
-    case S_IFBLK:
-      return "a block device";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFSOCK:
-      return "a socket";
-    case S_IFLNK:
-      return "a symbolic link";
-    default:
-      return "not a file";
-  }
 }
 
 int ispathseparator(char c) {

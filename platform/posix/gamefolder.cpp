@@ -32,7 +32,7 @@ std::string permissionwords(unsigned mode) {
 // the owner can take the others' rights away; whoever holds the folder above can move it away for
 // a new one; anyone else (root given a player's HOME) is in the wrong place, and moving the folder
 // would take it from the player it belongs to.
-bool maykeepsettingsin(const char* path, const fileinfo& info, std::string& why) {
+bool maykeepsettingsin(const char* path, const heldinfo& info, std::string& why) {
   if (isthisuser(info.owner) && !(info.mode & (S_IWGRP | S_IWOTH))) return true;
   std::string above = path;
   while (above.size() > 1 && above.back() == '/') above.pop_back();
@@ -53,7 +53,7 @@ bool maykeepsettingsin(const char* path, const fileinfo& info, std::string& why)
 
 // New folders of the player's may be made below the folder at path, the nearest one that exists:
 // one that root (or anyone) made in another user's home would lock that user out.
-bool maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why) {
+bool maymakefoldersbelow(const char* path, const heldinfo& info, std::string& why) {
   if (isthisuser(info.owner)) return true;
   why = "the folder " + std::string(path) + " above it belongs to " + ownername(info.owner) +
         ", not to you; run the program as that user, or set XDG_DATA_HOME to a folder of yours";

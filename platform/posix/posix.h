@@ -9,6 +9,7 @@
 #include "platform/walking.h"
 
 void describestatus(const struct stat& status, fileinfo& info);  // a stat record as the framework sees a name
+void describestatus(const struct stat& status, heldinfo& info);  // and as the walk holds it, with owner and mode
 std::string ownername(unsigned owner);     // "bob (uid 1001)", or "uid 1001" for a user of no name
 int openfolder(int at, const char* name);  // a folder held open for lookups in it, never through a link; -1 with errno
 // One folder name made in folder, private to the user whatever the umask, which then holds the

@@ -22,7 +22,7 @@ int folderfd(lookupfolder folder) {
 
 // A new file under a fresh temporary name beside the held one, with the old file's mode; null
 // with errno.
-FILE* createtemporary(const heldname& held, const fileinfo* old, std::string& temporary) {
+FILE* createtemporary(const heldname& held, const heldinfo* old, std::string& temporary) {
   for (int attempt = 0; attempt < mosttemporaryattempts; attempt++) {
     temporary = freshtemporary(held.name);
     int fd = openat(folderfd(held.folder), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -58,7 +58,7 @@ void removeifold(int at, const char* name, const struct stat& status) {
 }  // namespace
 
 int replaceheldfile(const heldname& held, void (*write)(FILE*), long long length, filereport& report) {
-  const fileinfo* old = held.info.kind != kindmissing ? &held.info : nullptr;
+  const heldinfo* old = held.info.kind != kindmissing ? &held.info : nullptr;
   std::string temporary;
   FILE* stream = createtemporary(held, old, temporary);
   if (!stream) return report.error = errno, 0;

@@ -63,7 +63,7 @@ int describe(const char* path, bool follow, fileinfo& info) {
   info = {};
   info.names = 1;
   if (isdevicename(path)) {
-    info.kind = kindother;
+    info.kind = kindcharacterdevice;  // a device, or a pipe: alike to a program
     return 0;
   }
   wchar_t wide[longestpath];
@@ -83,7 +83,7 @@ int describe(const char* path, bool follow, fileinfo& info) {
   const DWORD type = GetFileType(file);
   CloseHandle(file);
   if (!known || type != FILE_TYPE_DISK) {
-    info.kind = kindother;
+    info.kind = kindcharacterdevice;  // a device, or a pipe: alike to a program
     return 0;
   }
   info.kind = about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? kindfolder : kindregular;
@@ -221,21 +221,6 @@ int lookupfile(const char* path, fileinfo& info) {
 // by this program or a player: a name counts as what it leads to.
 int lookupname(const char* path, fileinfo& info) {
   return lookupfile(path, info);
-}
-
-// Windows' devices (the console, NUL, serial ports) are character devices, and so, by what a
-// program may do with them, are its pipes.
-const char* filekindwords(const fileinfo& info) {
-  switch (info.kind) {
-    case kindregular:
-      return "a regular file";
-    case kindfolder:
-      return "a folder";
-    case kindother:
-      return "a character device";
-    default:
-      return "not a file";
-  }
 }
 
 int ispathseparator(char c) {
