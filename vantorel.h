@@ -6,4 +6,5 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "menu/menu.h"
+#include "sound/sound.h"
 #include "startup/startup.h"

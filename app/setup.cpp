@@ -35,11 +35,20 @@ void checksetupscreen() {
   checkeditbars();
 }
 
+// While the settings file that is there cannot be read, the screen shows the defaults and says
+// under its items that leaving saves nothing.
+void drawunreadablenotice() {
+  if (configunreadable().empty()) return;
+  drawtext("hwconfig.cfg cannot be read, so", 4, 416, 16, 1.0f, 0.375f, 0.25f, 1.0f);
+  drawtext("nothing is saved when you leave", 4, 432, 16, 1.0f, 0.375f, 0.25f, 1.0f);
+}
+
 void drawsetupscreen() {
   if (textcolor) rendereditbars();
   setuptextdisplay();
   drawtext("Resolution", 0, 96, 16, 1.0f, 1.0f, 1.0f, 1.0f);
   drawmenuitems();
+  drawunreadablenotice();
   drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 

@@ -6,7 +6,7 @@
 #   lib/pkgconfig/vantorel.pc             for pkg-config builds
 #   lib/cmake/vantorel/                   for find_package(vantorel), target vantorel::vantorel
 #   lib/vantorel/                         the game folder: vantorel-setup, font.bmp, vtl.bmp
-#   lib/vantorel-demo/                    vantorel-demo, font.bmp, texture/*.tga
+#   lib/vantorel-demo/                    vantorel-demo, font.bmp, texture/*.tga, texturelow/*.tga, sound/*.wav
 #   bin/vantorel-setup, bin/vantorel-demo relative symbolic links into those folders
 #   share/applications/vantorel-setup.desktop, share/icons/hicolor/32x32/apps/vantorel-setup.png
 #                                         the menu entry and its icon
@@ -30,7 +30,7 @@ target_compile_features(vantorel INTERFACE cxx_std_17)
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
-foreach(subsystem core input menu display files startup)
+foreach(subsystem core input sound menu display files startup)
   install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
 endforeach()
@@ -100,8 +100,12 @@ install(FILES ${CMAKE_BINARY_DIR}/font.bmp ${CMAKE_BINARY_DIR}/vtl.bmp DESTINATI
 if(TARGET vantorel-demo)
   vantorel_install_program(vantorel-demo ${VANTOREL_DEMO_DIR})
   install(FILES ${CMAKE_BINARY_DIR}/font.bmp DESTINATION ${VANTOREL_DEMO_DIR})
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/texture/ DESTINATION ${VANTOREL_DEMO_DIR}/texture
-          FILES_MATCHING PATTERN "*.tga")
+  foreach(folder texture texturelow)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/${folder}/ DESTINATION ${VANTOREL_DEMO_DIR}/${folder}
+            FILES_MATCHING PATTERN "*.tga")
+  endforeach()
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/sound/ DESTINATION ${VANTOREL_DEMO_DIR}/sound
+          FILES_MATCHING PATTERN "*.wav")
 endif()
 
 #--------------------------------------------------------------------------- desktop and documents

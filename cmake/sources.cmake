@@ -10,7 +10,7 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/walk.cpp
-                                platform/windows/save.cpp platform/windows/process.cpp)
+                                platform/windows/read.cpp platform/windows/save.cpp platform/windows/process.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp platform/posix/gamefolder.cpp
                                 platform/posix/process.cpp platform/web/save.cpp platform/web/data.cpp
@@ -45,6 +45,8 @@ set(VANTOREL_SOURCES
     ${VANTOREL_FILE_SOURCES}
     core/videodriver.cpp
     input/input.cpp
+    sound/sound.cpp
+    sound/wav.cpp
     menu/items.cpp
     menu/check.cpp
     menu/draw.cpp
@@ -52,6 +54,7 @@ set(VANTOREL_SOURCES
     menu/editbars.cpp
     display/glext.cpp
     display/frame.cpp
+    files/screenshotrequest.cpp
     display/viewport.cpp
     startup/window.cpp)
 

@@ -49,13 +49,16 @@ add_dependencies(vantorel-setup-webdata vantorel-data)
 add_dependencies(vantorel-setup vantorel-setup-webdata)
 vantorel_web_page(vantorel-setup "Vantorel Setup" vantorel ${setupdata})
 
-# The demo's page: font.bmp and the TGA files of texture/, which demo/ holds.
+# The demo's page: font.bmp, the TGA files of texture/ and texturelow/ and the WAV files of sound/,
+# which demo/ holds.
 set(demodata ${CMAKE_BINARY_DIR}/demo-data)
 add_custom_command(
   OUTPUT ${demodata}/font.bmp ${demodata}/texture/brick.tga
   COMMAND ${CMAKE_COMMAND} -E make_directory ${demodata}/texture
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/demo/font.bmp ${demodata}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/demo/texture ${demodata}/texture
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/demo/texturelow ${demodata}/texturelow
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/demo/sound ${demodata}/sound
   DEPENDS vantorel-demo-data
   COMMENT "Gathering the demo page's data")
 add_custom_target(vantorel-demo-webdata DEPENDS ${demodata}/font.bmp ${demodata}/texture/brick.tga)

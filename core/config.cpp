@@ -53,64 +53,91 @@ static const configfieldtype* fieldat(int version, int offset) {
   return nullptr;
 }
 
+// The file's bytes, read at once, taken field by field as fread2 takes them from a stream: a byte
+// past the end reads as 0xFF.
+struct settingsbytes {
+  const unsigned char* bytes;
+  size_t size;
+  size_t at;
+};
+
 // Version 3 repeats the material colours most significant byte first. An entry the file does not hold
 // whole keeps the value read before, and so do all entries after it.
-static void readbigendian(float* values, int count) {
-  for (int entry = 0; entry < count; entry++) {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; i++) {
-      int c = feof(fp) || ferror(fp) ? EOF : fgetc(fp);
-      if (c == EOF) return;
-      bits = bits << 8 | static_cast<std::uint32_t>(c);
+static void readbigendian(settingsbytes& file, float* values, int count) {
+  for (int entry = 0; entry < count; entry++, file.at += 4) {
+    if (file.at + 4 > file.size) {
+      file.at = file.size;  // the file ends inside the table
+      return;
     }
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; i++) bits = bits << 8 | file.bytes[file.at + static_cast<size_t>(i)];
     static_assert(sizeof(float) == sizeof bits);
     std::memcpy(&values[entry], &bits, sizeof bits);  // the bits as they stand (older C++ libraries lack bit_cast)
   }
 }
 
-static void readfield(const configfieldtype& field) {
+static void readfield(settingsbytes& file, const configfieldtype& field) {
   if (field.bigendian)
-    readbigendian(field.real, field.count);
-  else if (field.real)
-    fread2(field.real, 4, field.count, fp);
+    readbigendian(file, field.real, field.count);
   else
-    fread2(field.integer, 4, field.count, fp);
+    readelements(field.real ? static_cast<void*>(field.real) : static_cast<void*>(field.integer), 4, field.count,
+                 file.bytes, file.size, file.at);
 }
 
 // Every field of the version, in the order the file holds them.
-static void readfields(int version) {
+static void readfields(settingsbytes& file, int version) {
   const configfieldtype* field = nullptr;
-  for (int at = 4; (field = fieldat(version, at)); at += 4 * field->count) readfield(*field);
+  for (int at = 4; (field = fieldat(version, at)); at += 4 * field->count) readfield(file, *field);
 }
 
-// refused says why the walk to path refused it (see openregularfile), else it is left empty.
-static int loadfrom(const char* path, std::string& refused) {
+// The version read; 0 for a missing file, or anything that is no file (a FIFO, device or folder
+// reads as a missing file), or a file that is there and cannot be read, said in why, when the
+// defaults stand. refused says why the walk to path refused it (see readfilebytes).
+static int loadfrom(const char* path, std::string& refused, std::string& why) {
   setconfigdefaults();
   refused.clear();
-  fp = path ? openregularfile(path, refused) : nullptr;  // a FIFO, device or folder reads as a missing file
-  if (!fp) return 0;
+  why.clear();
+  if (!path) return 0;
+  unsigned char bytes[configfilesizeof(3)];  // the longest version: what follows it is never read
+  settingsbytes file = {bytes, 0, 0};
+  filereport report;
+  const int read = readfilebytes(path, bytes, sizeof bytes, file.size, report);
+  refused = report.refused;
+  why = report.unreadable;
+  if (!read) return 0;
   int version = 0;
-  fread2(&version, 4, 1, fp);
-  if (version >= 1 && version <= configversion) readfields(version);
+  readelements(&version, 4, 1, file.bytes, file.size, file.at);
+  if (version >= 1 && version <= configversion) readfields(file, version);
   if (version == configversion) {
     materialcolor[24] = 0.9f;  // a current file always gets these two
     materialcolor[25] = 0.65f;
   }
-  fclose(fp);
-  fp = nullptr;
   return version;
 }
 
-int loadconfigfrom(const char* path) {
-  std::string refused;
-  return loadfrom(path, refused);
+int loadconfigfrom(const char* path, std::string* unreadable) {
+  std::string refused, why;
+  const int version = loadfrom(path, refused, why);
+  if (unreadable) *unreadable = why;
+  return version;
+}
+
+namespace {
+std::string configunread;  // why loadconfig could not read the file that is there
+}
+
+const std::string& configunreadable() {
+  return configunread;
 }
 
 void loadconfig() {
   std::string refused;
-  loadfrom(configfilename, refused);
+  loadfrom(configfilename, refused, configunread);
   if (!refused.empty())
     saywarning("%s: cannot read %s: %s\n", programname(), configfilename, printablename(refused).c_str());
+  if (!configunread.empty())
+    sayerror("%s: cannot read %s: %s; until then nothing is saved over it\n", programname(), configfilename,
+             printablename(configunread).c_str());
 }
 
 //--------------------------------------------------------------------------- saving
@@ -170,6 +197,9 @@ int saveconfigto(const char* path, const char* program) {
   return 1;
 }
 
+// A file that is there but could not be read is never replaced by the defaults; the player has
+// been told so at the start.
 int saveconfig() {
+  if (!configunread.empty()) return 0;
   return saveconfigto(configfilename, nullptr);
 }

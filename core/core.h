@@ -132,8 +132,15 @@ inline constexpr resolutiontype resolutions[] = {
 };
 int heightforwidth(int width);  // the height that goes with a width of the table, else 0
 
-void loadconfig();                     // defaults, then "hwconfig.cfg" (versions 1 to 4)
-int loadconfigfrom(const char* path);  // the same from any file; the version read, 0 if missing or not a file
+// Defaults, then "hwconfig.cfg" (versions 1 to 4). A file that is there but cannot be read (no
+// right to read it, a read error, held by another program past the wait) leaves the defaults, is
+// told in one line (the file, why, what to do), and saveconfig then writes nothing over it.
+void loadconfig();
+// Why loadconfig could not read the file that is there; empty when it was read or is missing.
+const std::string& configunreadable();
+// The same from any file: the version read, 0 if missing or not a file or a file that is there and
+// cannot be read (unreadable, when given, then says why; else it is emptied), with the defaults loaded.
+int loadconfigfrom(const char* path, std::string* unreadable = nullptr);
 // Version 4 to "hwconfig.cfg", written beside it under a fresh name and renamed over it (a link
 // of this user or of root is followed and stays; another user's link is refused), owner, mode and
 // access list kept: 1 written (a file with other names says on stderr that they keep the old
@@ -141,6 +148,7 @@ int loadconfigfrom(const char* path);  // the same from any file; the version re
 // file, or a link to one or to no file yet, is refused. Written over in place only where the folder
 // takes no new file but the file may be written. Temporary files that killed saves left beside the
 // file are removed.
+// Refuses (0, nothing said) after loadconfig could not read the file that is there.
 int saveconfig();
 // The same to any file; program names the stderr line (null: the program's own name).
 int saveconfigto(const char* path, const char* program);
@@ -152,6 +160,8 @@ extern FILE* fp;  // the stream shared by the file readers and writers
 // past the end of the file.
 void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
+// The same from bytes in memory: elements from bytes[at] on, length bytes in all, at moved past them.
+void readelements(void* destination, int size, int count, const unsigned char* bytes, size_t length, size_t& at);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
 // The path is walked as a save walks it (see walkpath): a link or folder that another user could

@@ -37,6 +37,15 @@ void fread2(void* destination, int size, int count, FILE* stream) {
   }
 }
 
+void readelements(void* destination, int size, int count, const unsigned char* bytes, size_t length, size_t& at) {
+  if (!destination || size <= 0 || count <= 0) return;
+  auto* out = static_cast<unsigned char*>(destination);
+  for (int element = 0; element < count; element++) {
+    unsigned char* to = out + static_cast<size_t>(element) * static_cast<size_t>(size);
+    for (int i = 0; i < size; i++, at++) to[hostindex(i, size)] = at < length ? bytes[at] : 0xFF;
+  }
+}
+
 void fwrite2(const void* source, int size, int count, FILE* stream) {
   if (!source || !stream || size <= 0 || count <= 0) return;
   const auto* bytes = static_cast<const unsigned char*>(source);

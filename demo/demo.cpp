@@ -1,9 +1,12 @@
-// demo.cpp: vantorel-demo, the framework's facilities in one 640x480 window.
+// demo.cpp: vantorel-demo, the framework's facilities in one window, started as a game starts:
+// with the player's choices from hwconfig.cfg (size, full screen, sound, the pointer kept in the
+// window, the joystick, texture detail, the colour of the interface text), which it shows.
 //
 // Three text boxes edit an integer (which texture the object wears), a float (how far the object
 // is turned) and a string (the caption under the view). The object is a textured cube in a
 // perspective view; an orthographic inset shows it from above. The TGA files of the folder
-// texture/ are listed and loaded at start-up. F12 saves a screenshot. Escape closes an open text
+// texture/ are listed and loaded at start-up (from texturelow/ with Low Texture Detail). A text
+// box that opens or closes plays a short sound. F12 saves a screenshot. Escape closes an open text
 // box; with no box open it quits, as does closing the window. On leaving, the program prints the
 // three values and the names of the textures it found on stdout.
 #include <SDL.h>
@@ -14,6 +17,11 @@
 #include "vantorel.h"
 
 namespace {
+
+// The program's name, its game folder's and the start of every line it writes for the player; its
+// window's caption. A copy of the demo as a game of one's own changes these two.
+constexpr char demoname[] = "vantorel-demo";
+constexpr char democaptiontext[] = "Vantorel Demo";
 
 //--------------------------------------------------------------------------- the edited values
 int demotexture = 0;     // index into the list of TGA files
@@ -37,14 +45,35 @@ int keywentdown(int key) {
   return keyboard[key] && !prevkeyboard[key];
 }
 
-// Lists the first 64 names of texture/*.tga and loads them into slots 0 onward, with mip levels;
-// a file that is refused is named on stderr with the loader's reason, and its slot stays empty.
+// Lists the first 64 names of texture/*.tga and loads them into slots 0 onward, with mip levels,
+// from texturelow/ with Low Texture Detail; a file that is refused is named on stderr with the
+// loader's reason, and its slot stays empty.
 void loaddemotextures() {
   numoftgafiles = listfolder("texture", "*.tga", tgafiles, maxdemotextures + 1, 0);
+  const char* folder = config.lowtexturedetail ? "texturelow" : "texture";
   for (int i = 0; i < numoftgafiles; i++) {
-    if (const char* refusal = loadtexturetga(i, tgafiles[i], 1, 0))
-      saywarning("vantorel-demo: cannot load texture/%s: %s", printablename(tgafiles[i]).c_str(), refusal);
+    if (const char* refusal = loadtexturetga(i, tgafiles[i], 1, config.lowtexturedetail))
+      saywarning("%s: cannot load %s/%s: %s", demoname, folder, printablename(tgafiles[i]).c_str(), refusal);
   }
+}
+
+//--------------------------------------------------------------------------- sounds
+constexpr int opensound = 0, closesound = 1;
+constexpr const char* soundfiles[] = {"sound/open.wav", "sound/close.wav"};  // slots 0 and 1
+int boxwasopen = 0;
+
+void loaddemosounds() {
+  for (int slot = 0; slot < 2; slot++) {
+    if (const char* refusal = loadsound(slot, soundfiles[slot]))
+      saywarning("%s: cannot load %s: %s", demoname, soundfiles[slot], refusal);
+  }
+}
+
+// A box that opened or closed in this frame's menu check plays its sound.
+void playboxsounds() {
+  const int open = menuinputkeyboard != 0;
+  if (open != boxwasopen) playsound(open ? opensound : closesound, 0.8f);
+  boxwasopen = open;
 }
 
 int shownslot() {
@@ -53,12 +82,13 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
-  nameprogram("vantorel-demo", nullptr, nullptr);
+  nameprogram(demoname, nullptr, nullptr);
   setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
-  tellinwindows("Vantorel Demo");    // a window program: what fails is shown, not only written to stderr
-  if (!changetoexefolder(argv0, "vantorel-demo")) return 0;  // a folder the player may write, for screenshots
-  if (!startwindow("vantorel-demo", "Vantorel Demo", nullptr)) return 0;
+  tellinwindows(democaptiontext);    // a window program: what fails is shown, not only written to stderr
+  if (!changetoexefolder(argv0, demoname)) return 0;  // the settings, and a folder the player may write
+  if (!startgamewindow(demoname, democaptiontext, nullptr)) return 0;
   loaddemotextures();
+  loaddemosounds();
   return 1;
 }
 
@@ -156,9 +186,24 @@ void drawscene() {
 }
 
 //--------------------------------------------------------------------------- texts
+// What the start took from the settings, in the interface text colour they give, beside the inset.
+void drawtakensettings() {
+  constexpr int x = insetarea[0] + insetarea[2] + 8, y = insetarea[1] + 32, size = 8, line = 10;
+  drawinterfacetext("/ix/i /s", x, y, size, 1.0f, windowinfo.width, windowinfo.height,
+                    windowinfo.fullscreen ? "full screen" : "window");
+  if (gamestart.fellback)
+    drawinterfacetext("(asked /ix/i)", x, y + line, size, 1.0f, gamestart.width, gamestart.height);
+  drawinterfacetext("/s", x, y + 2 * line, size, 1.0f, gamestart.sound ? gamestart.sound : "Sound on");
+  drawinterfacetext("Pointer /s", x, y + 3 * line, size, 1.0f, gamestart.pointerkept ? "kept" : "free");
+  drawinterfacetext("Joystick /s", x, y + 4 * line, size, 1.0f, !config.usejoystick ? "off" : joy1 ? "open" : "none");
+  drawinterfacetext("/s detail", x, y + 5 * line, size, 1.0f, config.lowtexturedetail ? "Low" : "Full");
+  drawinterfacetext("Frame /i ms", x, y + 6 * line, size, 1.0f, static_cast<int>(frameseconds * 1000.0f + 0.5f));
+  if (numofscreenshots) drawinterfacetext("Shot /s", x, y + 7 * line, size, 1.0f, screenshotname);
+}
+
 void drawdemotexts() {
   const float grey = 0.7f;
-  drawtext("Vantorel Demo", alignmentcentre + 320, 4, 16, 1.0f, 1.0f, 1.0f, 1.0f);
+  drawinterfacetext("/s", alignmentcentre + 320, 4, 16, 1.0f, democaptiontext);
   drawtext("Perspective view", perspectivearea[0], perspectivearea[1] - 14, 12, grey, grey, grey, 1.0f);
   // The caption is the user's text: it goes in as a value, never as the format.
   drawtext("/s", alignmentcentre + perspectivearea[0] + perspectivearea[2] / 2,
@@ -190,6 +235,7 @@ void drawdemotexts() {
   drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
            numofscreenshots);
   drawtext("Esc with no box open, or closing the window: quit", 16, 456, 10, grey, grey, grey, 1.0f);
+  drawtakensettings();
 }
 
 //--------------------------------------------------------------------------- frame loop
@@ -203,19 +249,18 @@ void drawdemoframe() {
   drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-// The screenshot reads the front buffer. After a swap some OpenGL implementations (software
-// renderers among them) keep no readable copy of what is shown there, so the frame just shown is
-// drawn once more straight into the front buffer; the screen does not change and the saved
-// picture is exactly what it shows.
-void savedemoscreenshot() {
-  glDrawBuffer(GL_FRONT);
-  drawdemoframe();
-  glFinish();
-  screenshot();
-  glDrawBuffer(GL_BACK);
+// After the swap that took a screenshot asked for: its file's name is shown, or why there is none
+// is said.
+void notescreenshot() {
+  if (screenshotrefusal) {
+    saywarning("%s: no screenshot: %s", demoname, screenshotrefusal);
+    return;
+  }
   numofscreenshots++;
 }
 
+// One frame, in the order every program of the framework keeps: the menu built, SDL's events
+// pumped, the keyboard and the mouse taken, the menu checked, the frame drawn, then shown.
 void rundemoframe() {
   numofmenuitems = 0;
   createdemomenu();
@@ -223,9 +268,12 @@ void rundemoframe() {
   checkkeyboard();
   checkmouse();
   checkmenuitems();
+  playboxsounds();
   drawdemoframe();
-  SDL_GL_SwapBuffers();
-  if (keywentdown(screenshotkey)) savedemoscreenshot();
+  const int shot = keywentdown(screenshotkey);
+  if (shot) requestscreenshot();  // taken from this frame as swapframe shows it
+  swapframe();
+  if (shot) notescreenshot();
 }
 
 // What the user left in the three boxes, and the textures that were found.
@@ -244,6 +292,7 @@ int demoframe() {
 
 int enddemo() {
   printvalues();
+  stopsound();
   SDL_Quit();
   return 0;
 }

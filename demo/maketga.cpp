@@ -1,11 +1,16 @@
-// maketga: writes the demo's textures, 64x64 uncompressed TGA files, into the given folder.
+// maketga: writes the demo's data into the given folder: its textures, uncompressed TGA files,
+// 64x64 in texture/ and 32x32 in texturelow/ (for Low Texture Detail),
 //   brick.tga    24 bits, rows stored bottom up
 //   checker.tga  24 bits, rows stored top down
 //   glass.tga    32 bits with 8 alpha bits, rows bottom up, with an image ID to skip
-// Each has a white square in its top-left corner, so a texture drawn the wrong way round shows.
+// each with a white square in its top-left corner, so a texture drawn the wrong way round shows;
+// and its sounds in sound/, 16-bit mono WAV files at 22050 Hz, a tenth of a second each:
+//   open.wav     a rising tone, played when a text box opens
+//   close.wav    a falling one, played when it closes
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +74,7 @@ void put16(std::vector<uint8_t>& out, int value) {
   out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
-std::vector<uint8_t> encode(const tgafile& file) {
+std::vector<uint8_t> encode(const tgafile& file, int size) {
   std::vector<uint8_t> out;
   const size_t idlength = std::strlen(file.id);
   out.push_back(static_cast<uint8_t>(idlength));
@@ -80,21 +85,52 @@ std::vector<uint8_t> encode(const tgafile& file) {
   out.push_back(0);
   put16(out, 0);  // origin
   put16(out, 0);
-  put16(out, side);
-  put16(out, side);
+  put16(out, size);
+  put16(out, size);
   out.push_back(static_cast<uint8_t>(file.depth));
   const int alphabits = file.depth == 32 ? 8 : 0;
   out.push_back(static_cast<uint8_t>(alphabits | (file.topdown ? 0x20 : 0)));
   out.insert(out.end(), file.id, file.id + idlength);
-  for (int row = 0; row < side; row++) {
-    const int y = file.topdown ? row : side - 1 - row;
-    for (int x = 0; x < side; x++) {
-      const rgba p = file.colour(x, y);
+  for (int row = 0; row < size; row++) {
+    const int y = file.topdown ? row : size - 1 - row;
+    for (int x = 0; x < size; x++) {
+      const rgba p = file.colour(x * side / size, y * side / size);
       out.push_back(p.b);
       out.push_back(p.g);
       out.push_back(p.r);
       if (file.depth == 32) out.push_back(p.a);
     }
+  }
+  return out;
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+  put16(out, static_cast<int>(value & 0xFFFF));
+  put16(out, static_cast<int>(value >> 16));
+}
+
+// A tone gliding from one pitch to another, faded in and out so that it does not click.
+std::vector<uint8_t> tone(double fromhz, double tohz) {
+  constexpr int rate = 22050, frames = rate / 10;
+  std::vector<uint8_t> out;
+  for (const char* tag : {"RIFF"}) out.insert(out.end(), tag, tag + 4);
+  put32(out, 36 + frames * 2);
+  for (const char* tag : {"WAVE", "fmt "}) out.insert(out.end(), tag, tag + 4);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, rate);
+  put32(out, rate * 2);
+  put16(out, 2);
+  put16(out, 16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put32(out, frames * 2);
+  double phase = 0.0;
+  for (int i = 0; i < frames; i++) {
+    const double t = static_cast<double>(i) / frames;
+    phase += 2.0 * 3.14159265358979 * (fromhz + (tohz - fromhz) * t) / rate;
+    const double envelope = std::min(1.0, std::min(t, 1.0 - t) * 10.0);
+    put16(out, static_cast<int>(std::lround(std::sin(phase) * envelope * 12000.0)) & 0xFFFF);
   }
   return out;
 }
@@ -124,14 +160,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: maketga FOLDER\n");
     return 2;
   }
-  std::error_code error;
-  std::filesystem::create_directories(argv[1], error);
-  if (error) {
-    std::fprintf(stderr, "maketga: cannot make %s: %s\n", argv[1], error.message().c_str());
-    return 1;
+  const std::string folder = argv[1];
+  for (const char* sub : {"/texture", "/texturelow", "/sound"}) {
+    std::error_code error;
+    std::filesystem::create_directories(folder + sub, error);
+    if (error) {
+      std::fprintf(stderr, "maketga: cannot make %s%s: %s\n", argv[1], sub, error.message().c_str());
+      return 1;
+    }
   }
   for (const tgafile& file : files) {
-    if (!writefile(std::string(argv[1]) + "/" + file.name, encode(file))) return 1;
+    if (!writefile(folder + "/texture/" + file.name, encode(file, side))) return 1;
+    if (!writefile(folder + "/texturelow/" + file.name, encode(file, side / 2))) return 1;
   }
-  return 0;
+  if (!writefile(folder + "/sound/open.wav", tone(660.0, 990.0))) return 1;
+  return writefile(folder + "/sound/close.wav", tone(990.0, 660.0)) ? 0 : 1;
 }

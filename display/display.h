@@ -48,12 +48,20 @@ void filtermiplevels(int slot);                  // the same levels without any 
 uint32_t swapbytes(int a, int b, int c, int d);  // pixel whose bytes in memory are d, c, b, a
 
 //--------------------------------------------------------------------------- the end of a frame
-// The window asks for a swap interval of 1 (SDL_GL_SWAP_CONTROL), so that a swap waits for the
-// display where the driver can; where it returns at once (software rendering, a virtual display,
-// a driver that ignores the request) the frame loop is held to this rate.
-constexpr unsigned maxframespersecond = 60;
-void swapframe();     // SDL_GL_SwapBuffers, then waitoutframe
-void waitoutframe();  // sleeps out what is left of this frame's 60th of a second since the last one
+// A frame ends with swapframe, after the drawing: every program, the setup program and the demo
+// among them, is held to framerate by it. The window asks for a swap interval of 1
+// (SDL_GL_SWAP_CONTROL), so that a swap waits for the display where the driver can; where it
+// returns at once (software rendering, a virtual display, a driver that ignores the request)
+// swapframe sleeps out the rest of the frame. A frame that ends late starts the schedule afresh:
+// frames never run back to back to catch up after a stall or a hidden window. In a browser the
+// page's animation frames set the pace and nothing waits.
+extern int framerate;       // frames a second; 60 unless the game sets it; 0 or less: no wait; at most 1000
+extern float frameseconds;  // what the last frame took, swap to swap, in seconds (at most 0.25), for movement
+// Run by swapframe just before the swap, while the back buffer holds the finished frame; null for
+// nothing (requestscreenshot sets it).
+extern void (*beforeswapwork)();
+void swapframe();     // beforeswapwork, SDL_GL_SwapBuffers, then waitoutframe; sets frameseconds
+void waitoutframe();  // sleeps out what is left of this frame's share of a second at framerate
 
 //--------------------------------------------------------------------------- font and pointer
 // "font.bmp" into slot 511 and uploaded. Returns 0 when the slot holds the whole font; else why
@@ -112,6 +120,15 @@ void drawtext(const char* format, int x, int y, int size, float red, float green
               const V&... values) {
   const textvalue list[sizeof...(V) + 1] = {textvalue(values)...};
   drawtextvalues(format, x, y, size, red, green, blue, alpha, list, static_cast<int>(sizeof...(V)));
+}
+// drawtext in the colour the player chose for the interface text (config.textred, textgreen and
+// textblue, each held to 0 to 1).
+void drawinterfacetextvalues(const char* format, int x, int y, int size, float alpha, const textvalue* values,
+                             int count);
+template <class... V>
+void drawinterfacetext(const char* format, int x, int y, int size, float alpha, const V&... values) {
+  const textvalue list[sizeof...(V) + 1] = {textvalue(values)...};
+  drawinterfacetextvalues(format, x, y, size, alpha, list, static_cast<int>(sizeof...(V)));
 }
 
 //--------------------------------------------------------------------------- viewports

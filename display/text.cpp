@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/core.h"
 #include "display/display.h"
 
 char textstring2[1024];
@@ -232,4 +233,19 @@ void drawtextvalues(const char* format, int x, int y, int size, float red, float
   glBindTexture(GL_TEXTURE_2D, texture[fonttexture].name);
   for (int i = 0; i < length; ++i)
     drawcharacter(i, static_cast<unsigned char>(textstring2[i]), left, top, size, colour);
+}
+
+namespace {
+
+// A colour read from the settings file may be anything: held to 0 to 1, NaN as 0.
+float colourpart(float value) {
+  return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+void drawinterfacetextvalues(const char* format, int x, int y, int size, float alpha, const textvalue* values,
+                             int count) {
+  drawtextvalues(format, x, y, size, colourpart(config.textred), colourpart(config.textgreen),
+                 colourpart(config.textblue), alpha, values, count);
 }

@@ -103,23 +103,32 @@ int isscreenshotname(const char* name) {
   return length >= 9 && strncmp(name, "scsht", 5) == 0 && strcmp(name + length - 4, ".bmp") == 0;
 }
 
-int writescreenshot(int width, int height) {
-  if (!fitsscreenshotbuffer(width, height)) return 0;
-  char name[13] = "scsht000.bmp";
-  fp = createscreenshotfile(name);
-  if (!fp) return 0;
+const char* savescreenshot(int width, int height, char* name) {
+  name[0] = '\0';
+  if (!fitsscreenshotbuffer(width, height)) return screenshottoolarge;
+  char candidate[13] = "scsht000.bmp";
+  fp = createscreenshotfile(candidate);
+  if (!fp) return errno == EEXIST ? screenshotnamestaken : screenshotunwritable;
   bool written = writebmp(fp, width, height);
+  const int error = errno;
   if (fclose(fp) != 0) written = false;
   fp = nullptr;
-  if (!written) removefile(name);
-  return written ? 1 : 0;
+  if (!written) {
+    removefile(candidate);
+    errno = error;
+    return screenshotunwritable;
+  }
+  for (int i = 0; i < 13; ++i) name[i] = candidate[i];
+  return nullptr;
 }
 
-void screenshot() {
-  int width = windowinfo.width;
-  int height = windowinfo.height;
-  if (!fitsscreenshotbuffer(width, height)) return;
-  glReadBuffer(GL_FRONT);
+int writescreenshot(int width, int height) {
+  char name[13];
+  return savescreenshot(width, height, name) ? 0 : 1;
+}
+
+void readscreenpixels(unsigned int buffer, int width, int height) {
+  glReadBuffer(buffer);
   // Packed rows, whatever the caller set: the buffer has room for exactly width x height pixels.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -128,5 +137,12 @@ void screenshot() {
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, screenshotbuffer);
   glPopClientAttrib();
+}
+
+void screenshot() {
+  int width = windowinfo.width;
+  int height = windowinfo.height;
+  if (!fitsscreenshotbuffer(width, height)) return;
+  readscreenpixels(GL_FRONT, width, height);
   writescreenshot(width, height);
 }

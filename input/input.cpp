@@ -13,6 +13,7 @@ mousetype mouse, prevmouse, winmouse;
 joysticktype joystick, prevjoystick;
 SDL_Joystick* joy1 = nullptr;
 void (*reactivationwork)() = nullptr;
+void (*focuswork)(int focused) = nullptr;
 
 namespace {
 
@@ -60,6 +61,7 @@ void reactivatewindow() {
 
 void handlesystemmessage(const SDL_Event& event) {
   if (event.type == SDL_ACTIVEEVENT) {
+    if ((event.active.state & SDL_APPINPUTFOCUS) && focuswork) focuswork(event.active.gain);
     if (!(event.active.state & SDL_APPACTIVE)) return;  // focus of keys or mouse only
     if (event.active.gain == 1) reactivatewindow();
     if (event.active.gain == 0) windowhidden = 1;

@@ -36,6 +36,9 @@ void checksystemmessages();  // drains SDL's queue: reactivation, hiding and qui
 // Run when the window is shown again, after its video mode is set anew (the start-up makes it the
 // font's re-upload); null for nothing more.
 extern void (*reactivationwork)();
+// Run when the window gains (1) or loses (0) the keyboard's focus; null for nothing (a game's
+// start-up keeps the pointer inside the window with it).
+extern void (*focuswork)(int focused);
 // Nonzero from the event that says the application is hidden or minimised (SDL_ACTIVEEVENT losing
 // SDL_APPACTIVE) to the one that says it is shown again.
 extern int windowhidden;

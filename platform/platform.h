@@ -78,19 +78,29 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
 struct filereport {
   int error = 0;                     // the errno of what failed: ENOENT nothing there, EACCES refused, ...
   std::string refused;               // the walk refused the path: the end of one line, which name and whose
+  std::string unreadable;            // a read: why a file that is there cannot be read, and the remedy
   const char* notregular = nullptr;  // what the path names instead of a regular file ("a FIFO")
   unsigned othernames = 0;           // a save: the old file's other names (hard links)
   int inplace = 0;                   // a save: written over in place, its folder taking no new file
   std::string narrowed;              // a save: what the new file's access lost against the old one's
 };
 // A stream for reading the file at path: only a regular file, reached by a walk that trusts each
-// link and folder on the way (see walkpath), opened without waiting (a FIFO, a device is never
+// link and folder on the way, opened without waiting (a FIFO, a device is never
 // opened) and only while it is still the file the walk judged (a name changed meanwhile is walked
 // afresh, a few times). Else null with errno and report filled (error EACCES with refused: the
 // walk refused; EISDIR, EINVAL with notregular: no regular file).
 FILE* openfiletoread(const char* path, filereport& report);
-// The same for name in folder; without the folder (or with a file of its name) the name is
-// looked up in the working directory.
+// The regular file at path read whole, up to capacity (the rest of a longer file is not read),
+// walked as openfiletoread walks it: 1 with size the bytes read; else 0 with report: error ENOENT
+// missing, EACCES with refused, EISDIR or EINVAL with notregular (none of them read), or the error
+// of a file that is there and cannot be read, with unreadable: the system's reason and what the
+// player can do about it, as the end of one line that names the file. A file another program
+// holds open without sharing it (Windows: a virus scanner, a backup or sync tool) is waited for up
+// to heldfilewaitms first.
+int readfilebytes(const char* path, unsigned char* bytes, size_t capacity, size_t& size, filereport& report);
+constexpr int heldfilewaitms = 3000;
+// A stream for reading name in folder, as openfiletoread opens it; without the folder (or with a file of its name) the
+// name is looked up in the working directory.
 FILE* openfiletoreadin(const char* folder, const char* name);
 // Replaces the file at path (walked as openfiletoread walks it; a regular file, or a link to one
 // or to no file yet) by what write puts into the stream it is given, length bytes: the old file

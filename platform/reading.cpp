@@ -42,3 +42,26 @@ FILE* openfiletoreadin(const char* folder, const char* name) {
   filereport report;
   return openfiletoread(there ? path : name, report);
 }
+
+// Read as it is opened: walked, then the held name read only while it is the file the walk judged.
+int readfilebytes(const char* path, unsigned char* bytes, size_t capacity, size_t& size, filereport& report) {
+  report = filereport{};
+  size = 0;
+  for (int attempt = 0; attempt < 4; attempt++) {
+    heldname held;
+    report.refused.clear();
+    int error = path && *path ? walkpath(path, held, report.refused) : ENOENT;
+    if (!error && held.info.kind == kindmissing) error = ENOENT;
+    if (!error && held.info.kind != kindregular) {
+      report.notregular = filekindwords(held.info);
+      error = held.info.kind == kindfolder ? EISDIR : EINVAL;
+    }
+    if (!error) error = readheldfile(held, bytes, capacity, size, report.unreadable);
+    releaseheld(held);
+    if (error == EAGAIN) continue;
+    report.error = error < 0 ? EACCES : error;
+    return error ? 0 : 1;
+  }
+  report.error = EAGAIN;
+  return 0;
+}

@@ -37,6 +37,11 @@ void releaseheld(heldname& held);  // closes what a walk held; a second release 
 // the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
 // (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
 FILE* openheldstream(const heldname& held);
+// The bytes of the regular file a walk ended on, read whole, up to capacity (the rest of a longer
+// file is not read): an errno value, 0 with size the bytes read; EAGAIN when the name holds
+// another file since the walk; ENOENT when it is gone; else the error, with why (see
+// readfilebytes). Each platform's own: Windows waits out another program's hold first.
+int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why);
 
 // The folders on the way to folder that do not exist yet, the outermost first, and the nearest
 // one that does, in above; an errno value, 0 or the error met (ENOTDIR where a file stands in the

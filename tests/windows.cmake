@@ -31,3 +31,5 @@ add_executable(windowtexts support/windowtexts.cpp)
 
 # The end-to-end tests' reader of the message boxes the programs show (tests/e2e/windows_e2e.py).
 add_executable(dialogprobe support/dialogprobe.cpp)
+# Another program that holds a settings file open without sharing it (tests/e2e/windows_e2e.py).
+add_executable(holdfile support/holdfile.cpp)

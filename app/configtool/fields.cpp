@@ -118,7 +118,13 @@ int loadfile(filetype& file) {
   }
   fclose(probe);
   file.size = size;
-  file.version = loadconfigfrom(file.path.c_str());
+  std::string unreadable;
+  file.version = loadconfigfrom(file.path.c_str(), &unreadable);
+  if (!unreadable.empty()) {
+    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
+               printablename(unreadable).c_str());
+    return 0;
+  }
   if (file.version < 1 || file.version > 4)
     file.state = stateunknown;
   else if (file.size < static_cast<long long>(configfilesizeof(file.version)))

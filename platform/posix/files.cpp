@@ -205,6 +205,36 @@ size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t co
   return got;
 }
 
+//--------------------------------------------------------------------------- reading a settings file
+namespace {
+
+// Why a file that is there could not be read, and what the player can do about it.
+std::string unreadablewords(int error) {
+  std::string why = strerror(error);
+  if (error == EACCES || error == EPERM)
+    return why + "; give yourself the right to read it (chmod u+r), or start the program as the user it belongs to";
+  return why + "; copy it to another disk if it matters, or move it away to start from the defaults";
+}
+
+}  // namespace
+
+int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why) {
+  size = 0;
+  why.clear();
+  FILE* stream = openheldstream(held);
+  int error = stream ? 0 : errno;
+  while (stream && size < capacity) {
+    const ssize_t n = pread(fileno(stream), bytes + size, capacity - size, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  if (stream) fclose(stream);
+  if (error && error != EAGAIN && error != ENOENT) why = unreadablewords(error);
+  return error;
+}
+
 //--------------------------------------------------------------------------- new files
 // Never opens what is there already, be it a link, a folder, a FIFO or someone's file. The mode
 // is that of any new file, 0666 less the umask.

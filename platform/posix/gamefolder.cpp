@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,18 @@ bool maymakefoldersbelow(const char* path, const heldinfo& info, std::string& wh
   return false;
 }
 
+// A folder on the way that another program made at the moment this start would have made it is
+// gone on into only when it is one this user may make folders in (their own): the folders made in
+// it would be removed by their paths, through it, if the start failed.
+bool maymakefoldersin(const std::string& folder, std::string& why) {
+  heldname held;
+  int error = walkpath(folder.c_str(), held, why);
+  const bool mine = !error && held.info.kind == kindfolder && maymakefoldersbelow(folder.c_str(), held.info, why);
+  if (error > 0) why = strerror(error);
+  releaseheld(held);
+  return mine;
+}
+
 }  // namespace
 
 int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report) {
@@ -78,9 +91,12 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
   if (!error && held.info.kind != kindfolder) error = ENOTDIR;
   lookupfolder at = held.folder;
   held.folder = lookupworkingfolder;
-  if (!error)
-    error =
-        makeeach(missing, made, [&](const std::string& folder) { return makefolderin(at, nameof(folder).c_str()); });
+  auto make = [&](const std::string& folder) {
+    int result = makefolderin(at, nameof(folder).c_str());
+    if (result == EEXIST && folder != missing.back() && !maymakefoldersin(folder, report.why)) return -1;  // why says
+    return result;
+  };
+  if (!error) error = makeeach(missing, made, make);
   closelookupfolder(at);
   report.error = error;
   return error ? 0 : 1;

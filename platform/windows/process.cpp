@@ -122,7 +122,8 @@ std::wstring widetext(std::string_view text) {
   return wide;
 }
 
-// UTF-16 as UTF-8, every character as it stands.
+}  // namespace
+
 std::string utf8text(const wchar_t* text) {
   int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
@@ -131,6 +132,8 @@ std::string utf8text(const wchar_t* text) {
   out.resize(static_cast<size_t>(length - 1));
   return out;
 }
+
+namespace {
 
 // The console a stream writes to, or null when it goes to a file or a pipe.
 HANDLE consoleof(FILE* stream) {

@@ -24,6 +24,7 @@ std::string utf8path(const wchar_t* path);  // a path of Windows' as UTF-8 with 
 // as on Linux; lasterror does so for GetLastError().
 int errnoof(DWORD code);
 int lasterror();
+std::string utf8text(const wchar_t* text);  // UTF-16 as UTF-8, every character as it stands
 
 #include <cstdio>
 

@@ -27,6 +27,7 @@
 #include "core/core.h"
 #include "faultshim.h"
 #include "filenodes.h"
+#include "lookshim.h"
 #include "platform/platform.h"
 #include "process.h"
 #include "tempfolder.h"
@@ -652,6 +653,27 @@ TEST_F(PlayerFolder, AFailedStartLeavesNoFolderBehind) {
   EXPECT_EQ(r.err, "prog: cannot make the game folder " + folder + ": No space left on device\n");
   EXPECT_TRUE(fs::is_empty(small)) << "a folder of the failed start was left";
   umount2(small.c_str(), MNT_DETACH);
+}
+
+// A folder on the way to the game folder that another user makes at the moment the start is about
+// to make it (here in a home folder they may write into) is not gone on into: the start refuses it
+// in one line and makes nothing in it, so that nothing is ever removed by a path through it.
+TEST_F(PlayerFolder, AFolderAnotherUserMakesOnTheWayIsNotGoneInto) {
+  const std::string theirs = home + "/pending", local = home + "/.local";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0777), 0);
+  own(theirs, stranger);
+  ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+  swapafterlook("home", [&] {
+    if (rename(theirs.c_str(), local.c_str()) != 0) abort();
+  });
+  runresult r = asuser([&] { return preparegamefolder(game.c_str(), install.c_str(), "prog"); });
+  disarmswap();
+  ASSERT_TRUE(fs::exists(local)) << "the start never looked at the home folder";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "prog: cannot make the game folder " + game + ": the folder " + local +
+                       " above it belongs to uid 4242, not to you; run the program as that user, or set "
+                       "XDG_DATA_HOME to a folder of yours\n");
+  EXPECT_TRUE(fs::is_empty(local)) << "the start left folders in another user's folder";
 }
 
 // A first start whose data cannot all be linked (the file system runs out of room at the third

@@ -195,7 +195,9 @@ TEST(DemoOutput, TextureNamesAreEscaped) {
   ASSERT_TRUE(startxserver(s)) << "cannot start Xvfb";
   ASSERT_TRUE(stagedemo(s)) << "build vantorel-demo and its data first";
   const fs::path texture = fs::path(s.folder) / "texture";
-  for (const char* name : {"\033]0;owned\a.tga", "cfg\xe2\x80\xae" "agt.tga"})
+  for (const char* name : {"\033]0;owned\a.tga",
+                           "cfg\xe2\x80\xae"
+                           "agt.tga"})
     fs::copy_file(texture / "glass.tga", texture / name);
   ASSERT_TRUE(startprogram(s, "vantorel-demo"));
   ASSERT_TRUE(waitforwindow(s, "Vantorel Demo")) << programerrors(s);

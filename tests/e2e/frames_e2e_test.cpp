@@ -1,6 +1,7 @@
-// frames_e2e_test.cpp: the setup program's frames on a private X server: no more than 60 a second,
-// none while its window is hidden and at once when it is shown again, and the way out of a frame
-// loop that cannot run. Judged by the frame shim's swap count, the status and "hwconfig.cfg".
+// frames_e2e_test.cpp: the setup program's frames on a private X server: 60 a second, no more and
+// no fewer, no burst to catch up after a stall or a hidden window, none while its window is hidden
+// and at once when it is shown again, and the way out of a frame loop that cannot run. Judged by
+// the frame shim's swap count and the sleep it saw asked for, the status and "hwconfig.cfg".
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -33,14 +34,14 @@ bool startwithsettings(xsession& s) {
                      [](xsession& staged) { writewholefile(stagedfile(staged, "hwconfig.cfg"), oldsettings()); });
 }
 
-// Frames drawn a second over a stretch of time, counted by the frame shim.
-double framespersecond(xsession& s, int ms) {
-  const long long before = swapcount(s);
-  const auto start = std::chrono::steady_clock::now();
+// The frames drawn over a stretch of time, and the milliseconds the program asked to sleep in it.
+struct framestretch {
+  long long frames, sleptms;
+};
+framestretch countframes(xsession& s, int ms) {
+  const long long frames = swapcount(s), slept = delayrequested(s);
   pause(ms);
-  const long long after = swapcount(s);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return static_cast<double>(after - before) / seconds;
+  return {swapcount(s) - frames, delayrequested(s) - slept};
 }
 
 // The way a window manager minimises it: the window is unmapped, and SDL says the application is
@@ -71,21 +72,62 @@ void expectnoframeswhilehidden(xsession& s) {
 
 }  // namespace
 
-// A still screen on a virtual display, where the swap waits for nothing, is drawn no more often
-// than a display would show it (unpaced, llvmpipe draws it hundreds of times a second).
-TEST(SetupFrames, AStillScreenIsDrawnAtMost60TimesASecond) {
+// A still screen on a virtual display, where the swap waits for nothing, is drawn as often as a
+// display would show it: no more (unpaced, llvmpipe draws it hundreds of times a second), and no
+// fewer. The lower bound is judged by what the program chose to sleep: at 60 frames a second no
+// frame waits longer than a 60th of a second, so the frames of a stretch are at least its sleep
+// divided by that. A loaded machine makes frames slower and their sleep shorter, never longer, so
+// it cannot fail this; a program that drew 30 frames a second would sleep twice that.
+TEST(SetupFrames, AStillScreenIsDrawn60TimesASecond) {
   xsession s;
   ASSERT_TRUE(startwithsettings(s));
   ASSERT_TRUE(waitforswaps(s, 10)) << programerrors(s);
-  const double rate = framespersecond(s, 2000);
-  EXPECT_LE(rate, 63.0);
-  EXPECT_GT(rate, 0.0) << programerrors(s);
+  const auto start = std::chrono::steady_clock::now();
+  const framestretch stretch = countframes(s, 2000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(stretch.frames / seconds, 63.0);
+  EXPECT_GT(stretch.frames, 0) << programerrors(s);
+  ASSERT_GE(stretch.sleptms, 0) << "the frame shim counts no sleep";
+  EXPECT_LE(stretch.sleptms, (stretch.frames + 1) * 1000 / 60 + 2)
+      << stretch.frames << " frames slept " << stretch.sleptms << " ms: fewer than 60 frames a second";
   tapkey(s, XK_2);  // a key held for the frames after it still counts
   presskey(s, XK_Escape);
   ASSERT_TRUE(waitforexit(s));
   EXPECT_EQ(s.status, 0) << programerrors(s);
   const std::string file = readwholefile(stagedfile(s, "hwconfig.cfg"));
   EXPECT_EQ(intat(file, 4), 800);
+}
+
+// Time lost is not made up: after the program was stopped for 600 ms (a stall, as a machine that
+// swaps gives one), or its window was hidden for a second, the frames that follow come no faster
+// than 60 a second, where frames run back to back would draw the lost ones at once. A loaded
+// machine only draws fewer.
+TEST(SetupFrames, FramesDoNotCatchUpInABurst) {
+  for (const bool stall : {true, false}) {
+    SCOPED_TRACE(stall ? "after a stall" : "after the window was hidden");
+    xsession s;
+    ASSERT_TRUE(startwithsettings(s));
+    ASSERT_TRUE(waitforswaps(s, 10)) << programerrors(s);
+    long long before = 0;
+    if (stall) {
+      ASSERT_EQ(kill(s.programpid, SIGSTOP), 0);
+      pause(600);
+      before = swapcount(s);
+      ASSERT_EQ(kill(s.programpid, SIGCONT), 0);
+    } else {
+      hidewindow(s);
+      expectnoframeswhilehidden(s);
+      before = swapcount(s);
+      showwindow(s);
+    }
+    pause(500);
+    const long long frames = swapcount(s) - before;
+    EXPECT_LE(frames, 500 * 60 / 1000 + 3) << frames << " frames in the 500 ms after";
+    EXPECT_TRUE(programrunning(s)) << programerrors(s);
+    presskey(s, XK_Escape);
+    ASSERT_TRUE(waitforexit(s));
+    EXPECT_EQ(s.status, 0) << programerrors(s);
+  }
 }
 
 // Minimised, nothing is drawn; shown again, it draws at once and takes keys as before.

@@ -536,6 +536,35 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
   }
 }
 
+// A settings file that is there but that the player may not read: the screen opens on the defaults
+// with a notice under its items, the player is told once, and leaving writes nothing over the file
+// and ends with status 1. Root reads any file, so the program runs as an unprivileged user then.
+TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
+  std::string old;
+  for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) old += le32(v);
+  xsession s;
+  s.user = geteuid() == 0 ? 65534 : 0;
+  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
+                          [&](xsession& staged) {
+                            writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
+                            ASSERT_EQ(chmod(stagedfile(staged, "hwconfig.cfg").c_str(), 0), 0);
+                          }));
+  xcapture shown;
+  EXPECT_TRUE(waitforcapture(
+      s, [](const xcapture& c) { return headingshown(c) && c.countabove(4, 416, 500, 448, 200) > 100; }, 10000, &shown))
+      << "no notice under the items";
+  EXPECT_TRUE(near(labelbrightness(shown, labels[r640]), full)) << "the defaults are not shown";
+  EXPECT_TRUE(near(labelbrightness(shown, labels[r1024]), normal)) << "the file's width is shown";
+  tapkey(s, XK_f);
+  leaveandwait(s, 1);
+  chmod(stagedfile(s, "hwconfig.cfg").c_str(), 0600);
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+  EXPECT_EQ(leftovers(s), "");
+  EXPECT_EQ(programerrors(s),
+            "vantorel-setup: cannot read hwconfig.cfg: Permission denied; give yourself the right to read it (chmod "
+            "u+r), or start the program as the user it belongs to; until then nothing is saved over it\n");
+}
+
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with
 // escape codes before failing, and SDL 2 under sdl12-compat to one that draws offscreen, where the
 // player sees nothing: the program must say in one line why no window opens instead.

@@ -394,6 +394,74 @@ def testdialogs(work):
         passed(mark, f"{what}: the box says so {when}, answered by a click; status {wantstatus}")
 
 
+holder = os.path.join(windowsbuild, "tests", "holdfile.exe")
+
+# Another program holds hwconfig.cfg open without sharing it (a virus scanner, a backup or sync
+# tool) from before the start: for less than the program waits, which reads the file once it is
+# free and saves as always; and for longer, when the player is told in a box and nothing is saved.
+heldcases = [("held for 2 s, less than the wait", 2, False), ("held for 12 s, longer than the wait", 12, True)]
+heldwords = ("vantorel-setup: cannot read hwconfig.cfg: ",
+             "; close the program that holds it open (a virus scanner, a backup or sync tool) and start again; "
+             "until then nothing is saved over it")
+
+
+def testheldsettings(work):
+    """hwconfig.cfg held open by another program: waited for, then told in a box and kept."""
+    for what, seconds, toolong in heldcases:
+        mark = len(failures)
+        folder = portablecopy("windows", os.path.join(work, "held-" + str(seconds)))
+        oldsettings(folder)
+        path = os.path.join(folder, "hwconfig.cfg")
+        before = open(path, "rb").read()
+        hold = subprocess.Popen(["wine", holder, "hwconfig.cfg", str(seconds)], cwd=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        dialog, status = None, None
+        try:
+            if not check(hold.stdout.readline().strip() == b"held", f"{what}: the helper does not hold the file"):
+                continue
+            process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-setup.exe")], cwd=folder,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                if toolong:
+                    dialog = readdialog(60)
+                    if check(dialog, f"{what}: no message box at start"):
+                        text = dialog.get("text", "")
+                        check(text.startswith(heldwords[0]) and text.endswith(heldwords[1]),
+                              f"{what}: the box says {text!r}")
+                        check(answerdialog(dialog), f"{what}: a click on OK did not answer the box")
+                window = findwindow(seconds=30)
+                if not check(window, f"{what}: no window"):
+                    late = readdialog(2)
+                    if late:
+                        check(False, f"{what}: a box says {late.get('text')!r}")
+                        answerdialog(late)
+                    window = findwindow(seconds=10)
+                if window:
+                    time.sleep(1)
+                    key(window, "f")
+                    key(window, "Escape")
+                status = ended(process)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        finally:
+            ended(hold, seconds + 30)
+        errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
+        after = open(path, "rb").read()
+        if toolong:
+            check(status == 1, f"{what}: status {status}, not 1")
+            check(after == before, f"{what}: hwconfig.cfg changed")
+            if dialog:
+                check(errors == dialog.get("text", "") + "\n", f"{what}: stderr {errors!r} is not the box's words")
+        else:
+            check(status == 0, f"{what}: status {status}, not 0; stderr {errors!r}")
+            check(len(after) == 444 and number(after, 4) == 800 and number(after, 16) == 1,
+                  f"{what}: the file's settings were not read, or the change not saved")
+            check(errors == "", f"{what}: stderr {errors!r}")
+        passed(mark, f"{what}: {'told in a box, status 1, the file kept' if toolong else 'read once free, saved'}")
+
+
 #--------------------------------------------------------------------------- vantorel-config
 configcases = [
     (["show", "hwconfig.cfg"], None),
@@ -768,7 +836,7 @@ def main():
     def maketests(work):
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
-                for test in (testconfigtool, testconfignames, testdialogs, testsetupruns, testscreens,
+                for test in (testconfigtool, testconfignames, testdialogs, testheldsettings, testsetupruns, testscreens,
                              testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])

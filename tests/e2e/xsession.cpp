@@ -163,7 +163,7 @@ std::string sanitizerruntime() {
 
 // A fresh 16-byte file in the log folder for the frame shim's swap count and heap figure, mapped here.
 bool mapswapcount(xsession& s, const std::string& path) {
-  constexpr size_t bytes = 2 * sizeof *s.swaps;
+  constexpr size_t bytes = 3 * sizeof *s.swaps;
   if (s.swaps) munmap(const_cast<std::uint64_t*>(s.swaps), bytes);
   s.swaps = nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -244,7 +244,7 @@ xsession::~xsession() {
   if (display) XCloseDisplay(display);
   display = nullptr;
   stopprivatexvfb(&serverpid);
-  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), 2 * sizeof *swaps);
+  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), 3 * sizeof *swaps);
   std::error_code ignored;
   if (!getenv("VANTOREL_KEEP_E2E")) {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
@@ -306,6 +306,8 @@ bool startprogram(xsession& s, const std::string& program, const char* display) 
     } else {
       setenv("DISPLAY", screen.c_str(), 1);
     }
+    // A game's sound goes nowhere unless the test names a driver (disk, to count the samples).
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& [name, value] : s.environment) {
       if (value.empty()) {
         unsetenv(name.c_str());
@@ -370,6 +372,12 @@ long long heapinuse(const xsession& s) {
   if (!s.swaps) return -1;
   auto bytes = static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps + 1), __ATOMIC_ACQUIRE));
   return bytes > 0 ? bytes : -1;
+}
+
+long long delayrequested(const xsession& s) {
+  return s.swaps
+             ? static_cast<long long>(__atomic_load_n(const_cast<const std::uint64_t*>(s.swaps + 2), __ATOMIC_ACQUIRE))
+             : -1;
 }
 
 bool waitforswaps(xsession& s, long long frames, int timeoutms) {

@@ -68,8 +68,9 @@ struct xsession {
   // Nonzero while the harness runs as root: the program runs as this user and group (the number
   // for both, no other groups), and its folders and swap counter are handed to it.
   uid_t user = 0;
-  std::string title;                              // the window's title, to find it again when it is replaced
-  const volatile std::uint64_t* swaps = nullptr;  // the program's swap count and heap bytes, from the frame shim
+  std::string title;  // the window's title, to find it again when it is replaced
+  // The program's swap count, heap bytes and sleep asked for, from the frame shim.
+  const volatile std::uint64_t* swaps = nullptr;
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -103,6 +104,8 @@ bool waitforwindow(xsession& s, const char* title, int timeoutms = 20000);
 std::string sdllibrary(const xsession& s);  // "sdl12-compat", "classic" or "" (none mapped), from /proc/PID/maps
 long long swapcount(const xsession& s);     // buffer swaps the program has done; -1 when not counted
 long long heapinuse(const xsession& s);     // bytes the program holds from malloc, at a recent swap; -1: none yet
+// Milliseconds the program's frame loop has asked SDL_Delay to sleep since its first swap; -1 when not counted.
+long long delayrequested(const xsession& s);
 // Waits until the program has swapped frames more frames from now on, or has ended.
 bool waitforswaps(xsession& s, long long frames, int timeoutms = 10000);
 std::string windowtitle(const xsession& s);  // WM_NAME of s.window

@@ -193,6 +193,17 @@ int linkat(int fromfolder, const char* from, int tofolder, const char* to, int f
   return next(fromfolder, from, tofolder, to, flags);
 }
 
+// A read of a file that is there fails as a bad disk makes it fail.
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (strikes("pread", descriptorkind(fd))) return errno = plan.error, -1;
+  return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  return pread(fd, buffer, count, offset);
+}
+
 // Not counted: only refused, while unnamed files are refused, as a file system without them would.
 int openat(int folder, const char* path, int flags, ...) {
   static auto next = real<int (*)(int, const char*, int, ...)>("openat");

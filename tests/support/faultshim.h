@@ -1,7 +1,7 @@
 // faultshim.h: makes the C library's file calls fail, or kills the process, at a chosen call.
 //
 // The test program that links faultshim.cpp gets its own fopen, fdopen, fputc, fwrite, fflush,
-// fsync, fclose, rename, renameat and linkat in front of the C library's; unarmed they pass straight through.
+// fsync, fclose, rename, renameat, linkat and pread in front of the C library's; unarmed they pass straight through.
 // Armed, they count every call and act at the chosen one. A write that is made to fail really
 // fails: the stream's descriptor is pointed at a full device first (one the shim makes in a
 // folder of its own), so the C library meets ENOSPC and marks the stream as on a full disk.

@@ -16,7 +16,9 @@
 // order, stored after each swap has returned), so that a test driving the program can tell when
 // the frames after its input have been drawn. When the file has 16 bytes, the next 8 hold the bytes
 // the program holds allocated from the C library's heap (all arenas, mapped blocks included),
-// taken at every eighth swap: what it allocates and keeps, whatever else the machine does.
+// taken at every eighth swap: what it allocates and keeps, whatever else the machine does. When it
+// has 24, the next 8 hold the milliseconds the frame loop's thread has asked SDL_Delay to sleep
+// since its first swap: what the program chose to wait, which a loaded machine can only shorten.
 //
 // With VANTOREL_STUCK_SWAP=n the swap after the n-th never returns, as one waiting on a compositor
 // that does not answer: the program's frame loop stops there, signals and all.
@@ -43,6 +45,7 @@ static long markframes;
 static long anonkb, filekb;    // resident at the last counted frame
 static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
 static uint64_t* sharedheap;   // its next 8 bytes, when it has them
+static uint64_t* shareddelay;  // and the 8 after those
 static long stuckafter = -1;   // VANTOREL_STUCK_SWAP
 static long long waited;       // in SDL_Delay on the swapping thread during the measured frames
 static pthread_t swapthread;   // the thread of the first swap: the program's frame loop
@@ -75,12 +78,15 @@ static void opensharedcount(void) {
     close(fd);
     return;
   }
-  size_t words = file.st_size >= (off_t)(2 * sizeof *sharedcount) ? 2 : 1;
+  size_t words = file.st_size >= (off_t)(3 * sizeof *sharedcount)   ? 3
+                 : file.st_size >= (off_t)(2 * sizeof *sharedcount) ? 2
+                                                                    : 1;
   void* mapped = mmap(NULL, words * sizeof *sharedcount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
   if (mapped == MAP_FAILED) return;
   sharedcount = mapped;
-  if (words == 2) sharedheap = sharedcount + 1;
+  if (words >= 2) sharedheap = sharedcount + 1;
+  if (words == 3) shareddelay = sharedcount + 2;
 }
 
 // The bytes handed out by malloc and not freed: in use in the arenas, plus blocks mapped on their own.
@@ -129,6 +135,8 @@ void SDL_Delay(Uint32 ms) {
   static void (*real)(Uint32);
   if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_Delay");
   long long start = nowns();
+  if (shareddelay && framecount > 0 && pthread_equal(pthread_self(), swapthread))
+    __atomic_add_fetch(shareddelay, (uint64_t)ms, __ATOMIC_RELEASE);
   real(ms);
   // SDL's own threads (its timer thread sleeps a millisecond at a time) are not the frame loop.
   if (markstart && framecount != framelimit && pthread_equal(pthread_self(), swapthread)) waited += nowns() - start;

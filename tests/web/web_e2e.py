@@ -188,6 +188,9 @@ def testkept(web, x, work, saved):
     tab = web.tab
     tab.reload()
     check(tab.gamefile("hwconfig.cfg") == saved, "after a reload the game folder holds other settings")
+    names = tab.gamefiles()
+    check(not [name for name in names if ".vantorel-save-" in name],
+          f"after a reload the game folder holds a save's temporary file: {names}")
     tab.move(600, 440)
     shot = tab.capture()
     program = native.program(x, nativebuild, os.path.join(work, "native-kept"))
@@ -209,6 +212,19 @@ def testkept(web, x, work, saved):
     tab = web.setup()
     check(tab.gamefile("hwconfig.cfg") == saved, "after a browser restart the game folder holds other settings")
     passed(mark, "the settings after the browser is closed and started again")
+
+    # The game folder's data files have the page's bytes, copied afresh where a copy differs in its
+    # bytes alone.
+    mark = len(failures)
+    font = tab.gamefile("font.bmp")
+    if check(font, "the game folder holds no copy of font.bmp"):
+        tab.evaluate("(function(){var b=Module.readgamefile('font.bmp');for(var i=0;i<b.length;i++)b[i]^=255;"
+                     "Module.writegamefile('font.bmp',b);return b.length})()")
+        check(tab.gamefile("font.bmp") != font, "the copy of font.bmp could not be changed")
+        tab.reload()
+        check(tab.gamefile("font.bmp") == font,
+              "a copy of font.bmp of the page's size but other bytes was not copied afresh")
+    passed(mark, "a copy of a data file of the page's size but other bytes is copied afresh")
 
 
 def testleaving(web):
