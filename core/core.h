@@ -164,7 +164,7 @@ void fwrite2(const void* source, int size, int count, FILE* stream);
 void readelements(void* destination, int size, int count, const unsigned char* bytes, size_t length, size_t& at);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
-// The path is walked as a save walks it (see walkpath): a link or folder that another user could
+// The path is walked as a save walks it: a link or folder that another user could
 // have put on the way is refused, errno EACCES, and refused says which and whose.
 FILE* openregularfile(const char* path);
 FILE* openregularfile(const char* path, std::string& refused);
