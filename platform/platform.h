@@ -208,6 +208,24 @@ void notesettingssaved();
 void ignoreendingsignals();
 void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE instead of ending the program
 
+//--------------------------------------------------------------------------- one copy at a time
+// Takes, for the rest of the run, the lock that says a copy of a program is open on the settings
+// file at path: 1 held, or nothing to hold where the system has no lock there (a folder that cannot
+// be opened, a file system without locks); 0 another copy, of this user or another, holds it. The
+// lock goes with the process however it ends (a crash, a kill). POSIX: flock on the folder that
+// holds the file, links followed, opened for reading, which anyone who may list it may do; no file
+// is made. Windows: the named mutex "Global\vantorel-setup-" and eight hexadecimal digits of the
+// file's whole path, with "Global\vantorel-setup-running" beside it while any copy runs.
+int holdsettingslock(const char* path);
+// Marks the program's open window (SDL's) as the one of the settings held by holdsettingslock, so
+// that a second copy finds it (X11: the window's property _VANTOREL_SETTINGS; Windows: its window
+// property VantorelSettings); nothing where there is no such window (Wayland, a browser).
+void marksettingswindow();
+// Brings the window marked for the settings at path to the front, where the system lets one
+// program do so (X11: _NET_ACTIVE_WINDOW to the window manager and a raise; Windows:
+// SetForegroundWindow); 1 a window was found and asked, 0 none.
+int showsettingswindow(const char* path);
+
 //--------------------------------------------------------------------------- the frame loop
 // Calls frame once a frame for as long as it returns nonzero, then end once, whose value is the
 // program's exit status. On the desktop a plain loop, and runframes returns end's value. In a

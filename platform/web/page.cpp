@@ -91,3 +91,15 @@ int framesmaywait() {
 extern "C" EMSCRIPTEN_KEEPALIVE void vantorelleave() {
   endframes();
 }
+
+// A page takes no lock: there is none between the pages of a browser here, nor a window of another
+// copy to bring to the front.
+int holdsettingslock(const char*) {
+  return 1;
+}
+
+void marksettingswindow() {}
+
+int showsettingswindow(const char*) {
+  return 0;
+}

@@ -462,6 +462,72 @@ def testheldsettings(work):
         passed(mark, f"{what}: {'told in a box, status 1, the file kept' if toolong else 'read once free, saved'}")
 
 
+# A second copy started on the same settings file: a box says so, status 1, nothing written; the
+# first copy's window is brought to the front. Killed, the first leaves no lock behind.
+copywords = "vantorel-setup: Vantorel Setup is already open on hwconfig.cfg in "
+
+
+def foreground():
+    """The title of the window Windows has in the foreground, as dialogprobe reads it."""
+    r = subprocess.run(["wine", probe, "--foreground"], capture_output=True, timeout=60)
+    lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
+    return next((line.split("=", 1)[1] for line in lines if line.startswith("foreground=")), None)
+
+
+def testcopies(work):
+    """Two copies under wine on one settings file; the first killed and a start after it."""
+    mark = len(failures)
+    folder = portablecopy("windows", os.path.join(work, "copies"))
+    path = os.path.join(folder, "hwconfig.cfg")
+    first = startsetup("windows", folder)
+    second = cover = None
+    try:
+        window = findwindow()
+        if not check(window, "copies: no window of the first copy"):
+            return
+        cover = subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(findwindow("Notepad", 30), "copies: no Notepad window over the first copy's")
+        time.sleep(0.5)
+        check(foreground() != "Vantorel Setup", "copies: the first copy's window is in front before the second starts")
+        second = startsetup("windows", folder)
+        dialog = readdialog(60)
+        if check(dialog, "copies: the second copy shows no box"):
+            text = dialog.get("text", "")
+            check(text.startswith(copywords) and text.endswith("; use that window, or leave it and start again"),
+                  f"copies: the box says {text!r}")
+            check(answerdialog(dialog), "copies: a click on OK did not answer the box")
+        status = ended(second)
+        check(status == 1, f"copies: the second copy ended with status {status}, not 1")
+        check(not os.path.exists(path), "copies: the second copy wrote hwconfig.cfg")
+        time.sleep(0.5)
+        front = foreground()
+        check(front == "Vantorel Setup", f"copies: {front!r} is in front, not the first copy's window")
+        first.kill()  # SIGKILL: the lock must go with the process
+        check(ended(first) is not None, "copies: the first copy did not end on SIGKILL")
+        check(findwindow(seconds=10) is None, "copies: the killed copy's window is still there")
+        third = startsetup("windows", folder)
+        try:
+            again = findwindow(seconds=30)
+            if check(again, "copies: no window after the first copy was killed"):
+                time.sleep(1)
+                key(again, "4")
+                key(again, "Escape")
+            status = ended(third)
+        finally:
+            if third.poll() is None:
+                third.kill()
+                third.wait()
+        check(status == 0, f"copies: the copy after the kill ended with status {status}")
+        after = open(path, "rb").read() if os.path.exists(path) else b""
+        check(len(after) == 444 and number(after, 4) == 1280, "copies: the copy after the kill did not save 1280")
+    finally:
+        for process in (first, second, cover):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+    passed(mark, "copies: the second says so in a box, status 1, the first brought to the front; a kill leaves no lock")
+
+
 #--------------------------------------------------------------------------- vantorel-config
 configcases = [
     (["show", "hwconfig.cfg"], None),
@@ -836,8 +902,8 @@ def main():
     def maketests(work):
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
-                for test in (testconfigtool, testconfignames, testdialogs, testheldsettings, testsetupruns, testscreens,
-                             testinstaller, testplayercopies)}
+                for test in (testconfigtool, testconfignames, testdialogs, testheldsettings, testcopies, testsetupruns,
+                             testscreens, testinstaller, testplayercopies)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 

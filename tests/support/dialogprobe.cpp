@@ -8,7 +8,10 @@
 // Exit status 0 found, 1 none within the seconds given. With --answer it also presses OK from
 // the inside (a fallback the test uses only after the real click and key have failed).
 //
-// Usage: dialogprobe SECONDS [--answer]
+// With --foreground alone it prints the title of the window in the foreground instead:
+//   foreground=Vantorel Setup
+//
+// Usage: dialogprobe SECONDS [--answer] | dialogprobe --foreground
 #include <windows.h>
 
 #include <cstdio>
@@ -68,6 +71,11 @@ HWND messageof(HWND dialog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--foreground") == 0) {
+    HWND window = GetForegroundWindow();
+    printf("foreground=%s\n", window ? textof(window).c_str() : "");
+    return 0;
+  }
   if (argc < 2) {
     fprintf(stderr, "usage: dialogprobe SECONDS [--answer]\n");
     return 2;
