@@ -1,7 +1,8 @@
 # windows.cmake: what the Windows build installs, and its two packages for players.
 #
 #   vantorel-setup.exe, vantorel-config.exe, SDL.dll, font.bmp, vtl.bmp   the game folder
-#   demo/vantorel-demo.exe, demo/SDL.dll, demo/font.bmp, demo/texture/*.tga
+#   demo/vantorel-demo.exe, demo/SDL.dll, demo/font.bmp, demo/texture/*.tga, demo/texturelow/*.tga,
+#   demo/sound/*.wav
 #
 #   vantorel-<version>-win64.zip   unpacked anywhere, the programs keep the settings beside them
 #   vantorel-<version>-win64.exe   an installer into Program Files (every user) or into
@@ -62,7 +63,10 @@ install(TARGETS vantorel-setup vantorel-config RUNTIME DESTINATION .)
 install(FILES ${VANTOREL_SHIPPED_SDL_DLL} ${CMAKE_BINARY_DIR}/font.bmp ${CMAKE_BINARY_DIR}/vtl.bmp DESTINATION .)
 install(TARGETS vantorel-demo RUNTIME DESTINATION demo)
 install(FILES ${VANTOREL_SHIPPED_SDL_DLL} ${CMAKE_BINARY_DIR}/font.bmp DESTINATION demo)
-install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/texture/ DESTINATION demo/texture FILES_MATCHING PATTERN "*.tga")
+foreach(folder texture texturelow)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/${folder}/ DESTINATION demo/${folder} FILES_MATCHING PATTERN "*.tga")
+endforeach()
+install(DIRECTORY ${PROJECT_BINARY_DIR}/demo/sound/ DESTINATION demo/sound FILES_MATCHING PATTERN "*.wav")
 
 #--------------------------------------------------------------------------- packages
 set(CPACK_PACKAGE_NAME vantorel)

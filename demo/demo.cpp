@@ -197,8 +197,6 @@ void drawtakensettings() {
   drawinterfacetext("Pointer /s", x, y + 3 * line, size, 1.0f, gamestart.pointerkept ? "kept" : "free");
   drawinterfacetext("Joystick /s", x, y + 4 * line, size, 1.0f, !config.usejoystick ? "off" : joy1 ? "open" : "none");
   drawinterfacetext("/s detail", x, y + 5 * line, size, 1.0f, config.lowtexturedetail ? "Low" : "Full");
-  drawinterfacetext("Frame /i ms", x, y + 6 * line, size, 1.0f, static_cast<int>(frameseconds * 1000.0f + 0.5f));
-  if (numofscreenshots) drawinterfacetext("Shot /s", x, y + 7 * line, size, 1.0f, screenshotname);
 }
 
 void drawdemotexts() {
@@ -232,8 +230,9 @@ void drawdemotexts() {
 
   drawtext("N, D, C or a click: edit a box   Tab: next box", 16, 420, 10, grey, grey, grey, 1.0f);
   drawtext("Enter or Esc: close the box   Ins: insert//overwrite", 16, 432, 10, grey, grey, grey, 1.0f);
-  drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
-           numofscreenshots);
+  // The last screenshot's name, as swapframe left it in screenshotname.
+  drawtext("Shift+arrows, Home, End: select   F12: screenshot /s", 16, 444, 10, grey, grey, grey, 1.0f,
+           numofscreenshots ? screenshotname : "");
   drawtext("Esc with no box open, or closing the window: quit", 16, 456, 10, grey, grey, grey, 1.0f);
   drawtakensettings();
 }
@@ -241,7 +240,8 @@ void drawdemotexts() {
 //--------------------------------------------------------------------------- frame loop
 void drawdemoframe() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);  // each view clears its own depth: on a software renderer a whole-window depth clear
+                                 // costs as much as the rest of a still frame
   drawscene();
   setuptextdisplay();
   drawdemotexts();
@@ -285,6 +285,7 @@ void printvalues() {
 }
 
 int demoframe() {
+  waitwhilehidden(nullptr);  // a hidden window draws nothing until it is shown again or closed
   if (menuitem[0].active || windowinfo.quit) return 0;
   rundemoframe();
   return 1;

@@ -174,13 +174,13 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   }
   EXPECT_EQ(differing, 0) << "first differing pixel at " << firstx << "," << firsty;
 
-  // The window goes on showing new frames: the count of screenshots in the help line goes up.
+  // The window goes on showing new frames: the help line names the screenshot.
   EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) {
     for (int y = 444; y < 454; y++)
       for (int x = 16; x < 624; x++)
         if (std::memcmp(c.pixel(x, y), shown.pixel(x, y), 3) != 0) return true;
     return false;
-  })) << "the window should show the new count after a screenshot";
+  })) << "the window should name the screenshot after it is taken";
 
   press(s, XK_F12);
   EXPECT_EQ(readwholefile(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";

@@ -124,6 +124,41 @@ def number(file, offset, kind="<i"):
     return struct.unpack_from(kind, file, offset)[0]
 
 
+#--------------------------------------------------------------------------- the demo's screenshot
+def testdemoscreenshot(work):
+    """The demo of the zip under wine: F12 asks for a screenshot, which holds the frame the window
+    shows (wine's OpenGL keeps no copy of it in the front buffer after the swap either)."""
+    mark = len(failures)
+    folder = os.path.join(work, "demo-screenshot")
+    shutil.copytree(os.path.join(unpacked, "demo"), folder)
+    process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-demo.exe")], cwd=folder,
+                               env=dict(os.environ, SDL_AUDIODRIVER="dummy"),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow("^Vantorel Demo$")
+    if not check(window, "no window \"Vantorel Demo\""):
+        ended(process, 1)
+        return
+    xdotool("mousemove", "--window", window, "600", "470")
+    time.sleep(2)
+    shown = capture(window, os.path.join(work, "demo-shown.png"))
+    key(window, "F12")
+    shot = os.path.join(folder, "scsht000.bmp")
+    for _ in range(50):
+        if os.path.exists(shot) and os.path.getsize(shot) == 54 + 640 * 480 * 3:
+            break
+        time.sleep(0.1)
+    key(window, "Escape")
+    status = ended(process)
+    check(status == 0, f"the demo ended with status {status}, stderr {process.stderr.read()!r}")
+    if check(os.path.exists(shot), "F12 saved no scsht000.bmp beside the demo"):
+        picture = Image.open(shot).convert("RGB")
+        # The help line names the screenshot once it is taken, and the pointer stands at its corner.
+        worst = max(max(abs(a - b) for a, b in zip(p, q))
+                    for p, q in zip(picture.crop((0, 0, 640, 440)).getdata(), shown.crop((0, 0, 640, 440)).getdata()))
+        check(worst <= 1, f"the screenshot differs from the window by up to {worst}")
+    passed(mark, "the demo's screenshot under wine holds the frame shown")
+
+
 #--------------------------------------------------------------------------- the setup screen
 # Label rows (y of the cell's top) and the colour bars' middle rows, in the 640x480 window.
 rows = {"Done": 4, "1": 128, "2": 144, "3": 160, "4": 176, "Fullscreen": 208, "Mouse Unlocked": 240,
@@ -903,7 +938,7 @@ def main():
         unpackzip(work)
         return {test.__name__: (lambda test=test: test(work))
                 for test in (testconfigtool, testconfignames, testdialogs, testheldsettings, testcopies, testsetupruns,
-                             testscreens, testinstaller, testplayercopies)}
+                             testscreens, testinstaller, testplayercopies, testdemoscreenshot)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 

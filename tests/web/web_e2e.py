@@ -6,10 +6,13 @@ pixels and by the bytes of hwconfig.cfg in its game folder, against the native p
 private Xvfb given the same input: the screens within 1 per channel, the files byte for byte.
 The file must outlive a reload, leaving the page (going to another, closing the tab) and a
 restart of the browser. The demo's page must draw its scene, take typed values (every key the
-framework folds) and save an F12 screenshot in its game folder, with a link to download it.
+framework folds), save an F12 screenshot in its game folder, with a link to download it, and play
+its two short sounds through Web Audio when a box opens and closes. A copy of the demo built
+outside the tree against the installed framework (PAGES/game/mygame.html, which scripts/web.sh
+builds) must draw its scene and take keys.
 
 Usage: web_e2e.py PAGES NATIVE_BUILD [GROUP...]    (scripts/web.sh --test runs them all)
-Groups: screens runs leaving demo npot. With VANTOREL_TEST_RESULTS set, the outcome of each check is
+Groups: screens runs leaving demo npot sound game. With VANTOREL_TEST_RESULTS set, the outcome of each check is
 kept there as web.xml (JUnit) for the summary of scripts/test.sh.
 """
 import json
@@ -27,7 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from e2erun import check, fail, failures, passed, results  # noqa: E402
 
 pages, nativebuild = sys.argv[1], sys.argv[2]
-groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot"]
+groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot", "sound", "game"]
 def writejunit():
     folder = os.environ.get("VANTOREL_TEST_RESULTS")
     if not folder:
@@ -296,20 +299,26 @@ def readbmp(data):
     return Image.open(io.BytesIO(data)).convert("RGB")
 
 
-def testdemo(web, work):
-    mark = len(failures)
-    web.forget("/vantorel-demo")
-    tab = web.fresh(web.url("demo/vantorel-demo.html"))
-    firstframe = tab.evaluate("Module.firstframems")
+def checkcube(tab, path):
+    """The demo's perspective view shows its textured cube; the samples that differ from its clear colour."""
     tab.move(600, 470)
     scene = tab.capture()
-    scene.save(os.path.join(work, "demo-start.png"))
+    scene.save(path)
     background = (26, 31, 46)  # the perspective view's clear colour
     covered = sum(1 for y in range(40, 260, 2) for x in range(324, 620, 2)
                   if max(abs(a - b) for a, b in zip(scene.getpixel((x, y)), background)) > 8)
     check(covered > 2000, f"the demo's perspective view shows no object ({covered} samples differ from its clear colour)")
     brick = scene.getpixel((472, 150))
     check(max(brick) > 60, f"the cube's middle is {brick}: its texture draws black")
+    return covered
+
+
+def testdemo(web, work):
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    firstframe = tab.evaluate("Module.firstframems")
+    covered = checkcube(tab, os.path.join(work, "demo-start.png"))
     passed(mark, f"the demo draws its textured cube ({covered} samples)")
 
     mark = len(failures)
@@ -381,6 +390,75 @@ def testnpot(web, work):
     passed(mark, f"a 96x48 texture with mip levels draws ({middle})")
 
 
+#--------------------------------------------------------------------------- sound
+# Every buffer the page hands Web Audio, counted as it is started: how many, and their samples that
+# are not silence (the program's 16-bit samples, as Emscripten's SDL turns them into floats).
+heardscript = """(function () {
+  var heard = window.vantorelheard = {buffers: 0, loud: 0};
+  var start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function () {
+    var buffer = this.buffer;
+    if (buffer) {
+      heard.buffers++;
+      for (var c = 0; c < buffer.numberOfChannels; c++) {
+        var data = buffer.getChannelData(c);
+        for (var i = 0; i < data.length; i++) if (Math.abs(data[i]) > 64 / 32768) heard.loud++;
+      }
+    }
+    return start.apply(this, arguments);
+  };
+})();"""
+
+
+def testsound(web, work):
+    """The demo's page with Sound on (no settings yet: the defaults) plays silence while still, and
+    a box that opens and closes plays its two sounds, 2205 frames of 2 samples each."""
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.base + "/", wait=False)
+    tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": heardscript})
+    tab.go(web.url("demo/vantorel-demo.html"))
+    tab.startprogram()
+    press("End")(tab)  # a key the demo ignores with no box open: the page may play sound from now on
+    time.sleep(1.0)
+    still = tab.evaluate("window.vantorelheard")
+    press("n")(tab)
+    time.sleep(0.5)
+    press("Return")(tab)
+    for _ in range(100):  # the sounds reach Web Audio a buffer at a time
+        heard = tab.evaluate("window.vantorelheard")
+        if heard["loud"] >= 7900:
+            break
+        time.sleep(0.1)
+    time.sleep(0.5)
+    heard = tab.evaluate("window.vantorelheard")
+    print(f"web audio: {still['buffers']} buffers, {still['loud']} samples not silence while still; "
+          f"{heard['buffers']} buffers, {heard['loud']} samples not silence after a box opened and closed", flush=True)
+    check(still["buffers"] > 0, "the page hands Web Audio no buffers: no audio device")
+    check(still["loud"] == 0, f"the still demo plays {still['loud']} samples that are not silence")
+    check(7900 <= heard["loud"] <= 2 * 4410, f"a box that opens and closes plays {heard['loud']} samples, not two sounds")
+    passed(mark, f"the demo's page plays its two sounds through Web Audio ({heard['loud']} samples)")
+
+
+#--------------------------------------------------------------------------- a game of one's own
+def testgame(web, work):
+    """A copy of the demo, built outside the tree against the installed framework: its page draws
+    the scene and takes keys."""
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("game/mygame.html"))
+    covered = checkcube(tab, os.path.join(work, "game-start.png"))
+    web.browser.events.clear()
+    press("n")(tab)
+    press("End")(tab)
+    for name in ("BackSpace", "BackSpace", "BackSpace", "2", "Return", "Escape"):
+        press(name)(tab)
+    tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 20)
+    printed = consolelines(web)
+    check("texture number: 2" in printed, f"the game did not take the keys: {printed}")
+    passed(mark, f"a game built against the installed framework draws its scene ({covered} samples) and takes keys")
+
+
 #--------------------------------------------------------------------------- sizes
 def sizes():
     import gzip
@@ -412,6 +490,10 @@ def main():
             print(f"first frame: demo page {first:.0f} ms after the page was asked for", flush=True)
         if "npot" in groups:
             testnpot(web, work)
+        if "sound" in groups:
+            testsound(web, work)
+        if "game" in groups:
+            testgame(web, work)
     except cdp.PageError as error:
         fail(f"the page did not answer: {error}")
         passed(len(failures) - 1, "the pages answer")
