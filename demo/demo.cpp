@@ -83,7 +83,9 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
-  tellinwindows(democaptiontext);  // a window program: what fails is shown, not only written to stderr
+  nameprogram(demoname, nullptr, nullptr);
+  setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
+  tellinwindows(democaptiontext);    // a window program: what fails is shown, not only written to stderr
   if (!changetoexefolder(argv0, demoname)) return 0;  // the settings, and a folder the player may write
   if (!startgamewindow(demoname, democaptiontext, nullptr)) return 0;
   loaddemotextures();

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/walking.h"
 
 //--------------------------------------------------------------------------- reading a folder
 int openfolderreader(folderreader& reader, const char* path) {

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/saving.h"
 
 int setenvironment(const char* name, const char* value) {
   return setenv(name, value, 1) == 0 ? 0 : errno;
@@ -23,7 +23,10 @@ int setenvironment(const char* name, const char* value) {
 // Where the system has no random bytes to give at once, the time, the process and a count.
 void randomnoise(unsigned char* bytes, size_t count) {
   static unsigned counter = 0;
-  if (getrandom(bytes, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
+  size_t done = 0;
+  while (done < count && getentropy(bytes + done, count - done < 256 ? count - done : 256) == 0)
+    done += count - done < 256 ? count - done : 256;  // at most 256 bytes a call
+  if (done == count) return;
   struct timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
@@ -95,8 +98,7 @@ void notestop(int number) {
 
 }  // namespace
 
-void watchstopsignals(const char* program) {
-  keepstopname(program);
+void watchstopsignals() {
   for (int number : {SIGINT, SIGTERM}) {
     struct sigaction now = {};
     if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;  // started in the background

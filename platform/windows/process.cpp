@@ -80,8 +80,7 @@ void notestop(int number) {
 
 }  // namespace
 
-void watchstopsignals(const char* program) {
-  keepstopname(program);
+void watchstopsignals() {
   for (int number : {SIGINT, SIGTERM}) {
     auto before = signal(number, notestop);
     if (before == SIG_IGN) signal(number, SIG_IGN);

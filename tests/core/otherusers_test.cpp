@@ -36,6 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The setup program names itself at start; these loads and saves speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
+
 constexpr uid_t stranger = 4242;  // neither root nor the saver
 
 // How a refusal names the owners of the planted links: by name and number, by number alone for a
