@@ -25,7 +25,7 @@ bool keepsettingsin(const std::string& folder) {
   if (maywritefolder(folder.c_str())) return true;
   std::string settings = folder + "/" + configfilename;
   fileinfo info;
-  return lookupname(settings.c_str(), info) == 0 && info.kind == kindregular && maywritefile(settings.c_str());
+  return lookupname(settings.c_str(), info) && info.kind == kindregular && maywritefile(settings.c_str());
 }
 
 int (*playerfile)(const char* name) = nullptr;  // see setplayerfiles
@@ -38,7 +38,7 @@ bool ownedbyplayer(const std::string& folder, const char* name) {
   if (playerfile && playerfile(name)) return true;
   fileinfo info;
   std::string path = folder + "/" + name;
-  if (lookupfile(path.c_str(), info) != 0) return true;  // a dangling entry offers nothing to link to
+  if (!lookupfile(path.c_str(), info)) return true;  // a dangling entry offers nothing to link to
   return info.program;
 }
 
@@ -60,7 +60,7 @@ bool namesfit(const std::string& game, const std::string& installed, const char*
   }
   for (const auto& name : names) {
     fileinfo info;
-    if (lookupname((game + "/" + name).c_str(), info) != ENAMETOOLONG) continue;
+    if (lookupname((game + "/" + name).c_str(), info) || errno != ENAMETOOLONG) continue;
     sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
              strerror(ENAMETOOLONG), printablename(name).c_str());
     return false;
@@ -93,7 +93,7 @@ void removelinks() {
   if (!openfolderreader(folder, ".")) return;
   while (const char* name = nextfolderentry(folder)) {
     fileinfo info;
-    if (lookupname(name, info) == 0 && info.kind == kindlink) removefile(name);
+    if (lookupname(name, info) && info.kind == kindlink) removefile(name);
   }
   closefolderreader(folder);
 }
@@ -164,10 +164,9 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
     return 0;
   }
   if (game == installed) {
-    int error = changefolder(game.c_str());
-    if (!error) return 1;
+    if (changefolder(game.c_str())) return 1;
     sayerror("%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(nativepath(game)).c_str(),
-             strerror(error));
+             strerror(errno));
     return 0;
   }
   return enterpreparedgamefolder(game, installed, program.c_str());

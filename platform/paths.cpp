@@ -52,7 +52,7 @@ const char* filekindwords(const fileinfo& info) {
 int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above) {
   for (std::string at = folder;;) {
     fileinfo info;
-    int error = lookupfile(at.c_str(), info);
+    int error = lookupfile(at.c_str(), info) ? 0 : errno;
     if (!error) {
       above = at;
       return info.kind == kindfolder ? 0 : ENOTDIR;

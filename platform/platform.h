@@ -8,8 +8,9 @@
 // the same on every system lives once beside this header (reading.cpp, saving.cpp, stopline.cpp).
 // The framework calls nothing of its system but these, the C and C++ standard libraries, SDL and
 // OpenGL.
-// Results: 1 done and 0 not, as core.h says, but for the calls that give an errno value, which
-// say so (0 none); paths are the system's own, in bytes.
+// Results as core.h says: 1 done, 0 not with errno or the report the call fills; paths are the
+// system's own, in bytes. (The platforms' internal steps, declared in walking.h, saving.h and
+// their folders' own headers, hand back errno values, 0 for none, and say so.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ struct fileinfo {
   int program;     // a regular file the system would start
 };
 
-int lookupfile(const char* path, fileinfo& info);  // follows links; 0 or the error (ENOENT: kindmissing)
+int lookupfile(const char* path, fileinfo& info);  // follows links; 1 found; 0 with errno (ENOENT: kindmissing)
 int lookupname(const char* path, fileinfo& info);  // the name itself, a link not followed
 const char* filekindwords(const fileinfo& info);   // "a regular file", "a FIFO", "a folder", ...
 int ispathseparator(char c);                       // the characters that end a folder's name in a path
@@ -68,7 +69,7 @@ void closelookupfolder(lookupfolder folder);
 // (a FIFO, a device); else null with errno (EISDIR for a folder, EINVAL for anything else).
 FILE* openregularstream(lookupfolder folder, const char* name);
 long long streamsize(FILE* stream);             // bytes of the open file; -1 when the system cannot say
-int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 0 or -1
+int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 1 or 0
 // Up to count bytes at offset, read past the stream's buffer; returns how many there were.
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
 
@@ -132,14 +133,14 @@ const char* nextfolderentry(folderreader& reader);
 int entryisfolder(folderreader& reader);
 void closefolderreader(folderreader& reader);
 
-// One folder, private to the user whatever the umask: 0 made, EEXIST a folder is there (another
-// program may just have made it), else the error.
+// One folder, private to the user whatever the umask: 1 made; 0 with errno EEXIST where a folder
+// is there (another program may just have made it), else the error.
 int makefolder(const char* path);
 void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file
-int changefolder(const char* path);    // the working directory; 0 or the error
-int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
+int changefolder(const char* path);    // the working directory; 1, or 0 with errno
+int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 1, or 0 with errno
 
 //--------------------------------------------------------------------------- the game folder
 std::string folderof(const std::string& path);  // the folder part of a path to a file; "" when it names none
@@ -178,7 +179,7 @@ void removegonedata(const char* installed);
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
 std::string playerdatafolder(const char* name);  // the player's own folder for a program's data; empty without a home
-int setenvironment(const char* name, const char* value);  // 0 or the error
+int setenvironment(const char* name, const char* value);  // 1 set, or 0 with errno
 // From now on the end of the program's terminal (a hang-up) is only noted, for hangupseen, unless
 // the program was started to ignore it.
 void watchhangup();
@@ -249,7 +250,7 @@ void tellinwindows(const char* caption);
 // answer.
 void tellplayer(telltype kind, const char* line);
 // Text to stream: to a console through the system's wide-character call, so that names in any
-// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 0, or -1 with errno.
+// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 1 written, or 0 with errno.
 int writetext(FILE* stream, std::string_view text);
 // The program's arguments in UTF-8, as the player typed them (Windows hands main the bytes of an
 // old code page, which cannot hold every name).

@@ -171,7 +171,7 @@ std::string findgamefile(int forwriting) {
                                 folder + "/" VANTOREL_GAME_FOLDER "/vantorel-setup" VANTOREL_PROGRAM_SUFFIX}) {
     std::string installed = absolutepath(candidate.c_str());
     fileinfo info;
-    if (installed.empty() || lookupfile(installed.c_str(), info) != 0 || info.kind != kindregular) continue;
+    if (installed.empty() || !lookupfile(installed.c_str(), info) || info.kind != kindregular) continue;
     installed.erase(installed.rfind('/'));
     std::string game = findgamefolder(installed.c_str(), "vantorel");
     if (game.empty()) {

@@ -53,9 +53,9 @@ namespace {
 
 int described(int result, const struct stat& status, fileinfo& info) {
   info = {};
-  if (result != 0) return errno;
+  if (result != 0) return 0;
   describestatus(status, info);
-  return 0;
+  return 1;
 }
 
 // The error for what is not a regular file: EISDIR for a folder, EINVAL for anything else.
@@ -190,7 +190,7 @@ long long streamsize(FILE* stream) {
 }
 
 int seekstream(FILE* stream, uint64_t offset) {
-  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count) {

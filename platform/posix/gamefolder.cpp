@@ -121,9 +121,9 @@ int useplayerfolder(const char* path, int enter, folderreport& report) {
     report.error = ENOTDIR;
   } else if (!maykeepsettingsin(path, held.info, report.why)) {
     // why says whose it is and what the player can do
-  } else if (enter && (error = enterfolder(held.folder)) != 0) {
+  } else if (enter && !enterfolder(held.folder)) {
     report.failed = "enter";
-    report.error = error;
+    report.error = errno;
   } else {
     ready = 1;
   }

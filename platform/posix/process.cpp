@@ -17,7 +17,7 @@
 #include "platform/saving.h"
 
 int setenvironment(const char* name, const char* value) {
-  return setenv(name, value, 1) == 0 ? 0 : errno;
+  return setenv(name, value, 1) == 0 ? 1 : 0;
 }
 
 // Where the system has no random bytes to give at once, the time, the process and a count.
@@ -142,8 +142,8 @@ void tellplayer(telltype, const char* line) {
 }
 
 int writetext(FILE* stream, std::string_view text) {
-  if (text.empty()) return 0;
-  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+  if (text.empty()) return 1;
+  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 1 : 0;
 }
 
 std::vector<std::string> programarguments(int argc, char** argv) {

@@ -213,8 +213,8 @@ std::string utf8path(const wchar_t* path) {
 
 //--------------------------------------------------------------------------- what a name is
 int lookupfile(const char* path, fileinfo& info) {
-  if (!path || !*path) return info = {}, ENOENT;
-  return describe(path, true, info);
+  const int error = path && *path ? describe(path, true, info) : (info = {}, ENOENT);
+  return error ? (errno = error, 0) : 1;
 }
 
 // Windows' links (junctions and symbolic links) are made by administrators and developers, not
@@ -272,7 +272,7 @@ bool wholepath(const char* path, char* out, int room) {
 
 lookupfolder openlookupfolder(const char* path) {
   fileinfo info;
-  if (!path || lookupfile(path, info) != 0 || info.kind != kindfolder) return lookupworkingfolder;
+  if (!path || !lookupfile(path, info) || info.kind != kindfolder) return lookupworkingfolder;
   for (int slot = 0; slot < numoflookupfolders; slot++) {
     if (lookupfolders[slot][0]) continue;
     // Kept whole, so that the folder is found again from any working directory.
@@ -295,7 +295,7 @@ bool heldpath(lookupfolder folder, const char* name, char* out, size_t room) {
 }
 
 int enterfolder(lookupfolder folder) {
-  if (folder.value <= 0 || folder.value > numoflookupfolders) return 0;
+  if (folder.value <= 0 || folder.value > numoflookupfolders) return 1;
   return changefolder(lookupfolders[folder.value - 1]);
 }
 
@@ -332,7 +332,7 @@ long long streamsize(FILE* stream) {
 }
 
 int seekstream(FILE* stream, uint64_t offset) {
-  return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0 ? 0 : -1;
+  return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count) {

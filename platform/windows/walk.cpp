@@ -27,8 +27,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     memcpy(folder, path, end);
     folder[end] = '\0';
     fileinfo info;
-    int error = lookupfile(folder, info);
-    if (error) return error;
+    if (!lookupfile(folder, info)) return errno;
     if (info.kind != kindfolder) return ENOTDIR;
     held.folder = openlookupfolder(folder);
     if (held.folder.value == lookupworkingfolder.value) return EMFILE;  // no room to hold it
@@ -38,7 +37,7 @@ int walkpath(const char* path, heldname& held, std::string& why) {
     releaseheld(held);
     return ENAMETOOLONG;
   }
-  int error = lookupname(at, held.info);
+  int error = lookupname(at, held.info) ? 0 : errno;
   if (error == ENOENT) return 0;
   if (!error && held.info.kind == kindfolder && held.name != ".") {  // the walk holds the folder itself
     releaseheld(held);
@@ -64,7 +63,8 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
   std::vector<std::string> missing;
   std::string above;
   int error = missingfolders(path, missing, above);
-  if (!error) error = makeeach(missing, made, [](const std::string& folder) { return makefolder(folder.c_str()); });
+  if (!error)
+    error = makeeach(missing, made, [](const std::string& folder) { return makefolder(folder.c_str()) ? 0 : errno; });
   report.error = error;
   return error ? 0 : 1;
 }
@@ -73,7 +73,7 @@ int useplayerfolder(const char* path, int enter, folderreport& report) {
   report = folderreport{};
   report.failed = "use";
   fileinfo info;
-  int error = lookupfile(path, info);
+  int error = lookupfile(path, info) ? 0 : errno;
   if (error == ENOENT) {
     report.missing = 1;
     report.error = enter ? ENOENT : 0;  // with enter: taken away since it was made
@@ -85,9 +85,9 @@ int useplayerfolder(const char* path, int enter, folderreport& report) {
     report.error = ENOTDIR;
     return 0;
   }
-  if (enter && (error = changefolder(path)) != 0) {
+  if (enter && !changefolder(path)) {
     report.failed = "enter";
-    report.error = error;
+    report.error = errno;
     return 0;
   }
   return 1;

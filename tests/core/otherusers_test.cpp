@@ -366,7 +366,7 @@ TEST_F(OtherUsers, NoFolderOfAPathIsAnotherUsersToSteer) {
       EXPECT_EQ(loaded.status, 4) << "the file saved was not read back";
       for (const auto& tool : tools) EXPECT_EQ(tool.err.find("cannot read"), std::string::npos) << tool.err;
       fileinfo info;
-      EXPECT_EQ(lookupfile(path.c_str(), info), 0);
+      EXPECT_EQ(lookupfile(path.c_str(), info), 1);
       EXPECT_EQ(readwholefile(path), want);
       continue;
     }
