@@ -5,7 +5,8 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  namesetup();
   tellinwindows("Vantorel Setup");
-  if (!changetoexefolder(argc > 0 ? argv[0] : nullptr)) return 1;
+  if (!changetoexefolder(argc > 0 ? argv[0] : nullptr, "vantorel")) return 1;
   return SDL_main(argc, argv);
 }

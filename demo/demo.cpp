@@ -6,9 +6,10 @@
 // is turned) and a string (the caption under the view). The object is a textured cube in a
 // perspective view; an orthographic inset shows it from above. The TGA files of the folder
 // texture/ are listed and loaded at start-up (from texturelow/ with Low Texture Detail). A text
-// box that opens or closes plays a short sound. F12 saves a screenshot. Escape closes an open text
-// box; with no box open it quits, as does closing the window. On leaving, the program prints the
-// three values and the names of the textures it found on stdout.
+// box that opens or closes plays a short sound. F12 saves a screenshot. A right click turns the
+// object 15 degrees further when the button comes up. Escape closes an open text box; with no box
+// open it quits, as does closing the window. On leaving, the program prints the three values and
+// the names of the textures it found on stdout.
 #include <SDL.h>
 
 #include <cmath>
@@ -82,6 +83,8 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
+  nameprogram(demoname, nullptr, nullptr);
+  setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
 #ifdef _WIN32
   // A window program: what fails is shown, not only written to stderr. On Linux the demo's lines
   // stay on standard error: the benchmarks start it with a pipe there and wait on no box.
@@ -230,7 +233,7 @@ void drawdemotexts() {
   }
   if (numoftgafiles == 0) drawtext("none", 24, 212, 12, 1.0f, 0.5f, 0.4f, 1.0f);
 
-  drawtext("N, D, C or a click: edit a box   Tab: next box", 16, 420, 10, grey, grey, grey, 1.0f);
+  drawtext("N, D, C or a click: edit a box  Tab: next  Right click: turn", 16, 420, 10, grey, grey, grey, 1.0f);
   drawtext("Enter or Esc: close the box   Ins: insert//overwrite", 16, 432, 10, grey, grey, grey, 1.0f);
   // The last screenshot's name, as swapframe left it in screenshotname.
   drawtext("Shift+arrows, Home, End: select   F12: screenshot /s", 16, 444, 10, grey, grey, grey, 1.0f,
@@ -261,6 +264,12 @@ void notescreenshot() {
   numofscreenshots++;
 }
 
+// The right button's release, while no box holds the keyboard (an open turn box would write its
+// text back over the turn).
+void turnonrightclick() {
+  if (mouse.rightreleased && !menuinputkeyboard) demoturn = std::fmod(demoturn + 15.0f, 360.0f);
+}
+
 // One frame, in the order every program of the framework keeps: the menu built, SDL's events
 // pumped, the keyboard and the mouse taken, the menu checked, the frame drawn, then shown.
 void rundemoframe() {
@@ -270,6 +279,7 @@ void rundemoframe() {
   checkkeyboard();
   checkmouse();
   checkmenuitems();
+  turnonrightclick();
   playboxsounds();
   drawdemoframe();
   const int shot = keywentdown(screenshotkey);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "filebytes.h"
@@ -68,9 +69,9 @@ void waitforfirstframes(xsession& s) {
   ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
 }
 
-// Escape is held until the program ends: a key that goes down and up between two frames is never seen.
-// With box, the program has a line to say on leaving, which it shows in a box (its standard error
-// is no terminal) and ends once the box is answered, as a player answers it: by Return.
+// Escape is held until the program ends, as a player who holds it does. With box, the program has
+// a line to say on leaving, which it shows in a box (its standard error is no terminal) and ends
+// once the box is answered, as a player answers it: by Return.
 void leaveandwait(xsession& s, int wantstatus, messagebox* box = nullptr) {
   presskey(s, XK_Escape);
   if (box) {
@@ -198,6 +199,15 @@ void expectscreen(xsession& s, const screenstate& w, const char* step) {
   EXPECT_TRUE(shown) << step << ": " << screenmismatch(last, w);
 }
 
+// The program on the defaults, its first frames showing them, the pointer on one of the spots.
+void startonfirstframes(xsession& s, pointerspots& spots, const screenstate& w) {
+  startsetupprogram(s);
+  if (testing::Test::HasFatalFailure()) return;
+  waitforfirstframes(s);
+  ASSERT_TRUE(spots.sync(s));
+  expectscreen(s, w, "first frames");
+}
+
 // A key pressed until its effect shows, then released: the program sees it over several frames.
 void pressuntil(xsession& s, pointerspots& spots, KeySym key, const screenstate& after, const char* step) {
   presskey(s, key);
@@ -257,23 +267,25 @@ void savepicture(const xcapture& c) {
 
 //--------------------------------------------------------------------------- leaving
 TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
-  enum leave { byescape, byclose, byclick };
+  enum leave { byescape, byclose, byclick, bytappedescape, bytappedclick };
   struct way {
     const char* name;
     leave how;
   };
-  for (const way w : {way{"Escape", byescape}, way{"window closed", byclose}, way{"Done clicked", byclick}}) {
+  // Tapped: pressed and released again between two frames.
+  for (const way w : {way{"Escape", byescape}, way{"window closed", byclose}, way{"Done clicked", byclick},
+                      way{"Escape tapped", bytappedescape}, way{"Done tapped", bytappedclick}}) {
     SCOPED_TRACE(w.name);
     xsession s;
     startsetupprogram(s);
     if (HasFatalFailure()) return;
     if (w.how == byclose) closewindow(s);
     if (w.how == byescape) presskey(s, XK_Escape);  // in the first frames
-    if (w.how == byclick) {
-      waitforfirstframes(s);
-      movepointer(s, 20, 10);
-      pressbutton(s);  // the frame that sees the press ends the loop; no release needed
-    }
+    if (w.how == byclick || w.how == bytappedclick || w.how == bytappedescape) waitforfirstframes(s);
+    if (w.how == byclick || w.how == bytappedclick) movepointer(s, 20, 10);
+    if (w.how == byclick) pressbutton(s);  // the frame that sees the press ends the loop; no release needed
+    if (w.how == bytappedclick) instantclick(s);
+    if (w.how == bytappedescape) instantkey(s, XK_Escape);
     ASSERT_TRUE(waitforexit(s)) << "the program did not end";
     if (w.how == byescape) releasekey(s, XK_Escape);
     EXPECT_EQ(s.status, 0) << programerrors(s);
@@ -649,16 +661,88 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
   }
 }
 
+//--------------------------------------------------------------------------- taps
+// Every kind of item acts once on a key or a click that goes down and up again between two frames
+// (sent together, as automation, remote desktops and fast fingers send them), and twice between
+// the same two frames counts as once: a toggle tapped twice there is flipped once.
+TEST(SetupProgram, EachKindOfItemActsOnceOnATapBetweenTwoFrames) {
+  xsession s;
+  pointerspots spots;
+  screenstate w;
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
+
+  enum tapkind { key, click };
+  struct tap {
+    const char* step;
+    tapkind kind;
+    KeySym keysym;  // for a key
+    slot item;      // for a click: the label clicked
+    int taps;
+    std::function<void(screenstate&)> change;
+  };
+  const tap taps[] = {
+      {"a choice's shortcut key", key, XK_2, done, 1, [](screenstate& v) { v.width = 800; }},
+      {"a keypad key folded onto the shortcut", key, XK_KP_3, done, 1, [](screenstate& v) { v.width = 1024; }},
+      {"a toggle's shortcut key", key, XK_f, done, 1, [](screenstate& v) { v.fullscreen = 1; }},
+      {"a toggle's shortcut key twice", key, XK_s, done, 2, [](screenstate& v) { v.sound = 0; }},
+      {"a click on a choice", click, 0, r1280, 1, [](screenstate& v) { v.width = 1280; }},
+      {"a click on a toggle", click, 0, sound, 1, [](screenstate& v) { v.sound = 1; }},
+      {"two clicks on a toggle", click, 0, mouseunlocked, 2, [](screenstate& v) { v.mouseunlocked = 0; }},
+      {"a click on a toggle without a shortcut", click, 0, lowdetail, 1,
+       [](screenstate& v) { v.lowtexturedetail = 1; }},
+      {"the editor's shortcut key", key, XK_t, done, 1, [](screenstate& v) { v.textcolor = 1; }},
+  };
+  for (const tap& t : taps) {
+    if (t.kind == key) {
+      instantkey(s, t.keysym, t.taps);
+    } else {
+      movepointer(s, labels[t.item].x + 2, labels[t.item].y + 2);
+      instantclick(s, 1, t.taps);
+    }
+    ASSERT_TRUE(spots.sync(s)) << t.step;
+    t.change(w);
+    expectscreen(s, w, t.step);
+  }
+
+  // An edit bar takes a click where it went down; Shift, held across the frames, makes all three grey.
+  presskey(s, XK_Shift_L);
+  movepointer(s, 288 + 64, 48);
+  instantclick(s);
+  releasekey(s, XK_Shift_L);
+  ASSERT_TRUE(spots.sync(s));
+  w.grey = 0.25f;
+  expectscreen(s, w, "a click in the red bar");
+
+  // The right button is not a click on an item.
+  movepointer(s, labels[interface].x + 2, labels[interface].y + 2);
+  instantclick(s, 3);
+  ASSERT_TRUE(spots.sync(s));
+  expectscreen(s, w, "a right click on a toggle");
+
+  movepointer(s, labels[color].x + 2, labels[color].y + 2);
+  instantclick(s);
+  ASSERT_TRUE(spots.sync(s));
+  w.textcolor = 0;
+  expectscreen(s, w, "a click on Color closes the editor");
+
+  instantkey(s, XK_Escape);
+  if (!endswithin(s, 3000)) {
+    ADD_FAILURE() << "a tapped Escape should end the program";
+    closewindow(s);  // to judge the file all the same
+  }
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {1280, 960, 1, 1, 0, 1, 0.25f, 0.25f, 0.25f, 1});
+}
+
 //--------------------------------------------------------------------------- the whole screen
 TEST(SetupProgram, EveryItemByMouseAndKeyLandsInTheFile) {
   xsession s;
-  startsetupprogram(s);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
   pointerspots spots;
-  ASSERT_TRUE(spots.sync(s));
   screenstate w;
-  expectscreen(s, w, "first frames");
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
 
   // Resolutions by click, then by their digit keys and by keypad 3.
   const struct {

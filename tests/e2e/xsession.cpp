@@ -185,19 +185,24 @@ std::string sanitizerruntime() {
   return {};
 }
 
-// A fresh 16-byte file in the log folder for the frame shim's swap count and heap figure, mapped here.
+// The frame shim's swap count, heap figure, sleep asked for and hold between frames.
+constexpr size_t sharedbytes = 4 * sizeof(std::uint64_t);
+
+// A fresh file of those in the log folder, mapped here.
 bool mapswapcount(xsession& s, const std::string& path) {
-  constexpr size_t bytes = 3 * sizeof *s.swaps;
+  constexpr size_t bytes = sharedbytes;
   if (s.swaps) munmap(const_cast<std::uint64_t*>(s.swaps), bytes);
   s.swaps = nullptr;
+  s.hold = nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const char zeros[bytes] = {};
   bool written = write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros);
-  void* mapped = written ? mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  void* mapped = written ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   close(fd);
   if (mapped == MAP_FAILED) return false;
   s.swaps = static_cast<const volatile std::uint64_t*>(mapped);
+  s.hold = static_cast<volatile std::uint64_t*>(mapped) + 3;
   return true;
 }
 
@@ -268,7 +273,7 @@ xsession::~xsession() {
   if (display) XCloseDisplay(display);
   display = nullptr;
   stopprivatexvfb(&serverpid);
-  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), 3 * sizeof *swaps);
+  if (swaps) munmap(const_cast<std::uint64_t*>(swaps), sharedbytes);
   std::error_code ignored;
   if (!getenv("VANTOREL_KEEP_E2E")) {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
@@ -385,6 +390,12 @@ bool programrunning(const xsession& s) {
   siginfo_t info{};
   return s.programpid > 0 && waitid(P_PID, static_cast<id_t>(s.programpid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
+}
+
+bool endswithin(const xsession& s, int ms) {
+  auto start = clocktype::now();
+  while (programrunning(s) && millisecondssince(start) < ms) pause(10);
+  return !programrunning(s);
 }
 
 long long swapcount(const xsession& s) {
@@ -542,6 +553,47 @@ void tapkey(xsession& s, KeySym key, int holdms) {
   presskey(s, key);
   if (holdms > 0) pause(holdms);
   releasekey(s, key);
+}
+
+void betweenframes(xsession& s, const std::function<void()>& send) {
+  auto* hold = const_cast<std::uint64_t*>(s.hold);
+  if (!hold) {
+    ADD_FAILURE() << "no frame shim to hold the program between frames";
+    return;
+  }
+  __atomic_store_n(hold, 1, __ATOMIC_RELEASE);
+  auto start = clocktype::now();
+  while (__atomic_load_n(hold, __ATOMIC_ACQUIRE) != 2 && programrunning(s) && millisecondssince(start) < 10000)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::uint64_t asked = 1;  // still asking: not held, the ask is taken back
+  const bool held = !__atomic_compare_exchange_n(hold, &asked, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  if (!held && programrunning(s)) ADD_FAILURE() << "the program was not held between two frames";
+  send();
+  XSync(s.display, False);
+  pause(20);  // the server has sent the events on: they lie in the program's connection
+  __atomic_store_n(hold, 0, __ATOMIC_RELEASE);
+  seen(s);
+}
+
+void instantkey(xsession& s, KeySym key, int taps) {
+  KeyCode code = XKeysymToKeycode(s.display, key);
+  if (!code) return;
+  focuskeys(s);
+  betweenframes(s, [&] {
+    for (int i = 0; i < taps; ++i) {
+      XTestFakeKeyEvent(s.display, code, True, CurrentTime);
+      XTestFakeKeyEvent(s.display, code, False, CurrentTime);
+    }
+  });
+}
+
+void instantclick(xsession& s, int button, int taps) {
+  betweenframes(s, [&] {
+    for (int i = 0; i < taps; ++i) {
+      XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), True, CurrentTime);
+      XTestFakeButtonEvent(s.display, static_cast<unsigned>(button), False, CurrentTime);
+    }
+  });
 }
 
 void closewindow(xsession& s) {

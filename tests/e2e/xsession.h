@@ -18,6 +18,10 @@
 // those frames may have read its input just before the event came; the second read it after.
 // Keys go to the window the program selects key presses on, found afresh each time, since SDL may
 // replace its windows when it sets a video mode again.
+//
+// Taps are sent the other way too, as fast fingers, automation and remote desktops send them: with
+// instantkey and instantclick the press and its release (and a second tap) reach the program
+// together between two of its frames, which the frame shim holds apart while they are sent.
 #pragma once
 #include <gtest/gtest.h>
 // Xlib after the test framework, whose names its macros would shadow.
@@ -71,6 +75,7 @@ struct xsession {
   std::string title;  // the window's title, to find it again when it is replaced
   // The program's swap count, heap bytes and sleep asked for, from the frame shim.
   const volatile std::uint64_t* swaps = nullptr;
+  volatile std::uint64_t* hold = nullptr;  // the frame shim's hold between frames, after those three
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -94,6 +99,7 @@ bool startstaged(xsession& s, std::initializer_list<std::string> files, const st
                  const std::function<void(xsession&)>& prepare = {});
 bool waitforexit(xsession& s, int timeoutms = 20000);  // sets s.status; kills the program on timeout
 bool programrunning(const xsession& s);                // started and not ended yet
+bool endswithin(const xsession& s, int ms);            // has ended, or does within ms; it is not stopped
 std::string programoutput(const xsession& s);          // what it wrote to stdout so far
 std::string programerrors(const xsession& s);          // what it wrote to stderr so far
 
@@ -119,7 +125,12 @@ void releasebutton(xsession& s, int button = 1);
 void presskey(xsession& s, KeySym key);
 void releasekey(xsession& s, KeySym key);
 void tapkey(xsession& s, KeySym key, int holdms = 0);  // down, seen and held at least holdms, up, seen
-void closewindow(xsession& s);                         // WM_DELETE_WINDOW, as a window manager sends it
+// Runs send while the program is held after a swap, before its next frame reads any input, so that
+// everything sent reaches that frame at once; returns once the program has drawn two frames after it.
+void betweenframes(xsession& s, const std::function<void()>& send);
+void instantkey(xsession& s, KeySym key, int taps = 1);        // down and up, taps times, between two frames
+void instantclick(xsession& s, int button = 1, int taps = 1);  // pressed and released, likewise
+void closewindow(xsession& s);                                 // WM_DELETE_WINDOW, as a window manager sends it
 void pause(int ms);
 
 //--------------------------------------------------------------------------- output

@@ -11,8 +11,11 @@ its two short sounds through Web Audio when a box opens and closes. A copy of th
 outside the tree against the installed framework (PAGES/game/mygame.html, which scripts/web.sh
 builds) must draw its scene and take keys.
 
+Keys and clicks are also tapped: pressed and released again in one task of the page, so that
+both reach the program between two of its frames; each must act once.
+
 Usage: web_e2e.py PAGES NATIVE_BUILD [GROUP...]    (scripts/web.sh --test runs them all)
-Groups: screens runs leaving demo npot sound game. With VANTOREL_TEST_RESULTS set, the outcome of each check is
+Groups: screens runs leaving demo npot sound game taps. With VANTOREL_TEST_RESULTS set, the outcome of each check is
 kept there as web.xml (JUnit) for the summary of scripts/test.sh.
 """
 import json
@@ -30,7 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from e2erun import check, fail, failures, passed, results  # noqa: E402
 
 pages, nativebuild = sys.argv[1], sys.argv[2]
-groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot", "sound", "game"]
+groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot", "sound", "game", "taps"]
 def writejunit():
     folder = os.environ.get("VANTOREL_TEST_RESULTS")
     if not folder:
@@ -49,7 +52,7 @@ def writejunit():
 
 #--------------------------------------------------------------------------- input for both
 # A key: its X keysym, and its DOM key, code and key code with the text it types.
-keys = {name: (name, name, f"Key{name.upper()}", ord(name.upper()), name) for name in "cdfimnst"}
+keys = {name: (name, name, f"Key{name.upper()}", ord(name.upper()), name) for name in "acdfimnpst"}
 keys.update({str(d): (str(d), str(d), f"Digit{d}", 48 + d, str(d)) for d in range(10)})
 keys.update({
     "Escape": ("Escape", "Escape", "Escape", 27, None),
@@ -58,6 +61,7 @@ keys.update({
     "End": ("End", "End", "End", 35, None),
     "F12": ("F12", "F12", "F12", 123, None),
     "KP_2": ("KP_2", "2", "Numpad2", 98, "2"),
+    "Shift_L": ("Shift_L", "Shift", "ShiftLeft", 16, None),
     "minus": ("minus", "-", "Minus", 189, "-"),
     "equal": ("equal", "=", "Equal", 187, "="),
     "semicolon": ("semicolon", ";", "Semicolon", 186, ";"),
@@ -459,6 +463,84 @@ def testgame(web, work):
     passed(mark, f"a game built against the installed framework draws its scene ({covered} samples) and takes keys")
 
 
+#--------------------------------------------------------------------------- taps
+def tapkey(tab, name, taps=1):
+    _, key, code, keycode, _ = keys[name]
+    tab.instantkey(key, code, keycode, taps)
+
+
+def tapat(tab, x, y, button=0, taps=1):
+    tab.move(x, y)
+    tab.instantclick(x, y, button, taps)
+
+
+def endbytap(tab, what):
+    """Waits for the program to end on the tapped Escape; else it is ended as leaving the page ends it,
+    so that what it keeps can be judged all the same."""
+    try:
+        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 5)
+    except cdp.PageError:
+        fail(f"a tapped Escape did not end {what}")
+        tab.evaluate("Module._vantorelleave()")
+
+
+def testtaps(web):
+    """Every kind of item acts once on a key or click pressed and released again between two frames;
+    twice between the same two frames counts once."""
+    mark = len(failures)
+    web.forget("/vantorel")
+    tab = web.setup()
+    tapkey(tab, "2")  # a choice's shortcut: 800x600
+    tapkey(tab, "f", 2)  # a toggle's shortcut, twice in one frame: Fullscreen on
+    tapat(tab, 12, rows["Sound"] + 8)  # a click on a toggle: Sound off
+    tapat(tab, 12, rows["Mouse Unlocked"] + 8, taps=2)  # two clicks in one frame: off
+    tapat(tab, 12, rows["4"] + 8)  # a click on a choice: 1280x960
+    tapat(tab, 12, rows["Interface"] + 8, button=2)  # the right button is no click on an item
+    tapkey(tab, "t")  # the colour editor
+    _, key, code, keycode, _ = keys["Shift_L"]
+    tab.holdkey(key, code, keycode)
+    tapat(tab, 288 + 64, bars["red"])  # an edit bar: a quarter, all three grey with Shift held
+    tab.holdkey(key, code, keycode, up=True)
+    tapat(tab, 88, rows["Text"] + 8)  # "Color" closes the editor
+    tapkey(tab, "Escape")
+    endbytap(tab, "the setup page")
+    saved = tab.gamefile("hwconfig.cfg")
+    if check(saved is not None and len(saved) == 444, "the setup page saved no 444-byte hwconfig.cfg"):
+        fields = struct.unpack_from("<10i3fi", saved, 0)  # version, width, height, bits, fullscreen, ...
+        got = {"version": fields[0], "width": fields[1], "height": fields[2], "fullscreen": fields[4],
+               "sound": fields[6], "mouse unlocked": fields[8], "interface": fields[9], "text colour": fields[10:13],
+               "low texture detail": fields[13]}
+        wanted = {"version": 4, "width": 1280, "height": 960, "fullscreen": 1, "sound": 0, "mouse unlocked": 0,
+                  "interface": 1, "text colour": (0.25, 0.25, 0.25), "low texture detail": 0}
+        for name, value in wanted.items():
+            check(got[name] == value, f"taps on the setup page: {name} {got[name]}, not {value}")
+    passed(mark, "the setup page: each kind of item acts once on a tap between two frames")
+
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    web.browser.events.clear()
+    tab.move(600, 470)
+    tapkey(tab, "c")  # the caption box, all of it selected
+    for name in ("t", "a"):
+        tapkey(tab, name)
+    tapkey(tab, "p", 2)  # typed once
+    tapkey(tab, "s")
+    tapkey(tab, "Return")
+    tapat(tab, 16 + 16 + 8, 36 + 16 + 8)  # the texture number box, after its 0
+    tab.move(600, 470)
+    tapkey(tab, "2")
+    tapkey(tab, "Return")
+    tab.instantclick(600, 470, button=2)  # the right button's release turns the object: 45
+    tab.instantclick(600, 470, button=2, taps=2)  # and once more: 60
+    tapkey(tab, "Escape")
+    endbytap(tab, "the demo page")
+    printed = consolelines(web)
+    for line in ("texture number: 2", "turn in degrees: 60", "caption: taps"):
+        check(line in printed, f"taps on the demo page: it did not print {line!r}: {printed}")
+    passed(mark, "the demo page: shortcuts, typed characters, clicks and the right button act once on a tap")
+
+
 #--------------------------------------------------------------------------- sizes
 def sizes():
     import gzip
@@ -494,6 +576,8 @@ def main():
             testsound(web, work)
         if "game" in groups:
             testgame(web, work)
+        if "taps" in groups:
+            testtaps(web)
     except cdp.PageError as error:
         fail(f"the page did not answer: {error}")
         passed(len(failures) - 1, "the pages answer")
