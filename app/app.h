@@ -20,4 +20,7 @@ void drawunreadablenotice();
 
 //--------------------------------------------------------------------------- program
 // Start-up, frame loop, shutdown; 0 ok, 1 failed. Only vantorel-setup links it (app/main.cpp).
+// The setup program names itself, and what a second stop signal leaves undone, for every line it
+// tells the player (nameprogram); its entry and SDL_main do it first thing.
+void namesetup();
 extern "C" int SDL_main(int argc, char** argv);

@@ -43,16 +43,21 @@ int refusesecondcopy() {
 
 }  // namespace
 
+void namesetup() {
+  nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved");
+}
+
 // Only one copy at a time is open on one settings file. Without a window there is nothing to set up, and the settings
 // on disk stay as they were. Closing the terminal the program runs in, Ctrl+C and SIGTERM end it the way closing its
 // window does, settings saved; a second Ctrl+C or SIGTERM ends it at once, also where a frame never ends (a swap
 // waiting on a compositor that does not answer). In a browser leaving the page ends it as closing the window does.
 // While the window is hidden or minimised nothing is drawn.
 extern "C" int SDL_main(int, char**) {
+  namesetup();
   if (!holdsettingslock(configfilename)) return refusesecondcopy();
   loadconfig();
   watchhangup();
-  watchstopsignals("vantorel-setup");
+  watchstopsignals();
   if (!startsetup()) return 1;
   marksettingswindow();
   return runframes(setupframe, endsetup);

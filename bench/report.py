@@ -6,6 +6,7 @@ Usage: report.py BUILD_FOLDER [--short]
 A full run exits with status 1 when any target is not met.
 """
 import json
+import itertools
 import os
 import random
 import shutil
@@ -21,6 +22,7 @@ import privatexvfb  # noqa: E402  (the scripts' own Xvfb starter)
 
 build = os.path.abspath(sys.argv[1])
 short = "--short" in sys.argv
+stillonly = "--still" in sys.argv  # the rows of the still programs alone
 
 # (row, ours, peer, how to compare, target)
 PAIRS = [
@@ -137,26 +139,40 @@ def swapsdone(path):
         return int.from_bytes(count.read(8), sys.byteorder)
 
 
-def idlerun(library, seconds, display):
-    """The setup program left alone on its screen: (share of a core, frames a second) while its
-    window is shown, then the same while it is hidden (unmapped, as a minimised window is)."""
+# The programs left alone on their screens: the program, the files of the build it needs beside
+# it, its window's title.
+STILLPROGRAMS = [
+    ("setup screen", "vantorel-setup", ["vantorel-setup", "font.bmp", "vtl.bmp"], "Vantorel Setup"),
+    ("demo", "vantorel-demo", ["demo/vantorel-demo", "demo/font.bmp", "demo/texture", "demo/texturelow", "demo/sound"],
+     "Vantorel Demo"),
+]
+
+
+def idlerun(program, files, title, library, seconds, display):
+    """A program left alone on its screen: (share of a core, frames a second) while its window is
+    shown, then the same while it is hidden (unmapped, as a minimised window is). Its sound, where
+    it opens any, goes to SDL's dummy driver."""
     with tempfile.TemporaryDirectory(prefix="vantorel-bench-") as folder:
-        for name in ("vantorel-setup", "font.bmp", "vtl.bmp"):
-            shutil.copy(os.path.join(build, name), folder)
+        for name in files:
+            source = os.path.join(build, name)
+            if os.path.isdir(source):
+                shutil.copytree(source, os.path.join(folder, os.path.basename(name)))
+            else:
+                shutil.copy(source, folder)
         count = os.path.join(folder, "swaps")
         with open(count, "wb") as out:
             out.write(bytes(8))
-        env = dict(os.environ, DISPLAY=display, VANTOREL_SWAP_COUNT=count,
+        env = dict(os.environ, DISPLAY=display, VANTOREL_SWAP_COUNT=count, SDL_AUDIODRIVER="dummy",
                    LD_PRELOAD=os.path.join(build, "bench", "libvantorelframeshim.so"))
         if library:
             env["LD_LIBRARY_PATH"] = library + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
-        proc = subprocess.Popen([os.path.join(folder, "vantorel-setup")], cwd=folder, env=env,
+        proc = subprocess.Popen([os.path.join(folder, program)], cwd=folder, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             deadline = time.monotonic() + 30
             while swapsdone(count) < 30:
                 if proc.poll() is not None or time.monotonic() > deadline:
-                    raise SystemExit(f"vantorel-setup drew no frames: {proc.stderr.read().decode(errors='replace')}")
+                    raise SystemExit(f"{program} drew no frames: {proc.stderr.read().decode(errors='replace')}")
                 time.sleep(0.05)
             tick = os.sysconf("SC_CLK_TCK")
 
@@ -168,15 +184,16 @@ def idlerun(library, seconds, display):
 
             shown = measure()
             xenv = dict(os.environ, DISPLAY=display)
-            windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vantorel Setup$"], env=xenv,
+            windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=xenv,
                                      capture_output=True, text=True).stdout.split()
             for window in windows:
                 subprocess.run(["xdotool", "windowunmap", window], env=xenv, check=True)
             time.sleep(0.5)
             hidden = measure()
             proc.send_signal(signal.SIGTERM)
-            if proc.wait(20) != 0:
-                raise SystemExit(f"vantorel-setup ended with {proc.returncode}: {proc.stderr.read().decode(errors='replace')}")
+            # The setup program ends on SIGTERM with its settings saved; the demo saves nothing and dies of it.
+            if proc.wait(20) not in ((0,) if program == "vantorel-setup" else (0, -signal.SIGTERM)):
+                raise SystemExit(f"{program} ended with {proc.returncode}: {proc.stderr.read().decode(errors='replace')}")
             return shown, hidden
         finally:
             if proc.poll() is None:
@@ -185,8 +202,9 @@ def idlerun(library, seconds, display):
 
 
 def idlescreen():
-    """Rows for the still setup screen on both SDL libraries: processor time and frames a second,
-    shown and hidden. Under Xvfb the swap waits for nothing, so the program paces itself."""
+    """Rows for the still setup screen and the still demo on both SDL libraries: processor time and
+    frames a second, shown and hidden. Under Xvfb the swap waits for nothing, so the program paces
+    itself."""
     seconds = 2 if short else 10
     libraries = [("classic SDL 1.2", "")]
     compat = "/usr/lib/" + subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip() \
@@ -196,9 +214,9 @@ def idlescreen():
     xvfb, display = privatexvfb.start(os.path.join(build, "xvfb.log"))
     rows = []
     try:
-        for name, library in libraries:
-            shown, hidden = idlerun(library, seconds, display)
-            rows.append((f"still setup screen, shown, {name}: share of a core over {seconds} s (Xvfb, llvmpipe)",
+        for (what, program, files, title), (name, library) in itertools.product(STILLPROGRAMS, libraries):
+            shown, hidden = idlerun(program, files, title, library, seconds, display)
+            rows.append((f"still {what}, shown, {name}: share of a core over {seconds} s (Xvfb, llvmpipe)",
                          f"{shown[0]:.3f}", "-", "-", "report (aim < 0.1)", ""))
             rows.append((f"  frames drawn a second, shown", f"{shown[1]:.1f}", "-", "-", "report (<= 60)", ""))
             rows.append((f"  hidden (unmapped): share of a core", f"{hidden[0]:.3f}", "-", "-", "report (aim near 0)", ""))
@@ -303,7 +321,20 @@ def verdict(met):
     return "met" if met else "NOT MET"
 
 
+def printtable(rows):
+    header = ("what", "ours", "peer", "ratio", "target", "")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+
+
 def main():
+    if stillonly:
+        printtable(idlescreen())
+        return 0
     results = runbenchmarks()
     rows = []
     for row, ours, peer, how, target in PAIRS:
@@ -343,13 +374,7 @@ def main():
         for peer, label in ((p, "bare"), (t, "bare + textured quad")):
             rows.append((f"  resident at the last frame, {what}, against {label}", f"{o[kind]:.0f} KiB",
                          f"{peer[kind]:.0f} KiB", f"{o[kind] - peer[kind]:+.0f} KiB", "report", ""))
-    header = ("what", "ours", "peer", "ratio", "target", "")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
-    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
-    print(line(header))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in rows:
-        print(line(r))
+    printtable(rows)
     if short:
         print("(short run: the figures only show that the suite works)")
         return 0

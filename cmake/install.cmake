@@ -10,6 +10,7 @@
 #   bin/vantorel-setup, bin/vantorel-demo relative symbolic links into those folders
 #   share/applications/vantorel-setup.desktop, share/icons/hicolor/32x32/apps/vantorel-setup.png
 #                                         the menu entry and its icon
+#   share/vantorel/examples/demo.cpp     the demo's source, for a game to start from
 #   share/doc/vantorel/, share/doc/vantorel-dev/   copyright and changelog of the two packages
 #
 # The programs find their data through the folder of their executable, so the links in bin
@@ -29,11 +30,9 @@ target_compile_features(vantorel INTERFACE cxx_std_17)
 # Both #include <vantorel/vantorel.h> and #include "vantorel.h" work for an installed consumer.
 target_include_directories(vantorel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vantorel EXPORT vantorelTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-install(FILES ${PROJECT_SOURCE_DIR}/vantorel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel COMPONENT dev)
-foreach(subsystem core input sound menu display files startup)
-  install(FILES ${PROJECT_SOURCE_DIR}/${subsystem}/${subsystem}.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantorel/${subsystem} COMPONENT dev)
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/installheaders.cmake)
+# The demo's source, the example a game starts from: a copy builds against the install as it stands.
+install(FILES ${PROJECT_SOURCE_DIR}/demo/demo.cpp DESTINATION ${CMAKE_INSTALL_DATADIR}/vantorel/examples COMPONENT dev)
 
 #--------------------------------------------------------------------------- CMake package
 install(EXPORT vantorelTargets NAMESPACE vantorel:: DESTINATION ${VANTOREL_CMAKE_DIR} COMPONENT dev)

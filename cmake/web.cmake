@@ -3,37 +3,15 @@
 # files the program reads, unpacked under /installed before it starts. Served as they stand from
 # any web server; scripts/web.sh builds them.
 #
-# Emscripten's SDL 1.2 and its emulation of fixed-function OpenGL over WebGL 2: texture sizes that
-# are not powers of two need WebGL 2 for mip levels (WebGL 1 draws them black).
-set(VANTOREL_WEB_LINK_OPTIONS
-    -sLEGACY_GL_EMULATION=1
-    -sMIN_WEBGL_VERSION=2
-    -sMAX_WEBGL_VERSION=2
-    -sALLOW_MEMORY_GROWTH=1
-    -sFORCE_FILESYSTEM=1
-    -lidbfs.js
-    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/platform/web/web.js")
+# The page's parts and vantorel_web_page() are the same for the project's pages and for a game's
+# own, built against the installed framework: cmake/vantorelweb.cmake, installed beside the
+# framework's CMake files with platform/web's page.html, web.js and sdl12.h.
+set(VANTOREL_WEB_DIR ${PROJECT_SOURCE_DIR}/platform/web)
+include(${CMAKE_CURRENT_LIST_DIR}/vantorelweb.cmake)
 
-# The SDL 1.2 calls that Emscripten's headers leave out, before each file of the framework and its programs.
-target_compile_options(vantorel PUBLIC "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/web/sdl12.h")
-
-# program: the target; caption: the page's title; folder: the game folder's name, as the program
-# passes it to changetoexefolder; datafolder: the folder whose files go into NAME.data; then the
-# targets that make them.
-function(vantorel_web_page program caption folder datafolder)
-  set_target_properties(${program} PROPERTIES SUFFIX ".js")
-  target_link_options(${program} PRIVATE ${VANTOREL_WEB_LINK_OPTIONS}
-                      "SHELL:--preload-file ${datafolder}@/installed")
-  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/web.js)
-  set(VANTOREL_PAGE_PROGRAM ${program})
-  set(VANTOREL_PAGE_CAPTION ${caption})
-  set(VANTOREL_PAGE_FOLDER ${folder})
-  get_target_property(outdir ${program} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT outdir)
-    set(outdir ${CMAKE_BINARY_DIR})
-  endif()
-  configure_file(${PROJECT_SOURCE_DIR}/platform/web/page.html ${outdir}/${program}.html @ONLY)
-endfunction()
+# The SDL 1.2 calls that Emscripten's headers leave out, before each file of the framework and its
+# programs (an installed framework gives a game's files the same, from its own copy).
+target_compile_options(vantorel PUBLIC "SHELL:-include ${VANTOREL_WEB_DIR}/sdl12.h")
 
 # The setup page reads font.bmp and vtl.bmp, which a folder of their own holds for it: the build
 # folder has much else in it.
@@ -65,3 +43,20 @@ add_custom_target(vantorel-demo-webdata DEPENDS ${demodata}/font.bmp ${demodata}
 add_dependencies(vantorel-demo-webdata vantorel-demo-data)
 add_dependencies(vantorel-demo vantorel-demo-webdata)
 vantorel_web_page(vantorel-demo "Vantorel Demo" vantorel-demo ${demodata})
+
+#--------------------------------------------------------------------------- installing for a game's page
+# cmake --install build-web/pages --prefix /opt/vantorel-web: the framework built for the browser
+# (lib/libvantorel.a, include/vantorel/), and in lib/cmake/vantorel/ the files find_package(vantorel)
+# reads in a game's emcmake build, with vantorel_web_page() and the page's parts (web/).
+set(VANTOREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantorel)
+install(TARGETS vantorel ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+include(${CMAKE_CURRENT_LIST_DIR}/installheaders.cmake)
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vantorelWebConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/web/vantorelConfig.cmake INSTALL_DESTINATION ${VANTOREL_CMAKE_DIR}
+                              PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/web/vantorelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/web/vantorelConfig.cmake ${PROJECT_BINARY_DIR}/web/vantorelConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/vantorelweb.cmake DESTINATION ${VANTOREL_CMAKE_DIR} COMPONENT dev)
+install(FILES ${VANTOREL_WEB_DIR}/page.html ${VANTOREL_WEB_DIR}/web.js ${VANTOREL_WEB_DIR}/sdl12.h
+        DESTINATION ${VANTOREL_CMAKE_DIR}/web COMPONENT dev)

@@ -1,10 +1,25 @@
 // core.h: the framework's shared records and globals: the window, the settings and their file,
 // the file-stream helpers, the game folder and the choice of the video driver.
+//
+// Results, throughout the framework: a function that does something returns 1 when it is done
+// and 0 when it is not, having said why (in one line to the player, in errno, or in the why it
+// fills, as it states); a function that gives a reason returns null when there is none (the
+// texture loader's refusals); counts, sizes and versions are what they count.
 #pragma once
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+//--------------------------------------------------------------------------- the program
+// The running program's name, the start of every line the framework tells the player
+// ("vantorel-setup"), and for the line of a second stop signal what it leaves undone ("the
+// settings were not saved") and what it says once a save has put the settings in place ("the
+// settings were saved"; null: nothing said). A program names itself once, first thing at start;
+// the first 63 bytes of each are kept. The platform keeps them (platform.h declares them for the
+// platforms' own sources).
+void nameprogram(const char* name, const char* undone, const char* done);
+const char* programname();  // as named; "" before
 
 //--------------------------------------------------------------------------- window
 struct windowinfotype {
@@ -135,10 +150,8 @@ int loadconfigfrom(const char* path, std::string* unreadable = nullptr);
 // file are removed.
 // Refuses (0, nothing said) after loadconfig could not read the file that is there.
 int saveconfig();
-int saveconfigto(const char* path, const char* program);  // the same to any file; program names the stderr line
-// Fills the bytes that pick the six letters of a save's temporary name: the system's random source.
-// A test sets its own sequence, to know the name a save will try first.
-extern void (*savenoise)(unsigned char* noise, size_t count);
+// The same to any file; program names the stderr line (null: the program's own name).
+int saveconfigto(const char* path, const char* program);
 
 //--------------------------------------------------------------------------- file streams
 extern FILE* fp;  // the stream shared by the file readers and writers
@@ -149,15 +162,9 @@ void fread2(void* destination, int size, int count, FILE* stream);
 void fwrite2(const void* source, int size, int count, FILE* stream);
 // The same from bytes in memory: elements from bytes[at] on, length bytes in all, at moved past them.
 void readelements(void* destination, int size, int count, const unsigned char* bytes, size_t length, size_t& at);
-// The regular file at path read whole, up to capacity, walked as openregularfile walks it: 0 with
-// size the bytes read; ENOENT missing, EISDIR a folder, EINVAL anything else that is no regular
-// file (none of them read); -1 the walk refused the path, said in refused; else the error of a
-// file that is there and cannot be read, with why (see readheldfile).
-int readregularfile(const char* path, unsigned char* bytes, size_t capacity, size_t& size, std::string& refused,
-                    std::string& why);
 // Opens path for reading without ever waiting (a FIFO, a device): a stream only for a regular
 // file, else null with errno (EISDIR for a folder, EINVAL for anything else that is not a file).
-// The path is walked as a save walks it (see walkpath): a link or folder that another user could
+// The path is walked as a save walks it: a link or folder that another user could
 // have put on the way is refused, errno EACCES, and refused says which and whose.
 FILE* openregularfile(const char* path);
 FILE* openregularfile(const char* path, std::string& refused);
@@ -181,9 +188,10 @@ std::string formattedtext(const char* format, va_list arguments);
 void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // From now on every line told to the player is also shown in a message box with this caption,
-// where a window program has no terminal for its standard error (Windows); elsewhere nothing
-// changes. Null: standard error alone again. The platform does it (platform.h declares it for the
-// platforms' own sources).
+// where a window program has no terminal for its standard error: always on Windows; on a POSIX
+// desktop while standard error is not a terminal and an X display is there (a program started
+// from a desktop menu); in a browser never. Null: standard error alone again. The platform does
+// it (platform.h declares it for the platforms' own sources).
 void tellinwindows(const char* caption);
 
 //--------------------------------------------------------------------------- game folder
@@ -192,8 +200,12 @@ void tellinwindows(const char* caption);
 // player's own data folder for name (POSIX: $XDG_DATA_HOME/name or ~/.local/share/name, mode 0700;
 // Windows: name in the roaming application data), with the installed data linked in. 1 there; 0 failed, with one line
 // on stderr.
-int changetoexefolder(const char* argv0 = nullptr, const char* name = "vantorel");
+int changetoexefolder(const char* argv0, const char* name);
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name);  // the same from a given path
+// The names in the game folder that are the player's own beside the settings, such as a program's
+// screenshots: never linked to installed data, nor taken for it. A program that makes such files
+// says which once at start; null: none.
+void setplayerfiles(int (*isplayerfile)(const char* name));
 // programfolder itself while the settings can be kept there (its user may write the folder, or its
 // hwconfig.cfg is a regular file the user may write), else $XDG_DATA_HOME/name when that is
 // absolute, else $HOME/.local/share/name; empty when there is no home.

@@ -151,61 +151,18 @@ void saywarning(const char* format, ...) {
 }
 
 //--------------------------------------------------------------------------- opening
-// A file is read only where a save would be made: the path is walked as a save walks it, and the
-// name is opened in the folder the walk holds, only while it is still the file the walk judged.
-// A name changed in between is walked afresh, a few times.
 FILE* openregularfile(const char* path, std::string& refused) {
-  refused.clear();
-  for (int attempt = 0; attempt < 4; attempt++) {
-    heldname held;
-    int error = walkpath(path, held, refused);
-    FILE* stream = nullptr;
-    if (!error && held.info.kind == kindmissing) error = ENOENT;
-    if (!error && held.info.kind == kindfolder) error = EISDIR;
-    if (!error) stream = openheldstream(held);
-    if (!error && !stream) error = errno;
-    releaseheld(held);
-    if (stream) return stream;
-    if (error == EAGAIN) continue;
-    errno = error < 0 ? EACCES : error;
-    return nullptr;
-  }
-  errno = EAGAIN;
-  return nullptr;
-}
-
-// Read as it is opened: walked, then the held name read only while it is the file the walk judged.
-int readregularfile(const char* path, unsigned char* bytes, size_t capacity, size_t& size, std::string& refused,
-                    std::string& why) {
-  refused.clear();
-  why.clear();
-  size = 0;
-  for (int attempt = 0; attempt < 4; attempt++) {
-    heldname held;
-    int error = walkpath(path, held, refused);
-    if (!error && held.info.kind == kindmissing) error = ENOENT;
-    if (!error && held.info.kind != kindregular) error = held.info.kind == kindfolder ? EISDIR : EINVAL;
-    if (!error) error = readheldfile(held, bytes, capacity, size, why);
-    releaseheld(held);
-    if (error != EAGAIN) return error;
-  }
-  return EAGAIN;
+  filereport report;
+  FILE* stream = openfiletoread(path, report);
+  refused = report.refused;
+  return stream;
 }
 
 FILE* openregularfile(const char* path) {
-  std::string refused;
-  return openregularfile(path, refused);
+  filereport report;
+  return openfiletoread(path, report);
 }
 
-// Without the folder (or with a file of its name), the name is looked up in the working directory.
 FILE* openregularfileat(const char* folder, const char* name) {
-  if (!name || !*name) return errno = ENOENT, nullptr;
-  heldname held;
-  std::string refused;
-  const bool there = folder && *folder && walkpath(folder, held, refused) == 0 && held.info.kind == kindfolder;
-  releaseheld(held);
-  char path[4096];
-  if (there && snprintf(path, sizeof path, "%s/%s", folder, name) >= static_cast<int>(sizeof path))
-    return errno = ENAMETOOLONG, nullptr;
-  return openregularfile(there ? path : name);
+  return openfiletoreadin(folder, name);
 }

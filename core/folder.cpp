@@ -1,6 +1,7 @@
 // folder.cpp: the program's working directory is its game folder: the folder that holds it while
 // the settings can be kept there, else the player's own folder under the XDG data home, with the
 // installed data files linked into it.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,25 +10,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-// Where the last folder of a path ends; npos when the path names no folder.
-size_t lastseparator(const std::string& path) {
-  for (size_t i = path.size(); i > 0; i--)
-    if (ispathseparator(path[i - 1])) return i - 1;
-  return std::string::npos;
-}
-
-// The folder part of a path to a file; empty when the path names no folder.
-std::string folderof(const std::string& path) {
-  size_t slash = lastseparator(path);
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string nameof(const std::string& path) {
-  size_t slash = lastseparator(path);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A path as started: only a name with a folder in it says where the program lies.
 std::string resolvedpath(const char* path) {
@@ -43,14 +25,10 @@ bool keepsettingsin(const std::string& folder) {
   if (maywritefolder(folder.c_str())) return true;
   std::string settings = folder + "/" + configfilename;
   fileinfo info;
-  return lookupname(settings.c_str(), info) == 0 && info.kind == kindregular && maywritefile(settings.c_str());
+  return lookupname(settings.c_str(), info) && info.kind == kindregular && maywritefile(settings.c_str());
 }
 
-// "scsht*.bmp": the screenshots a program saves.
-bool isscreenshotname(const char* name) {
-  const size_t length = strlen(name);
-  return length >= 9 && strncmp(name, "scsht", 5) == 0 && strcmp(name + length - 4, ".bmp") == 0;
-}
+int (*playerfile)(const char* name) = nullptr;  // see setplayerfiles
 
 // Entries of the installed folder that belong to the player or are not data: the settings (and
 // the temporary files of a save), screenshots, programs, hidden entries, and the licence that the
@@ -58,104 +36,17 @@ bool isscreenshotname(const char* name) {
 bool ownedbyplayer(const std::string& folder, const char* name) {
   if (name[0] == '.' || strcmp(name, "licence.txt") == 0) return true;
   if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
-  if (isscreenshotname(name)) return true;
+  if (playerfile && playerfile(name)) return true;
   fileinfo info;
   std::string path = folder + "/" + name;
-  if (lookupfile(path.c_str(), info) != 0) return true;  // a dangling entry offers nothing to link to
+  if (!lookupfile(path.c_str(), info)) return true;  // a dangling entry offers nothing to link to
   return info.program;
 }
 
-// The folders on the way to folder that do not exist yet, the outermost first, and the nearest
-// one that does, in above; 0 or the error met (ENOTDIR where a file stands in the way).
-int missingfolders(const std::string& folder, std::vector<std::string>& missing, std::string& above, fileinfo& info) {
-  for (std::string at = folder;;) {
-    int error = lookupfile(at.c_str(), info);
-    if (!error) {
-      above = at;
-      return info.kind == kindfolder ? 0 : ENOTDIR;
-    }
-    if (error != ENOENT) return error;
-    missing.insert(missing.begin(), at);
-    std::string parent = folderof(at);
-    if (parent.empty() || parent == at) return ENOENT;
-    at = parent;
-  }
-}
-
-// Removes the folders a start made, the innermost first, when the start cannot go on.
-void removefolders(const std::vector<std::string>& made) {
-  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
-}
-
-// A folder on the way that another program made at the moment this start would have made it is
-// gone on into only when it is one this user may make folders in (their own): the folders made in
-// it would be removed by their paths, through it, if the start failed.
-bool maymakefoldersin(const std::string& folder, std::string& why) {
-  heldname held;
-  int error = walkpath(folder.c_str(), held, why);
-  const bool mine = !error && held.info.kind == kindfolder && maymakefoldersbelow(folder.c_str(), held.info, why);
-  if (error > 0) why = strerror(error);
-  releaseheld(held);
-  return mine;
-}
-
-// mkdir -p with mode 0700 for every folder it makes, whatever the umask, and only where the system
-// lets this user make folders of their own below the nearest one that exists. That one is walked
-// as a save walks a path and held, and each folder is made in the one made before it, so that no
-// link swapped in on the way can send them elsewhere. made lists what it made; 1 ready, 0 with one
-// line on stderr and nothing left made.
-int makefolders(const std::string& folder, std::vector<std::string>& made, const char* program) {
-  std::vector<std::string> missing;
-  std::string above, why;
-  fileinfo info{};
-  int error = missingfolders(folder, missing, above, info);
-  if (!error && missing.empty()) return 1;
-  heldname held;
-  if (!error) error = walkpath(above.c_str(), held, why);
-  if (error < 0 || (!error && !maymakefoldersbelow(above.c_str(), held.info, why))) {
-    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
-             printablename(why).c_str());
-    releaseheld(held);
-    return 0;
-  }
-  if (!error && held.info.kind != kindfolder) error = ENOTDIR;
-  lookupfolder at = held.folder;
-  held.folder = lookupworkingfolder;
-  for (size_t i = 0; i < missing.size() && !error; i++) {
-    error = makefolderin(at, nameof(missing[i]).c_str());
-    if (!error) made.push_back(missing[i]);
-    if (error == EEXIST && i + 1 < missing.size() && !maymakefoldersin(missing[i], why)) break;
-    if (error == EEXIST) error = 0;  // another start made it at the same moment
-  }
-  closelookupfolder(at);
-  if (!error) return 1;
-  if (error == EEXIST) {
-    sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
-             printablename(why).c_str());
-    removefolders(made);
-    made.clear();
-    return 0;
-  }
-  sayerror("%s: cannot make the game folder %s: %s\n", program, printablename(nativepath(folder)).c_str(),
-           strerror(error));
-  removefolders(made);
-  made.clear();
-  return 0;
-}
-
-// The links the player's folder (the working directory) got to installed data that an update has
-// since taken away point at nothing: they go. Nothing else in the player's folder is touched.
-void removegonelinks(const std::string& installed) {
-  folderreader folder;
-  if (!openfolderreader(folder, ".")) return;
-  while (const char* name = nextfolderentry(folder)) {
-    std::string link = name, target;
-    fileinfo info;
-    if (lookupname(link.c_str(), info) != 0 || info.kind != kindlink) continue;
-    if (readlinktarget(link.c_str(), target) != 0 || target != installed + "/" + name) continue;
-    if (lookupfile(link.c_str(), info) == ENOENT) removefile(link.c_str());
-  }
-  closefolderreader(folder);
+// One line for what stood in the way of the game folder: the system's reason, or its error.
+void saysfolder(const char* program, const std::string& game, const folderreport& report) {
+  sayerror("%s: cannot %s the game folder %s: %s\n", program, report.failed, printablename(nativepath(game)).c_str(),
+           report.why.empty() ? strerror(report.error ? report.error : EIO) : printablename(report.why).c_str());
 }
 
 // Every name the game folder will hold, the settings first, fits in a path the system takes: a
@@ -170,7 +61,7 @@ bool namesfit(const std::string& game, const std::string& installed, const char*
   }
   for (const auto& name : names) {
     fileinfo info;
-    if (lookupname((game + "/" + name).c_str(), info) != ENAMETOOLONG) continue;
+    if (lookupname((game + "/" + name).c_str(), info) || errno != ENAMETOOLONG) continue;
     sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
              strerror(ENAMETOOLONG), printablename(name).c_str());
     return false;
@@ -179,7 +70,7 @@ bool namesfit(const std::string& game, const std::string& installed, const char*
 }
 
 // Links every data file and folder of installed that game lacks, in the working directory, which
-// is the game folder held. A link that cannot be made is said in one line; in a folder this start
+// is the game folder entered. A link that cannot be made is said in one line; in a folder this start
 // made, it ends the start.
 bool linkinstalled(const std::string& game, const std::string& installed, const char* program, bool fresh) {
   folderreader folder;
@@ -203,67 +94,27 @@ void removelinks() {
   if (!openfolderreader(folder, ".")) return;
   while (const char* name = nextfolderentry(folder)) {
     fileinfo info;
-    if (lookupname(name, info) == 0 && info.kind == kindlink) removefile(name);
+    if (lookupname(name, info) && info.kind == kindlink) removefile(name);
   }
   closefolderreader(folder);
 }
 
-// The game folder, walked as a save walks it and held: it may be missing (held.info says so), or
-// it is a folder that may hold the settings. 1 so; 0 with one line on stderr.
-int holdgamefolder(const std::string& game, heldname& held, const char* program) {
-  std::string why;
-  const std::string name = printablename(nativepath(game));
-  int error = walkpath(game.c_str(), held, why);
-  if (error < 0) {
-    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
-    return 0;
-  }
-  if (error == ENOENT || (!error && held.info.kind == kindmissing)) {
-    held.info.kind = kindmissing;
-    return 1;
-  }
-  if (error) {
-    sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), strerror(error));
-    return 0;
-  }
-  if (held.info.kind != kindfolder) {
-    sayerror("%s: cannot make the game folder %s: %s\n", program, name.c_str(), strerror(ENOTDIR));
-    return 0;
-  }
-  if (maykeepsettingsin(game.c_str(), held.info, why)) return 1;
-  sayerror("%s: cannot use the game folder %s: %s\n", program, name.c_str(), printablename(why).c_str());
-  return 0;
-}
-
 // Makes and checks the game folder, then links the installed data into it from inside: the folder
-// is held from its check on, and the start ends in it (held). 1 there; 0 after one line on stderr,
-// with nothing made and the working directory as it was.
-int enterpreparedgamefolder(const std::string& game, const std::string& installed, const char* program,
-                            heldname& held) {
+// is entered as it was judged, and the start ends in it. 1 there; 0 after one line on stderr, with
+// nothing made and the working directory as it was.
+int enterpreparedgamefolder(const std::string& game, const std::string& installed, const char* program) {
   if (!namesfit(game, installed, program)) return 0;
   std::vector<std::string> made;
-  if (!makefolders(game, made, program)) return 0;
+  folderreport report;
+  if (!makeplayerfolders(game.c_str(), made, report)) return saysfolder(program, game, report), 0;
   const lookupfolder back = openlookupfolder(".");
-  bool ready = holdgamefolder(game, held, program);
-  if (ready && held.info.kind == kindmissing) {  // taken away since it was made
-    sayerror("%s: cannot use the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
-             strerror(ENOENT));
-    ready = false;
-  }
-  int error = ready ? enterfolder(held.folder) : 0;
-  if (error) {
-    sayerror("%s: cannot enter the game folder %s: %s\n", program, printablename(nativepath(game)).c_str(),
-             strerror(error));
-    ready = false;
-  }
+  bool ready = useplayerfolder(game.c_str(), 1, report);
+  if (!ready) saysfolder(program, game, report);
   if (ready && !linkinstalled(game, installed, program, !made.empty())) {
     if (!made.empty()) removelinks();
     ready = false;
   }
-  if (ready) {
-    removegonelinks(installed);
-    removegonedata(installed.c_str());
-  }
+  if (ready) removegonedata(installed.c_str());
   if (!ready) {
     enterfolder(back);
     removefolders(made);
@@ -273,6 +124,10 @@ int enterpreparedgamefolder(const std::string& game, const std::string& installe
 }
 
 }  // namespace
+
+void setplayerfiles(int (*isplayerfile)(const char* name)) {
+  playerfile = isplayerfile;
+}
 
 // An installed program keeps the settings in the player's folder whoever may write its own (an
 // administrator's start too); one unpacked into a folder the player may write keeps them beside it.
@@ -285,20 +140,18 @@ std::string findgamefolder(const char* programfolder, const char* name) {
 int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
-  heldname held;
-  int ready = holdgamefolder(game, held, program);
-  releaseheld(held);
-  return ready;
+  folderreport report;
+  if (useplayerfolder(game.c_str(), 0, report)) return 1;
+  saysfolder(program, game, report);
+  return 0;
 }
 
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
   const lookupfolder back = openlookupfolder(".");
-  heldname held;
-  int ready = enterpreparedgamefolder(game, installed, program, held);
+  int ready = enterpreparedgamefolder(game, installed, program);
   if (ready) enterfolder(back);
-  releaseheld(held);
   closelookupfolder(back);
   return ready;
 }
@@ -315,16 +168,12 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
     return 0;
   }
   if (game == installed) {
-    int error = changefolder(game.c_str());
-    if (!error) return 1;
+    if (changefolder(game.c_str())) return 1;
     sayerror("%s: cannot enter the game folder %s: %s\n", program.c_str(), printablename(nativepath(game)).c_str(),
-             strerror(error));
+             strerror(errno));
     return 0;
   }
-  heldname held;
-  int ready = enterpreparedgamefolder(game, installed, program.c_str(), held);
-  releaseheld(held);
-  return ready;
+  return enterpreparedgamefolder(game, installed, program.c_str());
 }
 
 int changetoexefolder(const char* argv0, const char* name) {

@@ -6,11 +6,13 @@
 // is turned) and a string (the caption under the view). The object is a textured cube in a
 // perspective view; an orthographic inset shows it from above. The TGA files of the folder
 // texture/ are listed and loaded at start-up (from texturelow/ with Low Texture Detail). A text
-// box that opens or closes plays a short sound. F12 saves a screenshot. Escape closes an open text
-// box; with no box open it quits, as does closing the window. On leaving, the program prints the
-// three values and the names of the textures it found on stdout.
+// box that opens or closes plays a short sound. F12 saves a screenshot. A right click turns the
+// object 15 degrees further when the button comes up. Escape closes an open text box; with no box
+// open it quits, as does closing the window. On leaving, the program prints the three values and
+// the names of the textures it found on stdout.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -84,7 +86,13 @@ int shownslot() {
 
 //--------------------------------------------------------------------------- start-up and menu
 int startdemo(const char* argv0) {
-  tellinwindows(democaptiontext);  // a window program: what fails is shown, not only written to stderr
+  nameprogram(demoname, nullptr, nullptr);
+  setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
+#ifdef _WIN32
+  // A window program: what fails is shown, not only written to stderr. On Linux the demo's lines
+  // stay on standard error: the benchmarks start it with a pipe there and wait on no box.
+  tellinwindows(democaptiontext);
+#endif
   if (!changetoexefolder(argv0, demoname)) return 0;  // the settings, and a folder the player may write
   if (!startgamewindow(demoname, democaptiontext, nullptr)) return 0;
   loaddemotextures();
@@ -197,8 +205,6 @@ void drawtakensettings() {
   drawinterfacetext("Pointer /s", x, y + 3 * line, size, 1.0f, gamestart.pointerkept ? "kept" : "free");
   drawinterfacetext("Joystick /s", x, y + 4 * line, size, 1.0f, !config.usejoystick ? "off" : joy1 ? "open" : "none");
   drawinterfacetext("/s detail", x, y + 5 * line, size, 1.0f, config.lowtexturedetail ? "Low" : "Full");
-  drawinterfacetext("Frame /i ms", x, y + 6 * line, size, 1.0f, static_cast<int>(frameseconds * 1000.0f + 0.5f));
-  if (numofscreenshots) drawinterfacetext("Shot /s", x, y + 7 * line, size, 1.0f, screenshotname);
 }
 
 void drawdemotexts() {
@@ -230,10 +236,11 @@ void drawdemotexts() {
   }
   if (numoftgafiles == 0) drawtext("none", 24, 212, 12, 1.0f, 0.5f, 0.4f, 1.0f);
 
-  drawtext("N, D, C or a click: edit a box   Tab: next box", 16, 420, 10, grey, grey, grey, 1.0f);
+  drawtext("N, D, C or a click: edit a box  Tab: next  Right click: turn", 16, 420, 10, grey, grey, grey, 1.0f);
   drawtext("Enter or Esc: close the box   Ins: insert//overwrite", 16, 432, 10, grey, grey, grey, 1.0f);
-  drawtext("Shift+arrows, Home, End: select   F12: screenshot (/i taken)", 16, 444, 10, grey, grey, grey, 1.0f,
-           numofscreenshots);
+  // The last screenshot's name, as swapframe left it in screenshotname.
+  drawtext("Shift+arrows, Home, End: select   F12: screenshot /s", 16, 444, 10, grey, grey, grey, 1.0f,
+           numofscreenshots ? screenshotname : "");
   drawtext("Esc with no box open, or closing the window: quit", 16, 456, 10, grey, grey, grey, 1.0f);
   if (screenshotshown)
     drawtext("Screenshots are saved in Pictures\\Vantorel Demo", 16, 468, 10, grey, grey, grey, 1.0f);
@@ -243,7 +250,8 @@ void drawdemotexts() {
 //--------------------------------------------------------------------------- frame loop
 void drawdemoframe() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);  // each view clears its own depth: on a software renderer a whole-window depth clear
+                                 // costs as much as the rest of a still frame
   drawscene();
   setuptextdisplay();
   drawdemotexts();
@@ -258,11 +266,10 @@ void drawdemoframe() {
 lookupfolder intopictures() {
   const std::string folder = picturesfolder("Vantorel Demo");
   if (folder.empty()) return lookupworkingfolder;
-  const int error = makefolder(folder.c_str());
-  if (error && error != EEXIST) return lookupworkingfolder;
+  if (!makefolder(folder.c_str()) && errno != EEXIST) return lookupworkingfolder;
   const lookupfolder back = openlookupfolder(".");
   if (back.value == lookupworkingfolder.value) return back;
-  if (changefolder(folder.c_str()) != 0) {
+  if (!changefolder(folder.c_str())) {
     closelookupfolder(back);
     return lookupworkingfolder;
   }
@@ -279,6 +286,12 @@ void notescreenshot() {
   numofscreenshots++;
 }
 
+// The right button's release, while no box holds the keyboard (an open turn box would write its
+// text back over the turn).
+void turnonrightclick() {
+  if (mouse.rightreleased && !menuinputkeyboard) demoturn = std::fmod(demoturn + 15.0f, 360.0f);
+}
+
 // One frame, in the order every program of the framework keeps: the menu built, SDL's events
 // pumped, the keyboard and the mouse taken, the menu checked, the frame drawn, then shown.
 void rundemoframe() {
@@ -288,6 +301,7 @@ void rundemoframe() {
   checkkeyboard();
   checkmouse();
   checkmenuitems();
+  turnonrightclick();
   playboxsounds();
   drawdemoframe();
   const int shot = keywentdown(screenshotkey);
@@ -311,6 +325,7 @@ void printvalues() {
 }
 
 int demoframe() {
+  waitwhilehidden(nullptr);  // a hidden window draws nothing until it is shown again or closed
   if (menuitem[0].active || windowinfo.quit) return 0;
   rundemoframe();
   return 1;

@@ -21,10 +21,6 @@ inline constexpr char tgatoolarge[] = "wider or taller than the largest texture 
 inline constexpr char tgatablefull[] = "more than the texture table has room for (maxtexturememory)";
 inline constexpr char tgatooshort[] = "far shorter than the image its header claims";
 inline constexpr char tganomemory[] = "no memory for its pixels";
-// The widest byte shuffles loadtexturetga may use where the processor has them: 2 AVX2, 1 SSSE3,
-// 0 none (plain byte loops). Every setting gives the same pixels; tests go through each.
-extern int tgashufflelimit;
-extern int tgashuffleused;  // the shuffles the last conversion of pixels ran, as above; -1 before any
 // count slot pixels at pixels from their file bytes at in (depth 24 or 32); in may lie inside the
 // same buffer at or after pixels + count bytes at 24 bits, or be pixels itself at 32 bits.
 void converttgapixels(uint32_t* pixels, const unsigned char* in, size_t count, int depth);
@@ -34,6 +30,7 @@ extern unsigned char screenshotbuffer[1280 * 960 * 4];  // the pixels read, red,
 // drivers (Mesa's software renderer among them) keep no copy of the frame shown in the front
 // buffer, and the file is black: a game takes its screenshots with requestscreenshot.
 void screenshot();
+int isscreenshotname(const char* name);  // 1 for a name of that series, "scsht*.bmp"
 // The frame being drawn, saved when swapframe shows it: read from the back buffer just before the
 // swap, so the file holds exactly the frame shown, on every driver, without drawing it again. Once
 // that swapframe has returned, screenshotname and screenshotrefusal say what became of it. Leaves

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 #include "display/display.h"
@@ -38,7 +39,7 @@ FILE* createscreenshotfile(char* name) {
     name[5] = static_cast<char>('0' + number / 100);
     name[6] = static_cast<char>('0' + number / 10 % 10);
     name[7] = static_cast<char>('0' + number % 10);
-    FILE* stream = createnewfile(name, nullptr);
+    FILE* stream = createnewfile(name);
     if (stream || errno != EEXIST) return stream;
   }
   return nullptr;
@@ -96,6 +97,11 @@ bool writebmp(FILE* stream, int width, int height) {
 }
 
 }  // namespace
+
+int isscreenshotname(const char* name) {
+  const size_t length = strlen(name);
+  return length >= 9 && strncmp(name, "scsht", 5) == 0 && strcmp(name + length - 4, ".bmp") == 0;
+}
 
 const char* savescreenshot(int width, int height, char* name) {
   name[0] = '\0';

@@ -247,7 +247,7 @@ void readrunlengthpixels(FILE* stream, const tgaheader& header, uint32_t* pixels
   const tgarows rows = rawblock(header, pixels);
   const size_t width = static_cast<size_t>(header.width), height = static_cast<size_t>(header.height);
   tgastream packets{stream, 0, 0};
-  if (seekstream(stream, pixeldataoffset(header)) == 0)
+  if (seekstream(stream, pixeldataoffset(header)))
     expandrunlength(packets, rows, static_cast<size_t>(header.depth / 8));
   else
     fillraw(rows, 0, rows.rowbytes * height);

@@ -10,6 +10,7 @@
 #endif
 
 #include "files/files.h"
+#include "files/tgashuffles.h"
 
 namespace {
 

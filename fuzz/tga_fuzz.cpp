@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "files/files.h"
+#include "files/tgashuffles.h"
 #include "support.h"
 
 namespace {

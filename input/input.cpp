@@ -48,6 +48,30 @@ constexpr bool foldswithinkeys() {
 }
 static_assert(foldswithinkeys(), "a folded key is past the keyboard snapshot");
 
+// The presses among the events drained since the last snapshot. SDL's state tells only where a
+// key or button stands when the snapshot is taken, so one that went down and up again in between
+// would never be seen: each snapshot counts these as down too, and SDL's state, up by then, makes
+// the one after see the release. Two presses between the same snapshots count as one.
+std::array<unsigned char, numofkeys> keyspressed{};
+int buttonspressed = 0;  // SDL_BUTTON mask of the left and right buttons
+int pressedx = 0;        // where the first of those buttons went down, in window pixels
+int pressedy = 0;
+
+void notepress(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    const int key = event.key.keysym.sym;
+    if (key > 0 && key < numofkeys) keyspressed[key] = 1;
+  } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+    const int button = event.button.button;
+    if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_RIGHT) return;
+    if (buttonspressed == 0) {
+      pressedx = event.button.x;
+      pressedy = event.button.y;
+    }
+    buttonspressed |= SDL_BUTTON(button);
+  }
+}
+
 void reactivatewindow() {
   if (windowinfo.opengl) {
     Uint32 flags = SDL_OPENGL;
@@ -60,6 +84,7 @@ void reactivatewindow() {
 }
 
 void handlesystemmessage(const SDL_Event& event) {
+  notepress(event);
   if (event.type == SDL_ACTIVEEVENT) {
     if ((event.active.state & SDL_APPINPUTFOCUS) && focuswork) focuswork(event.active.gain);
     if (!(event.active.state & SDL_APPACTIVE)) return;  // focus of keys or mouse only
@@ -104,6 +129,9 @@ void checkkeyboard() {
     if (count <= 0 || count > numofkeys) count = numofkeys;
     std::memcpy(keyboard, state, static_cast<size_t>(count));
   }
+  for (int key = 1; key < numofkeys; ++key)
+    if (keyspressed[key]) keyboard[key] = 1;
+  keyspressed.fill(0);
   keyboard[0] = 0;
   for (const keyfold& fold : keyfolds) {
     if (keyboard[fold.source]) keyboard[fold.target] = 1;
@@ -130,7 +158,14 @@ void setmousefromwindow(int column, int row, int buttons) {
 
 void checkmouse() {
   prevmouse = mouse;
-  const Uint8 buttons = SDL_GetMouseState(&winmouse.x, &winmouse.y);
+  const int held = SDL_GetMouseState(&winmouse.x, &winmouse.y);
+  // A click already over counts where it went down.
+  if (buttonspressed & ~held) {
+    winmouse.x = pressedx;
+    winmouse.y = pressedy;
+  }
+  const int buttons = held | buttonspressed;
+  buttonspressed = 0;
   setmousefromwindow(winmouse.x, winmouse.y, buttons);
 }
 

@@ -1,4 +1,11 @@
 // input.h: keyboard, mouse and joystick snapshots, taken once per frame.
+//
+// A key, or the left or right button, that went down and up again between two snapshots (a tap
+// shorter than a frame) counts as down in the next snapshot and as released in the one after, so
+// everything that reads the snapshots acts on it once; two such taps between the same two
+// snapshots count as one. What a snapshot shows of a key or button held across frames is SDL's
+// state. The taps are taken from the events checksystemmessages drains, so it runs before
+// checkkeyboard and checkmouse in a frame.
 #pragma once
 #include <SDL.h>
 // SDL's Windows header renames main for its start-up glue; every program of the framework has a
@@ -32,7 +39,7 @@ extern joysticktype joystick, prevjoystick;
 extern SDL_Joystick* joy1;  // opened by the program that polls it; null: nothing read
 
 //--------------------------------------------------------------------------- polling
-void checksystemmessages();  // drains SDL's queue: reactivation, hiding and quit
+void checksystemmessages();  // drains SDL's queue: reactivation, hiding, quit and the presses of taps
 // Run when the window is shown again, after its video mode is set anew (the start-up makes it the
 // font's re-upload); null for nothing more.
 extern void (*reactivationwork)();
@@ -47,7 +54,7 @@ extern int windowhidden;
 // null) returns nonzero, which is asked every 10 ms. Returns at once when shown, and where the
 // system calls each frame itself (a browser).
 void waitwhilehidden(int (*stop)());
-void checkkeyboard();                                       // prevkeyboard = keyboard, fresh folded snapshot
-void checkmouse();                                          // prevmouse = mouse, fresh snapshot in UI units
+void checkkeyboard();  // prevkeyboard = keyboard, fresh folded snapshot with the keys tapped since the last
+void checkmouse();     // prevmouse = mouse, fresh snapshot in UI units; a click already over counts where it went down
 void setmousefromwindow(int column, int row, int buttons);  // mouse from a window position and SDL button mask
 void checkjoystick();                                       // only while config.usejoystick

@@ -1,8 +1,16 @@
-// platform.h: the few file and process operations that differ between operating systems. Each
-// platform implements all of them in its own folder (platform/posix/, platform/windows/, and
-// platform/web/ for a browser); the framework calls nothing of its system but these, the C and
-// C++ standard libraries, SDL and OpenGL.
-// Errors are errno values (strerror gives their words); paths are the system's own, in bytes.
+// platform.h: what the framework asks of the system it runs on, by intention: read a file only
+// where a save would be made, replace the settings safely, find the game folder and the player's
+// own, link or copy the installed data, and the calls of the process (signals, the frame loop,
+// the player's lines). Each platform implements all of it in its own folders, each by its own
+// protocol: POSIX's calls in platform/posix/ with Linux's own in platform/linux/ (the walk held
+// by descriptors, unnamed new files, access lists), Windows' in platform/windows/ (ReplaceFileW),
+// a browser's in platform/web/ (its file system kept in IndexedDB, with POSIX's calls). What is
+// the same on every system lives once beside this header (reading.cpp, saving.cpp, stopline.cpp).
+// The framework calls nothing of its system but these, the C and C++ standard libraries, SDL and
+// OpenGL.
+// Results as core.h says: 1 done, 0 not with errno or the report the call fills; paths are the
+// system's own, in bytes. (The platforms' internal steps, declared in walking.h, saving.h and
+// their folders' own headers, hand back errno values, 0 for none, and say so.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,40 +20,36 @@
 #include <vector>
 
 //--------------------------------------------------------------------------- what a name is
-enum filekindtype { kindmissing, kindregular, kindfolder, kindlink, kindother };
+enum filekindtype {
+  kindmissing,
+  kindregular,
+  kindfolder,
+  kindlink,
+  kindfifo,
+  kindcharacterdevice,  // Windows' devices (the console, NUL, serial ports) and pipes too
+  kindblockdevice,
+  kindsocket,
+  kindother
+};
 
 // What the system says of a name. identity tells one file from another (a file is the same one
-// when its identity is); program says it is a regular file the system would start. mode, owner
-// and group are the system's own record of who may do what, where it keeps one (POSIX); only the
-// platform reads them (a new file takes the old one's owner and mode), and a system without them
-// leaves them 0.
+// when its identity is); program says it is a regular file the system would start.
 struct fileinfo {
   filekindtype kind;
-  unsigned mode;
   long long size;
   unsigned long long identity[2];
-  unsigned owner, group;
   unsigned names;  // how many names (hard links) the file has
   int program;     // a regular file the system would start
 };
 
-int lookupfile(const char* path, fileinfo& info);           // follows links; 0 or the error (ENOENT: kindmissing)
-int lookupname(const char* path, fileinfo& info);           // the name itself, a link not followed
-int readlinktarget(const char* path, std::string& target);  // what a symbolic link says; 0 or the error
-const char* filekindwords(const fileinfo& info);            // "a regular file", "a FIFO", "a folder", ...
-int ispathseparator(char c);                                // the characters that end a folder's name in a path
-int isabsolutepath(const char* path);                       // a path that does not start from the working directory
-std::string absolutepath(const char* path);  // the path with every link resolved; empty when it names nothing
+int lookupfile(const char* path, fileinfo& info);  // follows links; 1 found; 0 with errno (ENOENT: kindmissing)
+int lookupname(const char* path, fileinfo& info);  // the name itself, a link not followed
+const char* filekindwords(const fileinfo& info);   // "a regular file", "a FIFO", "a folder", ...
+int ispathseparator(char c);                       // the characters that end a folder's name in a path
+int isabsolutepath(const char* path);              // a path that does not start from the working directory
+std::string absolutepath(const char* path);        // the path with every link resolved; empty when it names nothing
 
-//--------------------------------------------------------------------------- what core may do here
-// Each answers 1 yes, or 0 with why: the reason and what the player can do about it, in the
-// system's own terms, as the end of one line that names the path (names in it as they stand;
-// the caller makes the line printable).
-// The folder at path (info: lookupfile of it, a folder) may hold the player's settings: it is
-// theirs and no one else may put files into it.
-int maykeepsettingsin(const char* path, const fileinfo& info, std::string& why);
-// New folders of the player's may be made below the folder at path, the nearest one that exists.
-int maymakefoldersbelow(const char* path, const fileinfo& info, std::string& why);
+//--------------------------------------------------------------------------- the system
 // Why playerdatafolder named no folder, in the system's terms.
 const char* noplayerdatafolderwords();
 // 1 where SDL has one video driver of the system's own and there is no display to choose (nor
@@ -65,87 +69,54 @@ void closelookupfolder(lookupfolder folder);
 // (a FIFO, a device); else null with errno (EISDIR for a folder, EINVAL for anything else).
 FILE* openregularstream(lookupfolder folder, const char* name);
 long long streamsize(FILE* stream);             // bytes of the open file; -1 when the system cannot say
-int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 0 or -1
+int seekstream(FILE* stream, uint64_t offset);  // the stream's next read at offset; 1 or 0
 // Up to count bytes at offset, read past the stream's buffer; returns how many there were.
 size_t readstreamat(FILE* stream, uint64_t offset, unsigned char* out, size_t count);
 
-//--------------------------------------------------------------------------- walking a path
-// A path walked one name at a time from the root folder (or the working directory), each folder
-// held open as it is entered. A link is followed, a folder entered and a file taken only when no
-// one but this user and root could have put it there: never another user's link, nor a link of
-// several names (hard links), nor an entry of another owner in a folder another user may write.
-// What the walk ends on stays held, and every later step is taken in its folder, so nothing on
-// the way can be swapped between the look and the act.
-struct heldname {
-  lookupfolder folder = lookupworkingfolder;  // the last folder of the path, held open
-  std::string name;                           // the last name in it, links followed; "." for the folder itself
-  fileinfo info{};                            // what name is: kindmissing when nothing has it yet
+//--------------------------------------------------------------------------- the settings files
+// What stood in the way of a read or a save, and what a save did besides its work: the facts the
+// caller's lines to the player name (the caller says them, the path made printable).
+struct filereport {
+  int error = 0;                     // the errno of what failed: ENOENT nothing there, EACCES refused, ...
+  std::string refused;               // the walk refused the path: the end of one line, which name and whose
+  std::string unreadable;            // a read: why a file that is there cannot be read, and the remedy
+  const char* notregular = nullptr;  // what the path names instead of a regular file ("a FIFO")
+  unsigned othernames = 0;           // a save: the old file's other names (hard links)
+  int inplace = 0;                   // a save: written over in place, its folder taking no new file
+  std::string narrowed;              // a save: what the new file's access lost against the old one's
 };
-// 0 held; an error (ENOENT: a folder on the way is missing); -1 refused, with the end of the one
-// line that says which name and whose in why ("the symbolic link x belongs to uid 1001, not to
-// you or root"; names as they stand, the caller makes the line printable).
-int walkpath(const char* path, heldname& held, std::string& why);
-void releaseheld(heldname& held);  // closes what a walk held; a second release does nothing
-// A stream for reading the name a walk ended on, only if it is a regular file and still the one
-// the walk judged, opened without waiting (a FIFO, a device is never opened); else null with errno
-// (EISDIR for a folder, EINVAL for anything else, EAGAIN when the name has changed since).
-FILE* openheldstream(const heldname& held);
-
-//--------------------------------------------------------------------------- reading a settings file
-// The bytes of the regular file a walk ended on (see walkpath), read whole, up to capacity (the
-// rest of a longer file is not read): 0 with size the bytes read; EAGAIN when the name holds
-// another file since the walk; ENOENT when it is gone; else the error, with why: the system's
-// reason and what the player can do about it, as the end of one line that names the file. A file
-// another program holds open without sharing it (Windows: a virus scanner, a backup or sync tool)
-// is waited for up to heldfilewaitms first.
-int readheldfile(const heldname& held, unsigned char* bytes, size_t capacity, size_t& size, std::string& why);
+// A stream for reading the file at path: only a regular file, reached by a walk that trusts each
+// link and folder on the way, opened without waiting (a FIFO, a device is never
+// opened) and only while it is still the file the walk judged (a name changed meanwhile is walked
+// afresh, a few times). Else null with errno and report filled (error EACCES with refused: the
+// walk refused; EISDIR, EINVAL with notregular: no regular file).
+FILE* openfiletoread(const char* path, filereport& report);
+// The regular file at path read whole, up to capacity (the rest of a longer file is not read),
+// walked as openfiletoread walks it: 1 with size the bytes read; else 0 with report: error ENOENT
+// missing, EACCES with refused, EISDIR or EINVAL with notregular (none of them read), or the error
+// of a file that is there and cannot be read, with unreadable: the system's reason and what the
+// player can do about it, as the end of one line that names the file. A file another program
+// holds open without sharing it (Windows: a virus scanner, a backup or sync tool) is waited for up
+// to heldfilewaitms first.
+int readfilebytes(const char* path, unsigned char* bytes, size_t capacity, size_t& size, filereport& report);
 constexpr int heldfilewaitms = 3000;
-
-//--------------------------------------------------------------------------- saving
-// A new file in folder for writing, private until it takes like's owner and mode where the system
-// lets it, and then the access list of likename in folder (one that cannot be carried over leaves
-// the new file to its owner alone, so that access is never widened). Where the system can, the
-// file has no name until namenewfile gives it one (unnamed 1: a save killed before leaves
-// nothing); else it is made under temporary, only if nothing at all has that name (not even a
-// link), and unnamed is 0. From the moment it exists it is held against removeabandonedfiles
-// until the hold is released (also once the stream is closed): hold, or -1 where the system keeps
-// no holds. Null with errno (EEXIST: temporary is taken).
-// The new file's access is never wider than like's (see createnewfile); narrowed, when given, gets
-// what it lost that way.
-FILE* createnewfilein(lookupfolder folder, const char* temporary, const fileinfo* like, const char* likename, int& hold,
-                      int& unnamed, std::string* narrowed = nullptr);
+// A stream for reading name in folder, as openfiletoread opens it; without the folder (or with a file of its name) the
+// name is looked up in the working directory.
+FILE* openfiletoreadin(const char* folder, const char* name);
+// Replaces the file at path (walked as openfiletoread walks it; a regular file, or a link to one
+// or to no file yet) by what write puts into the stream it is given, length bytes: the old file
+// stays whole until the new one is complete on disk and takes its place in one step, with the old
+// file's owner, mode and access list where the system keeps them (access never widened: narrowed
+// says what was lost); where the folder takes no new file but the file may be written, it is
+// written over in place. Temporary files that killed saves left beside it are removed. 1 saved
+// (othernames, inplace and narrowed say what the player must be told); 0 not, the old file whole,
+// with report.error and what it names.
+int replacefilewith(const char* path, void (*write)(FILE* stream), long long length, filereport& report);
 // A new file under path for writing, created only if nothing at all has the name (not even a
-// link), unheld, for files made once under their own name (screenshots); with like, it is private
-// until it takes that file's owner and mode where the system lets it, and then exactly the access
-// list of the file at likepath, or none when it had none (one that cannot be carried over leaves
-// the new file to its owner alone, and a group that cannot be kept loses the group's bits, so
-// that access is never widened). narrowed, when given, gets what the new file's access lost that
-// way, in the system's words (names as they stand), or nothing. Null with errno (EEXIST: the name
-// is taken).
-FILE* createnewfile(const char* path, const fileinfo* like, const char* likepath = nullptr,
-                    std::string* narrowed = nullptr);
-// Gives the unnamed file that hold holds the name temporary in folder: 0, EEXIST, or the error.
-int namenewfile(lookupfolder folder, int hold, const char* temporary);
-void releasefile(int hold);
-// Removes the files in folder whose names istemporary(name, stem) takes, that are regular files
-// of this user of at most largest bytes and that no one holds: those of saves that were killed.
-// Where the system keeps no holds, a file untouched for ten minutes counts as abandoned. At most
-// a bounded number of names is looked at in one call; nothing else is opened or removed.
-void removeabandonedfiles(lookupfolder folder, int (*istemporary)(const char* name, const char* stem), const char* stem,
-                          long long largest);
-// The existing regular file name in folder, opened for writing over in place without waiting,
-// only while it is still the file that was looked at: 0 with the stream; -1 when it cannot be
-// opened so (nothing touched); else the error of making its stream.
-int openinplace(lookupfolder folder, const char* name, const fileinfo& looked, FILE*& stream);
-// Flushes, cuts the file to length (when length >= 0), syncs it to disk and closes the stream;
-// 0 or the first error met. The stream is closed in any case. With like, the new file gets back
-// like's set-group-ID (set-user-ID) bit that writing took away, where it has like's group (owner).
-int finishfile(FILE* stream, long long length, const fileinfo* like = nullptr);
-int replacefile(lookupfolder folder, const char* from, const char* to);  // renames over to; 0 or the error
-void syncfolder(lookupfolder folder);                                    // makes a rename in it durable, if it can
+// link), for files made once under their own name (screenshots). Null with errno (EEXIST: the
+// name is taken).
+FILE* createnewfile(const char* path);
 void removefile(const char* path);
-void removefilein(lookupfolder folder, const char* name);
-void randomnoise(unsigned char* bytes, size_t count);  // unpredictable bytes, for names no one else picks
 
 //--------------------------------------------------------------------------- folders
 // Reads a folder's entries one at a time: nextfolderentry gives each name (the system's "." and
@@ -162,17 +133,35 @@ const char* nextfolderentry(folderreader& reader);
 int entryisfolder(folderreader& reader);
 void closefolderreader(folderreader& reader);
 
-// One folder, private to the user whatever the umask: 0 made, EEXIST a folder is there (another
-// program may just have made it), else the error.
+// One folder, private to the user whatever the umask: 1 made; 0 with errno EEXIST where a folder
+// is there (another program may just have made it), else the error.
 int makefolder(const char* path);
-// The same for name in folder, which then holds the new folder (or the folder another program
-// made there at the same moment, EEXIST) in its place; else folder is left as it was.
-int makefolderin(lookupfolder& folder, const char* name);
 void removefolder(const char* path);   // an empty folder
 int maywritefolder(const char* path);  // 1 when the user may make files in the folder
 int maywritefile(const char* path);    // 1 when the user may write the file
-int changefolder(const char* path);    // the working directory; 0 or the error
-int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 0 or the error
+int changefolder(const char* path);    // the working directory; 1, or 0 with errno
+int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 1, or 0 with errno
+
+//--------------------------------------------------------------------------- the game folder
+std::string folderof(const std::string& path);  // the folder part of a path to a file; "" when it names none
+std::string nameof(const std::string& path);    // the last name of a path
+// What stood in the way of the player's game folder, for one line after its name.
+struct folderreport {
+  const char* failed = "use";  // what could not be done with it: "make", "use" or "enter"
+  int error = 0;               // the errno of what failed
+  std::string why;             // else the system's reason and remedy (names as they stand)
+  int missing = 0;             // nothing has its name yet
+};
+// Makes the folder at path with every missing folder above it, each the player's alone whatever
+// the umask, and only where the system lets this user make folders of their own (POSIX: from the
+// nearest folder that exists, walked as a save walks and held, never below another user's).
+// made lists what it made, the outermost first. 1 ready; 0 with report, nothing left made.
+int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report);
+void removefolders(const std::vector<std::string>& made);  // what makeplayerfolders made, the innermost first
+// The folder at path may hold the player's settings (POSIX: walked as a save walks it, this user's
+// and writable by no one else), or is missing (report.missing); with enter, the working directory
+// becomes the folder judged, never another put in its place since. 1 so; 0 with report.
+int useplayerfolder(const char* path, int enter, folderreport& report);
 // A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
 // there is kept, and a link to target that another program made at the same moment is success.
 // A copy that differs from target in size or write time is copied afresh; programs and libraries,
@@ -181,34 +170,39 @@ int enterfolder(lookupfolder folder);  // the working directory becomes the fold
 // printable).
 int linkdata(const char* path, const char* target, std::string& why,
              const char* shown = nullptr);  // shown: path in why
-// Where the game folder holds copies, not links (Windows): once linkdata has been called for
-// every entry of installed, the copies an earlier start made whose installed file is gone (or is
-// no data now) are removed from the game folder (the working directory); the player's own files,
-// the settings and screenshots are never among them. Elsewhere nothing is done here.
+// Once linkdata has been called for every entry of installed, what an earlier start put in the
+// game folder (the working directory) for installed data that an update has since taken away
+// goes: the links that lead to nothing (POSIX), the copies whose installed file is gone or is no
+// data now (Windows). The player's own files, the settings and screenshots are never among them.
 void removegonedata(const char* installed);
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
 std::string playerdatafolder(const char* name);  // the player's own folder for a program's data; empty without a home
-int setenvironment(const char* name, const char* value);  // 0 or the error
+int setenvironment(const char* name, const char* value);  // 1 set, or 0 with errno
 // From now on the end of the program's terminal (a hang-up) is only noted, for hangupseen, unless
 // the program was started to ignore it.
 void watchhangup();
 int hangupseen();  // 1 once the terminal has hung up
+// The running program's name, the start of every line it tells the player ("vantorel-setup"),
+// and for the line of a second stop signal what it leaves undone ("the settings were not saved")
+// and what it says once a save has put the settings in place ("the settings were saved"; null:
+// nothing is said). Named once at start; the first 63 bytes of each are kept.
+void nameprogram(const char* name, const char* undone, const char* done);
+const char* programname();  // as named; "" before
 // From now on Ctrl+C (SIGINT) and SIGTERM are only noted, for stopseen, unless the program was
 // started to ignore them: the first asks it to end the way closing its window does. Another one,
 // once the first has had half a second, ends it at once by that signal, nothing saved, even while
 // its frame loop cannot run (a buffer swap that never returns), with one line on stderr naming
-// program; those that come sooner count as the first.
-void watchstopsignals(const char* program);
+// the program and what is left undone (see nameprogram); those that come sooner count as the first.
+void watchstopsignals();
 int stopseen();  // 1 once the first stop signal has come
-// For the platforms' own watchstopsignals: keeps program's name (the first 63 bytes) for the line
-// below, and forgets a save noted before; and that line, ended by a newline, for a second stop signal of this number,
-// put in line (size bytes, at least 2) by calls a signal handler may make: whether the settings were saved (see
-// notesettingssaved). Returns its length.
-void keepstopname(const char* program);
+// For the platforms' own watchstopsignals: the line for a second stop signal of this number,
+// ended by a newline, put in line (size bytes, at least 2) by calls a signal handler may make,
+// with the program's words for a save not made or made (see notesettingssaved). Returns its length.
 size_t stoppedline(int number, char* line, size_t size);
 // From now on that line says the settings were saved: a save has put them in the file's place.
+// Each platform's save notes it the moment the new file takes the old one's place.
 void notesettingssaved();
 // From now on a hang-up, Ctrl+C or SIGTERM changes nothing: for a program that has done its work
 // and ends by itself, whatever SDL's shutdown does with the signals.
@@ -248,12 +242,13 @@ int framesmaywait();
 //--------------------------------------------------------------------------- the player
 enum telltype { tellerror, tellwarning };
 // From now on every line told to the player is also shown in a message box with this caption,
-// where a window program has no terminal for its standard error (Windows); elsewhere nothing
-// changes. Null: standard error alone again.
+// where a window program has no terminal for its standard error: always on Windows; on a POSIX
+// desktop while standard error is not a terminal and an X display is there (a program started
+// from a desktop menu); in a browser never. Null: standard error alone again.
 void tellinwindows(const char* caption);
 // One line for the player (no newline in it): on standard error, and once tellinwindows has
-// named a caption also in a message box with the error or warning icon, which waits for an
-// answer.
+// named a caption also in a message box of an error or a warning where it says, which waits for
+// an answer.
 void tellplayer(telltype kind, const char* line);
 // From now on, until it is called with null, an error told in a message box offers Retry and
 // Cancel, with advice (what each does) below the line; retrychosen then says 1 when the player
@@ -261,7 +256,7 @@ void tellplayer(telltype kind, const char* line);
 void offerretry(const char* advice);
 int retrychosen();
 // Text to stream: to a console through the system's wide-character call, so that names in any
-// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 0, or -1 with errno.
+// script show as typed; to a file or a pipe the UTF-8 bytes as they are. 1 written, or 0 with errno.
 int writetext(FILE* stream, std::string_view text);
 // The program's arguments in UTF-8, as the player typed them (Windows hands main the bytes of an
 // old code page, which cannot hold every name).

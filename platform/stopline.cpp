@@ -1,6 +1,6 @@
-// stopline.cpp: the line a program ended at once by a second stop signal leaves on standard error,
-// the same on every system. Only calls a signal handler may make: the line is put together by
-// hand, with nothing allocated.
+// stopline.cpp: the running program's name and words, kept once at start, and the line a program
+// ended at once by a second stop signal leaves on standard error, the same on every system. Only
+// calls a signal handler may make: the line is put together by hand, with nothing allocated.
 #include <signal.h>
 
 #include <cstddef>
@@ -10,18 +10,30 @@
 namespace {
 
 char stopprogram[64] = "";
+char stopundone[64] = "";                // what such a signal leaves undone
+char stopdone[64] = "";                  // what it says once a save has done it
 volatile sig_atomic_t settingskept = 0;  // a save has put the new settings in the file's place
+
+void keep(char (&kept)[64], const char* text) {
+  size_t length = 0;
+  while (text && text[length] && length < sizeof kept - 1) {
+    kept[length] = text[length];
+    ++length;
+  }
+  kept[length] = '\0';
+}
 
 }  // namespace
 
-void keepstopname(const char* program) {
-  size_t length = 0;
-  while (program && program[length] && length < sizeof stopprogram - 1) {
-    stopprogram[length] = program[length];
-    ++length;
-  }
-  stopprogram[length] = '\0';
-  settingskept = 0;  // what a save did before the signals were watched is not what they end
+void nameprogram(const char* name, const char* undone, const char* done) {
+  keep(stopprogram, name);
+  keep(stopundone, undone);
+  keep(stopdone, done);
+  settingskept = 0;  // what a save did before the program was named is not what a signal ends
+}
+
+const char* programname() {
+  return stopprogram;
 }
 
 void notesettingssaved() {
@@ -36,8 +48,12 @@ size_t stoppedline(int number, char* line, size_t size) {
   append(stopprogram);
   append(": a second ");
   append(number == SIGINT ? "Ctrl+C (SIGINT)" : "SIGTERM");
-  append(settingskept ? " ended it at once; the settings were saved"
-                      : " ended it at once; the settings were not saved");
+  append(" ended it at once");
+  const char* said = settingskept ? stopdone : stopundone;
+  if (*said) {
+    append("; ");
+    append(said);
+  }
   line[length++] = '\n';
   return length;
 }

@@ -37,5 +37,22 @@ echo "The pages: $out/pages/vantorel-setup.html and $out/pages/demo/vantorel-dem
 echo "serve the folder, e.g. python3 -m http.server -d $out/pages -b 127.0.0.1 8000"
 
 [ $runtests = 1 ] || exit 0
+# A game of one's own, as docs/game-developers.md builds it: the framework installed for the browser,
+# and a copy of the demo outside the tree with its data, built against the install alone; the page
+# goes under the pages' folder (game/mygame.html), for the tests' server.
+echo "== a game's page built against the installed framework (build-web/framework, build-web/pages/game)"
+rm -rf "$out/framework" "$out/game" "$out/pages/game"
+cmake --install "$out/pages" --prefix "$out/framework" >/dev/null
+mkdir -p "$out/game/data"
+cp "$root/demo/demo.cpp" "$out/game/main.cpp"
+cp "$root/tests/install/game/CMakeLists.txt" "$out/game/"
+cp -R "$out/host/demo/font.bmp" "$out/host/demo/texture" "$out/host/demo/texturelow" "$out/host/demo/sound" "$out/game/data/"
+emcmake cmake -S "$out/game" -B "$out/pages/game" -DCMAKE_BUILD_TYPE=Release -Dvantorel_DIR="$out/framework/lib/cmake/vantorel" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$out/pages/game" -j "$webjobs" >/dev/null
+for suffix in html js wasm data; do
+  [ -f "$out/pages/game/mygame.$suffix" ] || { echo "error: the game's build made no mygame.$suffix" >&2; exit 1; }
+done
+
 echo "== the web tests in headless Chromium"
 /usr/bin/python3 "$root/tests/web/web_e2e.py" "$out/pages" "$out/host"

@@ -74,6 +74,12 @@ sourcetype materialsource(const filetype& file, int index);
 int loadfile(filetype& file);                // the record as the program loads it; 0 after saying why it could not
 std::string describe(const filetype& file);  // one sentence on the file and what the program makes of it
 
+//--------------------------------------------------------------------------- help
+const char* toolhelptext();                     // the tool's own, for --help
+const char* helpfor(std::string_view command);  // a command's; null for a command there is not
+int ishelpoption(std::string_view argument);    // --help, -h, and on Windows /? and /help
+const char* startedalonetext();                 // what it says on a console of its own (opened from Explorer)
+
 //--------------------------------------------------------------------------- output
 // Formatted as printf formats, to standard output or standard error: on a console as the
 // characters they are (names in any script), else as UTF-8 bytes.

@@ -94,38 +94,25 @@ sourcetype materialsource(const filetype& file, int index) {
 int loadfile(filetype& file) {
   file.size = -1;
   file.version = 0;
-  // The path is walked as the save walks it: what the save would refuse is not read either.
-  heldname held;
-  std::string refused;
-  int error = walkpath(file.path.c_str(), held, refused);
-  const fileinfo info = held.info;
-  releaseheld(held);
-  if (error < 0) {
-    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), printablename(refused).c_str());
-    return 0;
-  }
-  if (!error && info.kind == kindmissing) error = ENOENT;
-  if (error) {
-    if (error != ENOENT) {
-      printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(), strerror(error));
-      return 0;
-    }
+  // The path is walked as the save walks it: what the save would refuse is not read either. The
+  // program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
+  // contents would say nothing about the settings, so it is named for what it is.
+  filereport report;
+  FILE* probe = openfiletoread(file.path.c_str(), report);  // never waits, even if a FIFO took the name
+  const std::string shown = printablename(file.path);
+  if (!probe && report.error == ENOENT && report.refused.empty()) {
     file.state = statemissing;
     loadconfigfrom(nullptr);  // the defaults
     return 1;
   }
-  // The program reads a FIFO, a device or a folder as a missing file and cannot save over it; its
-  // contents would say nothing about the settings, so it is named for what it is.
-  if (info.kind != kindregular) {
-    printerror("%s: cannot read %s: it is %s, not a regular file\n", program, printablename(file.path).c_str(),
-               filekindwords(info));
-    return 0;
-  }
-  FILE* probe = openregularfile(file.path.c_str(), refused);  // never waits, even if a FIFO took the name since
   const long long size = probe ? streamsize(probe) : -1;
   if (size < 0) {
-    printerror("%s: cannot read %s: %s\n", program, printablename(file.path).c_str(),
-               refused.empty() ? strerror(errno) : printablename(refused).c_str());
+    if (!report.refused.empty())
+      printerror("%s: cannot read %s: %s\n", program, shown.c_str(), printablename(report.refused).c_str());
+    else if (report.notregular)
+      printerror("%s: cannot read %s: it is %s, not a regular file\n", program, shown.c_str(), report.notregular);
+    else
+      printerror("%s: cannot read %s: %s\n", program, shown.c_str(), strerror(probe ? errno : report.error));
     if (probe) fclose(probe);
     return 0;
   }

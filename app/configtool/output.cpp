@@ -21,7 +21,7 @@ int firstoutputerror = 0;
 int writeformatted(FILE* stream, const char* format, va_list arguments) {
   const std::string text = formattedtext(format, arguments);
   errno = 0;
-  if (writetext(stream, text) == 0) return 0;
+  if (writetext(stream, text)) return 0;
   return errno ? errno : EIO;
 }
 

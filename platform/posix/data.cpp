@@ -1,5 +1,6 @@
 // data.cpp: the installed data in a player's game folder, on POSIX: the links that lead from the
-// game folder to the data files.
+// game folder to the data files, and those that an update left leading nowhere.
+#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,5 +34,16 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   return 0;
 }
 
-// The links to data that is gone are found by what they say, in the game folder's own code.
-void removegonedata(const char*) {}
+// The links that lead to installed data by its own name and now to nothing; nothing else in the
+// player's folder is touched.
+void removegonedata(const char* installed) {
+  DIR* folder = opendir(".");
+  if (!folder) return;
+  while (const dirent* entry = readdir(folder)) {
+    struct stat status;
+    if (lstat(entry->d_name, &status) != 0 || !S_ISLNK(status.st_mode)) continue;
+    if (!linksto(entry->d_name, (std::string(installed) + "/" + entry->d_name).c_str())) continue;
+    if (stat(entry->d_name, &status) != 0 && errno == ENOENT) unlink(entry->d_name);
+  }
+  closedir(folder);
+}

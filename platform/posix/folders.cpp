@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/walking.h"
 
 //--------------------------------------------------------------------------- reading a folder
 int openfolderreader(folderreader& reader, const char* path) {
@@ -53,10 +54,11 @@ void closefolderreader(folderreader& reader) {
 //--------------------------------------------------------------------------- folders and rights
 // The umask may have taken every bit of the mode mkdir was given: chmod is not subject to it.
 int makefolder(const char* path) {
-  if (mkdir(path, 0700) == 0) return chmod(path, 0700) == 0 ? 0 : errno;
-  if (errno != EEXIST) return errno;
+  if (mkdir(path, 0700) == 0) return chmod(path, 0700) == 0 ? 1 : 0;
+  if (errno != EEXIST) return 0;
   struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
+  errno = stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? EEXIST : ENOTDIR;
+  return 0;
 }
 
 int makefolderin(lookupfolder& folder, const char* name) {
@@ -90,10 +92,10 @@ int maywritefile(const char* path) {
 }
 
 int changefolder(const char* path) {
-  return chdir(path) == 0 ? 0 : errno;
+  return chdir(path) == 0 ? 1 : 0;
 }
 
 int enterfolder(lookupfolder folder) {
-  if (folder.value == lookupworkingfolder.value) return 0;
-  return fchdir(static_cast<int>(folder.value)) == 0 ? 0 : errno;
+  if (folder.value == lookupworkingfolder.value) return 1;
+  return fchdir(static_cast<int>(folder.value)) == 0 ? 1 : 0;
 }

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,15 +14,20 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
+#include "platform/saving.h"
 
 int setenvironment(const char* name, const char* value) {
-  return setenv(name, value, 1) == 0 ? 0 : errno;
+  return setenv(name, value, 1) == 0 ? 1 : 0;
 }
 
 // Where the system has no random bytes to give at once, the time, the process and a count.
 void randomnoise(unsigned char* bytes, size_t count) {
   static unsigned counter = 0;
-  if (getrandom(bytes, count, GRND_NONBLOCK) == static_cast<ssize_t>(count)) return;
+  size_t done = 0;
+  while (done < count && getentropy(bytes + done, count - done < 256 ? count - done : 256) == 0)
+    done += count - done < 256 ? count - done : 256;  // at most 256 bytes a call
+  if (done == count) return;
   struct timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 32 ^ ++counter;
@@ -95,8 +99,7 @@ void notestop(int number) {
 
 }  // namespace
 
-void watchstopsignals(const char* program) {
-  keepstopname(program);
+void watchstopsignals() {
   for (int number : {SIGINT, SIGTERM}) {
     struct sigaction now = {};
     if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;  // started in the background
@@ -132,16 +135,21 @@ void ignoreclosedpipes() {
 }
 
 //--------------------------------------------------------------------------- the player
-// A terminal, a log or nothing: standard error is where a POSIX program's player reads.
-void tellinwindows(const char*) {}
+std::string tellcaption;                                                 // empty: standard error alone
+int (*tellinbox)(telltype kind, const char* caption, const char* line);  // the desktop's box, once asked for
 
-void tellplayer(telltype, const char* line) {
+// Standard error is where a player in a terminal reads; a program started from a desktop menu has
+// none (its standard error goes to the session's journal, a file or nowhere), so there the line is
+// also shown in a box, where the desktop asks for one (tellinwindows) and can show it.
+void tellplayer(telltype kind, const char* line) {
   fprintf(stderr, "%s\n", line);
+  fflush(stderr);
+  if (tellinbox && !tellcaption.empty() && !isatty(STDERR_FILENO)) tellinbox(kind, tellcaption.c_str(), line);
 }
 
 int writetext(FILE* stream, std::string_view text) {
-  if (text.empty()) return 0;
-  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+  if (text.empty()) return 1;
+  return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 1 : 0;
 }
 
 std::vector<std::string> programarguments(int argc, char** argv) {

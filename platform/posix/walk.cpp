@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
+#include "platform/walking.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ bool readwhole(const char* path, std::vector<unsigned char>& bytes) {
 int copybytes(const char* path, const std::vector<unsigned char>& bytes, std::string& why) {
   std::vector<unsigned char> old;
   fileinfo info;
-  if (lookupname(path, info) == 0 && info.kind == kindregular && readwhole(path, old) && old == bytes) return 1;
+  if (lookupname(path, info) && info.kind == kindregular && readwhole(path, old) && old == bytes) return 1;
   FILE* stream = fopen(path, "wb");
   const bool written = stream && fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const int error = errno;
@@ -45,11 +45,10 @@ int copybytes(const char* path, const std::vector<unsigned char>& bytes, std::st
 int linkdata(const char* path, const char* target, std::string& why, const char* shown) {
   const std::string named = shown ? shown : path;
   fileinfo info;
-  if (lookupfile(target, info) != 0) return 0;
+  if (!lookupfile(target, info)) return 0;
   if (info.kind == kindfolder) {
-    int error = makefolder(path);
-    if (error && error != EEXIST) {
-      why = "cannot make the folder " + named + ": " + strerror(error);
+    if (!makefolder(path) && errno != EEXIST) {
+      why = "cannot make the folder " + named + ": " + strerror(errno);
       return 0;
     }
     folderreader reader;

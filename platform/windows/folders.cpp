@@ -57,7 +57,7 @@ int entryisfolder(folderreader& reader) {
   if (reader.knownkind >= 0) return reader.knownkind;
   fileinfo info;
   const std::string path = reader.folder + "/" + reader.name;
-  if (lookupfile(path.c_str(), info) != 0) return -1;
+  if (!lookupfile(path.c_str(), info)) return -1;
   return info.kind == kindfolder ? 1 : 0;
 }
 
@@ -74,11 +74,12 @@ void closefolderreader(folderreader& reader) {
 // A folder under the player's profile has the profile's access list, the player's alone.
 int makefolder(const char* path) {
   wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath)) return ENAMETOOLONG;
-  if (CreateDirectoryW(wide, nullptr)) return 0;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return lasterror();
+  if (!windowspath(path, wide, longestpath)) return errno = ENAMETOOLONG, 0;
+  if (CreateDirectoryW(wide, nullptr)) return 1;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return errno = lasterror(), 0;
   DWORD attributes = GetFileAttributesW(wide);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EEXIST : ENOTDIR;
+  errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EEXIST : ENOTDIR;
+  return 0;
 }
 
 void removefolder(const char* path) {
@@ -114,8 +115,8 @@ int maywritefile(const char* path) {
 // SetCurrentDirectoryW takes no \\?\ path: a long working folder is for a system with long paths on.
 int changefolder(const char* path) {
   wchar_t wide[longestpath];
-  if (!windowspath(path, wide, longestpath, false)) return ENAMETOOLONG;
-  return SetCurrentDirectoryW(wide) ? 0 : lasterror();
+  if (!windowspath(path, wide, longestpath, false)) return errno = ENAMETOOLONG, 0;
+  return SetCurrentDirectoryW(wide) ? 1 : (errno = lasterror(), 0);
 }
 
 //--------------------------------------------------------------------------- the player's copies
@@ -154,7 +155,7 @@ bool holdsprogram(const char* folder) {
   bool found = false;
   while (const char* name = nextfolderentry(reader)) {
     fileinfo info;
-    if (lookupfile((std::string(folder) + "/" + name).c_str(), info) == 0 && info.program) found = true;
+    if (lookupfile((std::string(folder) + "/" + name).c_str(), info) && info.program) found = true;
   }
   closefolderreader(reader);
   return found;
@@ -213,15 +214,14 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
     return 0;
   }
   fileinfo info;
-  if (lookupfile(target, info) != 0) return 1;  // nothing there to copy
+  if (!lookupfile(target, info)) return 1;  // nothing there to copy
   if (info.program || (info.kind == kindfolder && holdsprogram(target))) {
     removenondata(path, target);
     return 1;
   }
   if (info.kind == kindfolder) {
-    int error = makefolder(path);
-    if (error && error != EEXIST) {
-      why = "cannot make the folder " + named + ": " + strerror(error);
+    if (!makefolder(path) && errno != EEXIST) {
+      why = "cannot make the folder " + named + ": " + strerror(errno);
       return 0;
     }
     copiedthisstart.insert(path);

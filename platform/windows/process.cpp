@@ -43,7 +43,7 @@ std::string playerdatafolder(const char* name) {
 }
 
 int setenvironment(const char* name, const char* value) {
-  return _putenv_s(name, value) == 0 ? 0 : errno;
+  return _putenv_s(name, value) == 0 ? 1 : 0;
 }
 
 // Windows sends no hang-up and no signal for a closed pipe: a write to one fails with EPIPE
@@ -80,8 +80,7 @@ void notestop(int number) {
 
 }  // namespace
 
-void watchstopsignals(const char* program) {
-  keepstopname(program);
+void watchstopsignals() {
   for (int number : {SIGINT, SIGTERM}) {
     auto before = signal(number, notestop);
     if (before == SIG_IGN) signal(number, SIG_IGN);
@@ -192,17 +191,17 @@ int retrychosen() {
 }
 
 int writetext(FILE* stream, std::string_view text) {
-  if (text.empty()) return 0;
+  if (text.empty()) return 1;
   HANDLE console = consoleof(stream);
-  if (!console) return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : -1;
+  if (!console) return fwrite(text.data(), 1, text.size(), stream) == text.size() ? 1 : 0;
   fflush(stream);  // what the stream holds comes first
   const std::wstring wide = widetext(text);
   for (size_t at = 0; at < wide.size();) {
     DWORD written = 0, part = static_cast<DWORD>(wide.size() - at > 8192 ? 8192 : wide.size() - at);
-    if (!WriteConsoleW(console, wide.data() + at, part, &written, nullptr) || written == 0) return errno = EIO, -1;
+    if (!WriteConsoleW(console, wide.data() + at, part, &written, nullptr) || written == 0) return errno = EIO, 0;
     at += written;
   }
-  return 0;
+  return 1;
 }
 
 std::vector<std::string> programarguments(int argc, char** argv) {

@@ -31,3 +31,20 @@ extern DWORD lastsystemerror;         // the code errnoof was last given: a mess
 // names Windows gives them (%APPDATA%), a sentence; then the advice, when there is one.
 std::wstring boxtext(const char* line, const char* advice);
 std::string utf8text(const wchar_t* text);  // UTF-16 as UTF-8, every character as it stands
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+// The names Windows keeps for its devices in every folder, with any extension ("nul.txt" too):
+// opening one acts on the device (CON is the console, COM1 a serial port).
+bool isdevicename(const char* path);
+// The path of name in a folder opened for lookups, in a buffer of the caller's; false when it is
+// too long.
+bool heldpath(lookupfolder folder, const char* name, char* out, size_t room);
+// A stream on a handle opened with flags (_O_RDONLY, _O_WRONLY), or null with errno and the
+// handle closed.
+FILE* streamon(HANDLE file, int flags, const char* mode);
+// A new file under path, made only if nothing has the name, with the own attributes of the file
+// at likepath (null: none); null with errno (EEXIST: the name is taken).
+FILE* createnewfilelike(const char* path, const char* likepath);

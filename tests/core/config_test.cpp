@@ -310,7 +310,7 @@ TEST_F(ConfigFile, ReadersNeverWaitOnWhatIsNotAFile) {
       EXPECT_NE(r.status, 128 + SIGKILL) << "the reader waited";
       EXPECT_EQ(r.status, 0) << r.err;
       fileinfo info;
-      ASSERT_EQ(lookupname(reader.name, info), 0);
+      ASSERT_EQ(lookupname(reader.name, info), 1);
       EXPECT_STREQ(filekindwords(info), kind == "folder"          ? "a folder"
                                         : kind == "random device" ? "a character device"
                                                                   : "a FIFO");

@@ -28,6 +28,7 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "platform/saving.h"
 #include "process.h"
 #include "tempfolder.h"
 #ifdef _WIN32

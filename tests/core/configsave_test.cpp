@@ -388,7 +388,8 @@ TEST_F(ConfigSave, ASecondStopSignalDuringTheSaveSaysWhatBecameOfTheSettings) {
     writewholefile(stale, "killed save");
     runresult r = runchild(
         [&] {
-          watchstopsignals("vantorel-setup");
+          nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved");
+          watchstopsignals();
           raise(SIGTERM);  // the first, which ends the frame loop and starts the save
           usleep(700000);  // longer than a burst: the next one is a second request
           swapafterlook(c.looked, [] { raise(SIGTERM); });

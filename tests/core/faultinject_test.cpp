@@ -21,11 +21,15 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/saving.h"
 #include "faultshim.h"
 #include "process.h"
 #include "tempfolder.h"
 
 namespace {
+
+// The setup program names itself at start; these saves speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
 
 void settings(int width) {
   loadconfigfrom("no such file");  // the defaults

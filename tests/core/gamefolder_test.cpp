@@ -14,6 +14,7 @@
 #include "asuser.h"
 #include "core/core.h"
 #include "filenodes.h"
+#include "files/files.h"
 #include "tempfolder.h"
 
 //--------------------------------------------------------------------------- the game folder
@@ -36,6 +37,7 @@ playerrun runasplayer(const char* exe, const char* argv0, const char* home, cons
   runresult r = asuser([&] {
     home ? setenv("HOME", home, 1) : unsetenv("HOME");
     datahome ? setenv("XDG_DATA_HOME", datahome, 1) : unsetenv("XDG_DATA_HOME");
+    setplayerfiles(isscreenshotname);  // as the programs that save screenshots say at start
     if (!changetoprogramfolder(exe, argv0, "vantorel")) return 1;
     char now[PATH_MAX];
     printf("%s\n%d", getcwd(now, sizeof now) ? now : "?", saveconfig());
@@ -284,7 +286,7 @@ TEST(GameFolder, TheRunningTestFindsItsOwnWritableFolder) {
   std::string want = std::filesystem::path(self).parent_path().string();
   for (const char* argv0 : {static_cast<const char*>(nullptr), "screen", "/nowhere/startup_test"}) {
     tempfolder elsewhere;
-    EXPECT_EQ(changetoexefolder(argv0), 1);
+    EXPECT_EQ(changetoexefolder(argv0, "vantorel"), 1);
     char now[PATH_MAX];
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_EQ(std::string(now), want) << (argv0 ? argv0 : "no argv[0]");

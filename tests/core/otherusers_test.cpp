@@ -36,6 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The setup program names itself at start; these loads and saves speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
+
 constexpr uid_t stranger = 4242;  // neither root nor the saver
 
 // How a refusal names the owners of the planted links: by name and number, by number alone for a
@@ -363,7 +366,7 @@ TEST_F(OtherUsers, NoFolderOfAPathIsAnotherUsersToSteer) {
       EXPECT_EQ(loaded.status, 4) << "the file saved was not read back";
       for (const auto& tool : tools) EXPECT_EQ(tool.err.find("cannot read"), std::string::npos) << tool.err;
       fileinfo info;
-      EXPECT_EQ(lookupfile(path.c_str(), info), 0);
+      EXPECT_EQ(lookupfile(path.c_str(), info), 1);
       EXPECT_EQ(readwholefile(path), want);
       continue;
     }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The setup program names itself at start; its loads speak as it does.
+const bool named = (nameprogram("vantorel-setup", "the settings were not saved", "the settings were saved"), true);
+
 // Child statuses that say which step went wrong.
 enum : int { kept = 0, readanyway = 10, notdefaults = 11, noreason = 12, savedover = 13, toolread = 14 };
 

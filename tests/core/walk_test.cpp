@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "platform/walking.h"
 #include "tempfolder.h"
 
 namespace {

@@ -146,6 +146,36 @@ TEST(DemoTextBoxes, ClosingTheWindowKeepsWhatWasTyped) {
   quitandcompare(s, byclosing, values(0, "-12.25", "Hello, Vantorel"));
 }
 
+//--------------------------------------------------------------------------- taps
+// Keys and clicks that go down and up again between two frames: a shortcut opens its box, a tapped
+// character is typed once (twice between the same two frames, once), Return closes the box, a
+// click opens a box where it went down, and the right button's release turns the object once.
+TEST(DemoTaps, EachTapBetweenTwoFramesActsOnce) {
+  xsession s;
+  startdemo(s);
+  if (HasFatalFailure()) return;
+  instantkey(s, XK_c);  // the caption, all of it selected
+  for (KeySym key : {XK_t, XK_a}) instantkey(s, key);
+  instantkey(s, XK_p, 2);
+  instantkey(s, XK_s);
+  instantkey(s, XK_Return);
+  movepointer(s, 16 + 16 + 8, 36 + 16 + 8);  // the texture number box, second cell: after its 0
+  instantclick(s);
+  movepointer(s, spota[0], spota[1]);
+  instantkey(s, XK_2);
+  instantkey(s, XK_Return);
+  instantclick(s, 3);     // 30 becomes 45
+  instantclick(s, 3, 2);  // and 60
+  instantkey(s, XK_Escape);
+  if (!endswithin(s, 3000)) {
+    ADD_FAILURE() << "a tapped Escape with no box open should quit";
+    closewindow(s);  // to judge what it prints all the same
+  }
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  EXPECT_EQ(programoutput(s), values(2, "60", "taps"));
+}
+
 //--------------------------------------------------------------------------- screenshots
 // F12 saves scsht000.bmp, then scsht001.bmp; the file holds exactly what the window shows.
 TEST(DemoScreenshot, SavesWhatTheWindowShows) {
@@ -174,13 +204,13 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   }
   EXPECT_EQ(differing, 0) << "first differing pixel at " << firstx << "," << firsty;
 
-  // The window goes on showing new frames: the count of screenshots in the help line goes up.
+  // The window goes on showing new frames: the help line names the screenshot.
   EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) {
     for (int y = 444; y < 454; y++)
       for (int x = 16; x < 624; x++)
         if (std::memcmp(c.pixel(x, y), shown.pixel(x, y), 3) != 0) return true;
     return false;
-  })) << "the window should show the new count after a screenshot";
+  })) << "the window should name the screenshot after it is taken";
 
   press(s, XK_F12);
   EXPECT_EQ(readwholefile(stagedfile(s, "scsht001.bmp")).size(), first.size()) << "the second F12 saves scsht001.bmp";

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "filebytes.h"
@@ -68,9 +69,14 @@ void waitforfirstframes(xsession& s) {
   ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
 }
 
-// Escape is held until the program ends: a key that goes down and up between two frames is never seen.
-void leaveandwait(xsession& s, int wantstatus) {
+// Escape is held until the program ends, as a player who holds it does. With box, the program has
+// a line to say on leaving, which it shows in a box (its standard error is no terminal) and ends
+// once the box is answered, as a player answers it: by Return.
+void leaveandwait(xsession& s, int wantstatus, messagebox* box = nullptr) {
   presskey(s, XK_Escape);
+  if (box) {
+    EXPECT_TRUE(answermessagebox(s, *box)) << "no message box: " << programerrors(s);
+  }
   bool ended = waitforexit(s);
   releasekey(s, XK_Escape);
   ASSERT_TRUE(ended) << "the program did not end";
@@ -193,6 +199,15 @@ void expectscreen(xsession& s, const screenstate& w, const char* step) {
   EXPECT_TRUE(shown) << step << ": " << screenmismatch(last, w);
 }
 
+// The program on the defaults, its first frames showing them, the pointer on one of the spots.
+void startonfirstframes(xsession& s, pointerspots& spots, const screenstate& w) {
+  startsetupprogram(s);
+  if (testing::Test::HasFatalFailure()) return;
+  waitforfirstframes(s);
+  ASSERT_TRUE(spots.sync(s));
+  expectscreen(s, w, "first frames");
+}
+
 // A key pressed until its effect shows, then released: the program sees it over several frames.
 void pressuntil(xsession& s, pointerspots& spots, KeySym key, const screenstate& after, const char* step) {
   presskey(s, key);
@@ -252,23 +267,25 @@ void savepicture(const xcapture& c) {
 
 //--------------------------------------------------------------------------- leaving
 TEST(SetupProgram, LeavingByDoneEscapeOrWindowCloseWritesVersion4) {
-  enum leave { byescape, byclose, byclick };
+  enum leave { byescape, byclose, byclick, bytappedescape, bytappedclick };
   struct way {
     const char* name;
     leave how;
   };
-  for (const way w : {way{"Escape", byescape}, way{"window closed", byclose}, way{"Done clicked", byclick}}) {
+  // Tapped: pressed and released again between two frames.
+  for (const way w : {way{"Escape", byescape}, way{"window closed", byclose}, way{"Done clicked", byclick},
+                      way{"Escape tapped", bytappedescape}, way{"Done tapped", bytappedclick}}) {
     SCOPED_TRACE(w.name);
     xsession s;
     startsetupprogram(s);
     if (HasFatalFailure()) return;
     if (w.how == byclose) closewindow(s);
     if (w.how == byescape) presskey(s, XK_Escape);  // in the first frames
-    if (w.how == byclick) {
-      waitforfirstframes(s);
-      movepointer(s, 20, 10);
-      pressbutton(s);  // the frame that sees the press ends the loop; no release needed
-    }
+    if (w.how == byclick || w.how == bytappedclick || w.how == bytappedescape) waitforfirstframes(s);
+    if (w.how == byclick || w.how == bytappedclick) movepointer(s, 20, 10);
+    if (w.how == byclick) pressbutton(s);  // the frame that sees the press ends the loop; no release needed
+    if (w.how == bytappedclick) instantclick(s);
+    if (w.how == bytappedescape) instantkey(s, XK_Escape);
     ASSERT_TRUE(waitforexit(s)) << "the program did not end";
     if (w.how == byescape) releasekey(s, XK_Escape);
     EXPECT_EQ(s.status, 0) << programerrors(s);
@@ -485,12 +502,17 @@ TEST(SetupProgram, WithoutItsFontItSaysSoAndStillSaves) {
         startstaged(s, {"vantorel-setup", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup", [&](xsession& staged) {
           if (c.folder) std::filesystem::create_directory(stagedfile(staged, "font.bmp"));
         }));
+    messagebox box;
+    EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
     pause(500);
     tapkey(s, XK_f, 300);
     leaveandwait(s, 0);
     expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0});
-    EXPECT_EQ(programerrors(s), std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
-                                    "; the screen's text and pointer cannot be shown without it\n");
+    const std::string line = std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
+                             "; the screen's text and pointer cannot be shown without it";
+    EXPECT_EQ(programerrors(s), line + "\n");
+    EXPECT_EQ(box.words, line);
+    EXPECT_EQ(box.title, "Vantorel Setup");
   }
 }
 
@@ -521,7 +543,8 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
                             }));
     waitforfirstframes(s);
     tapkey(s, XK_f);  // a change that would show in the file
-    leaveandwait(s, 1);
+    messagebox box;
+    leaveandwait(s, 1, &box);
     if (b.oldfile) {
       EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
     }
@@ -533,6 +556,7 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
     std::string errors = programerrors(s);
     EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(box.words + "\n", errors);
   }
 }
 
@@ -544,11 +568,14 @@ TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
   for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) old += le32(v);
   xsession s;
   s.user = geteuid() == 0 ? 65534 : 0;
-  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
-                          [&](xsession& staged) {
-                            writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
-                            ASSERT_EQ(chmod(stagedfile(staged, "hwconfig.cfg").c_str(), 0), 0);
-                          }));
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_EQ(chmod(stagedfile(s, "hwconfig.cfg").c_str(), 0), 0);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  messagebox box;  // told before the window opens
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
   xcapture shown;
   EXPECT_TRUE(waitforcapture(
       s, [](const xcapture& c) { return headingshown(c) && c.countabove(4, 416, 500, 448, 200) > 100; }, 10000, &shown))
@@ -563,6 +590,30 @@ TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
   EXPECT_EQ(programerrors(s),
             "vantorel-setup: cannot read hwconfig.cfg: Permission denied; give yourself the right to read it (chmod "
             "u+r), or start the program as the user it belongs to; until then nothing is saved over it\n");
+  EXPECT_EQ(box.words + "\n", programerrors(s));
+}
+
+// Started from a desktop menu on a display without OpenGL: the window cannot open, and the player,
+// who has no terminal, sees why in a box; answered by Return, the program ends with status 1.
+TEST(SetupProgram, WithoutOpenGLTheBoxSaysWhyTheWindowCannotOpen) {
+  xsession s;
+  s.withoutgl = true;
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  const std::string old = "\x04\x00\x00\x00 not a whole file";
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  messagebox box;
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 1);
+  const std::string errors = programerrors(s);
+  EXPECT_EQ(errors.rfind("vantorel-setup: cannot open the 640x480 OpenGL window: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(box.words + "\n", errors);
+  EXPECT_EQ(box.title, "Vantorel Setup");
+  EXPECT_GT(box.inked, 200) << "the box shows no words";
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
 }
 
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with
@@ -633,16 +684,88 @@ TEST(SetupProgram, WithoutAWindowItSaysWhyInOneLineAndLeavesTheFile) {
   }
 }
 
+//--------------------------------------------------------------------------- taps
+// Every kind of item acts once on a key or a click that goes down and up again between two frames
+// (sent together, as automation, remote desktops and fast fingers send them), and twice between
+// the same two frames counts as once: a toggle tapped twice there is flipped once.
+TEST(SetupProgram, EachKindOfItemActsOnceOnATapBetweenTwoFrames) {
+  xsession s;
+  pointerspots spots;
+  screenstate w;
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
+
+  enum tapkind { key, click };
+  struct tap {
+    const char* step;
+    tapkind kind;
+    KeySym keysym;  // for a key
+    slot item;      // for a click: the label clicked
+    int taps;
+    std::function<void(screenstate&)> change;
+  };
+  const tap taps[] = {
+      {"a choice's shortcut key", key, XK_2, done, 1, [](screenstate& v) { v.width = 800; }},
+      {"a keypad key folded onto the shortcut", key, XK_KP_3, done, 1, [](screenstate& v) { v.width = 1024; }},
+      {"a toggle's shortcut key", key, XK_f, done, 1, [](screenstate& v) { v.fullscreen = 1; }},
+      {"a toggle's shortcut key twice", key, XK_s, done, 2, [](screenstate& v) { v.sound = 0; }},
+      {"a click on a choice", click, 0, r1280, 1, [](screenstate& v) { v.width = 1280; }},
+      {"a click on a toggle", click, 0, sound, 1, [](screenstate& v) { v.sound = 1; }},
+      {"two clicks on a toggle", click, 0, mouseunlocked, 2, [](screenstate& v) { v.mouseunlocked = 0; }},
+      {"a click on a toggle without a shortcut", click, 0, lowdetail, 1,
+       [](screenstate& v) { v.lowtexturedetail = 1; }},
+      {"the editor's shortcut key", key, XK_t, done, 1, [](screenstate& v) { v.textcolor = 1; }},
+  };
+  for (const tap& t : taps) {
+    if (t.kind == key) {
+      instantkey(s, t.keysym, t.taps);
+    } else {
+      movepointer(s, labels[t.item].x + 2, labels[t.item].y + 2);
+      instantclick(s, 1, t.taps);
+    }
+    ASSERT_TRUE(spots.sync(s)) << t.step;
+    t.change(w);
+    expectscreen(s, w, t.step);
+  }
+
+  // An edit bar takes a click where it went down; Shift, held across the frames, makes all three grey.
+  presskey(s, XK_Shift_L);
+  movepointer(s, 288 + 64, 48);
+  instantclick(s);
+  releasekey(s, XK_Shift_L);
+  ASSERT_TRUE(spots.sync(s));
+  w.grey = 0.25f;
+  expectscreen(s, w, "a click in the red bar");
+
+  // The right button is not a click on an item.
+  movepointer(s, labels[interface].x + 2, labels[interface].y + 2);
+  instantclick(s, 3);
+  ASSERT_TRUE(spots.sync(s));
+  expectscreen(s, w, "a right click on a toggle");
+
+  movepointer(s, labels[color].x + 2, labels[color].y + 2);
+  instantclick(s);
+  ASSERT_TRUE(spots.sync(s));
+  w.textcolor = 0;
+  expectscreen(s, w, "a click on Color closes the editor");
+
+  instantkey(s, XK_Escape);
+  if (!endswithin(s, 3000)) {
+    ADD_FAILURE() << "a tapped Escape should end the program";
+    closewindow(s);  // to judge the file all the same
+  }
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 0) << programerrors(s);
+  expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {1280, 960, 1, 1, 0, 1, 0.25f, 0.25f, 0.25f, 1});
+}
+
 //--------------------------------------------------------------------------- the whole screen
 TEST(SetupProgram, EveryItemByMouseAndKeyLandsInTheFile) {
   xsession s;
-  startsetupprogram(s);
-  if (HasFatalFailure()) return;
-  waitforfirstframes(s);
   pointerspots spots;
-  ASSERT_TRUE(spots.sync(s));
   screenstate w;
-  expectscreen(s, w, "first frames");
+  startonfirstframes(s, spots, w);
+  if (HasFatalFailure()) return;
 
   // Resolutions by click, then by their digit keys and by keypad 3.
   const struct {

@@ -53,6 +53,7 @@ int endgame() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  nameprogram(gamename, nullptr, nullptr);
   if (!changetoexefolder(argc > 0 ? argv[0] : nullptr, gamename)) return 1;
   if (!startgamewindow(gamename, "Small Game", nullptr)) return 1;
   return runframes(gameframe, endgame);

@@ -78,6 +78,20 @@ def ended(process, seconds=30):
     return process.returncode
 
 
+def stopped(process):
+    """Ends a program a test started that is still running."""
+    if process and process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def changeandleave(window):
+    """A change that shows in the file (Fullscreen), then Escape, once the window draws."""
+    time.sleep(1)
+    key(window, "f")
+    key(window, "Escape")
+
+
 unpacked = None  # the zip's folder, unpacked once
 
 
@@ -123,6 +137,46 @@ def runsetup(system, folder, actions, leave):
 
 def number(file, offset, kind="<i"):
     return struct.unpack_from(kind, file, offset)[0]
+
+
+#--------------------------------------------------------------------------- the demo's screenshot
+def testdemoscreenshot(work):
+    """The demo of the zip under wine: F12 asks for a screenshot, which holds the frame the window
+    shows (wine's OpenGL keeps no copy of it in the front buffer after the swap either)."""
+    mark = len(failures)
+    folder = os.path.join(work, "demo-screenshot")
+    shutil.copytree(os.path.join(unpacked, "demo"), folder)
+    process = subprocess.Popen(["wine", os.path.join(folder, "vantorel-demo.exe")], cwd=folder,
+                               env=dict(os.environ, SDL_AUDIODRIVER="dummy"),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = findwindow("^Vantorel Demo$")
+    if not check(window, "no window \"Vantorel Demo\""):
+        ended(process, 1)
+        return
+    xdotool("mousemove", "--window", window, "600", "470")
+    time.sleep(2)
+    shown = capture(window, os.path.join(work, "demo-shown.png"))
+    # It goes where the player keeps pictures, Pictures\Vantorel Demo, which the screen names.
+    pictures = drive(f"users/{os.environ.get('USER', '')}/Pictures/Vantorel Demo")
+    shutil.rmtree(pictures, ignore_errors=True)
+    key(window, "F12")
+    shot = os.path.join(pictures, "scsht000.bmp")
+    for _ in range(50):
+        if os.path.exists(shot) and os.path.getsize(shot) == 54 + 640 * 480 * 3:
+            break
+        time.sleep(0.1)
+    key(window, "Escape")
+    status = ended(process)
+    check(status == 0, f"the demo ended with status {status}, stderr {process.stderr.read()!r}")
+    check(not [n for n in os.listdir(folder) if n.startswith("scsht")], "the screenshot was saved in the demo's folder")
+    if check(os.path.exists(shot), "F12 saved no scsht000.bmp in Pictures\\Vantorel Demo"):
+        picture = Image.open(shot).convert("RGB")
+        # The help line names the screenshot once it is taken, and the pointer stands at its corner.
+        worst = max(max(abs(a - b) for a, b in zip(p, q))
+                    for p, q in zip(picture.crop((0, 0, 640, 440)).getdata(), shown.crop((0, 0, 640, 440)).getdata()))
+        check(worst <= 1, f"the screenshot differs from the window by up to {worst}")
+    shutil.rmtree(pictures, ignore_errors=True)
+    passed(mark, "the demo's screenshot under wine holds the frame shown, in the player's Pictures folder")
 
 
 #--------------------------------------------------------------------------- the setup screen
@@ -426,9 +480,7 @@ def testdialogs(work):
             if when == "on leaving":
                 window = findwindow()
                 if check(window, f"{what}: no window"):
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
             dialog = readdialog(60, environment)
             if check(dialog, f"{what}: no message box {when}"):
                 check(dialog.get("title") == "Vantorel Setup", f"{what}: the box is titled {dialog.get('title')!r}")
@@ -441,14 +493,10 @@ def testdialogs(work):
             if changes:
                 window = findwindow()
                 if check(window, f"{what}: no window after the box"):
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
             status = ended(process)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stopped(process)
             if server:
                 # Wine's own processes that met the second X server (its desktop) go with it: the
                 # next program starts a fresh wine server on the first one.
@@ -512,14 +560,10 @@ def testheldsettings(work):
                         answerdialog(late)
                     window = findwindow(seconds=10)
                 if window:
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
                 status = ended(process)
             finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
+                stopped(process)
         finally:
             ended(hold, seconds + 30)
         errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
@@ -589,17 +633,13 @@ def testcopies(work):
                 key(again, "Escape")
             status = ended(third)
         finally:
-            if third.poll() is None:
-                third.kill()
-                third.wait()
+            stopped(third)
         check(status == 0, f"copies: the copy after the kill ended with status {status}")
         after = open(path, "rb").read() if os.path.exists(path) else b""
         check(len(after) == 444 and number(after, 4) == 1280, "copies: the copy after the kill did not save 1280")
     finally:
         for process in (first, second, cover):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+            stopped(process)
     passed(mark, "copies: the second says so in a box, status 1, the first brought to the front; a kill leaves no lock")
 
 
@@ -833,16 +873,11 @@ def neticonsizes(window):
 
 
 def startdemo(demo):
-    """vantorel-demo.exe started in its folder, and its window once the box that says a machine
-    without sound has none (wine under Xvfb has no audio device) is answered; (process, window)."""
-    process = subprocess.Popen(["wine", os.path.join(demo, "vantorel-demo.exe")], cwd=demo, stdout=subprocess.PIPE,
+    """vantorel-demo.exe started in its folder on SDL's silent audio driver (wine under Xvfb has no
+    audio device, which the demo would say in a box); (process, window)."""
+    process = subprocess.Popen(["wine", os.path.join(demo, "vantorel-demo.exe")], cwd=demo,
+                               env=dict(os.environ, SDL_AUDIODRIVER="dummy"), stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
-    box = readdialog(10)
-    if box and box.get("text", "").startswith("No sound"):
-        answerdialog(box)
-    elif box:
-        check(False, f"the demo says {box.get('text')!r}")
-        answerdialog(box)
     # Its window, not a box titled as it is that X has not taken away yet: the one of 640x480.
     end = time.monotonic() + 30
     while time.monotonic() < end:
@@ -873,28 +908,6 @@ def testwindowicon(work):
         if ended(process) is None:
             check(False, f"{name}: did not end when its window was closed")
     passed(mark, "the window shows the exe's own icon in its two sizes")
-
-
-def testdemoscreenshot(work):
-    """F12 in the demo saves the screenshot in the player's Pictures folder, not in the demo's."""
-    mark = len(failures)
-    folder = portablecopy("windows", os.path.join(work, "windows-demo"))
-    pictures = drive(f"users/{os.environ.get('USER', '')}/Pictures/Vantorel Demo")
-    shutil.rmtree(pictures, ignore_errors=True)
-    demo = os.path.join(folder, "demo")
-    process, window = startdemo(demo)
-    if check(window, "the demo shows no window"):
-        time.sleep(1)
-        key(window, "F12")
-        time.sleep(1)
-        closewindow(window)
-    ended(process)
-    shot = os.path.join(pictures, "scsht000.bmp")
-    check(os.path.isfile(shot) and os.path.getsize(shot) == 921654,
-          f"no 640x480 screenshot in Pictures\\Vantorel Demo: {os.listdir(pictures) if os.path.isdir(pictures) else 'no folder'}")
-    check(not [n for n in os.listdir(demo) if n.startswith("scsht")], "the screenshot was saved in the demo's folder")
-    shutil.rmtree(pictures, ignore_errors=True)
-    passed(mark, "the demo's screenshot is saved in the player's Pictures folder")
 
 
 #--------------------------------------------------------------------------- the installer
@@ -1118,7 +1131,7 @@ def main():
         return {test.__name__: (lambda test=test: test(work))
                 for test in (testconfigtool, testconfignames, testconsoletool, testdialogs, testfailedsave,
                              testheldsettings, testcopies, testsetupruns, testscreens, testwindowicon,
-                             testdemoscreenshot, testinstaller, testplayercopies)}
+                             testinstaller, testplayercopies, testdemoscreenshot)}
 
     return runtests("windows_e2e", "vantorel-windows-e2e-", maketests, only if only != [""] else [])
 

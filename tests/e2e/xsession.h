@@ -18,6 +18,10 @@
 // those frames may have read its input just before the event came; the second read it after.
 // Keys go to the window the program selects key presses on, found afresh each time, since SDL may
 // replace its windows when it sets a video mode again.
+//
+// Taps are sent the other way too, as fast fingers, automation and remote desktops send them: with
+// instantkey and instantclick the press and its release (and a second tap) reach the program
+// together between two of its frames, which the frame shim holds apart while they are sent.
 #pragma once
 #include <gtest/gtest.h>
 // Xlib after the test framework, whose names its macros would shadow.
@@ -63,6 +67,7 @@ struct xsession {
   int syncy = -1;
   long filelimit = 0;  // > 0: the program's files are cut at this many bytes and writes past it fail (a full disk)
   std::string screen = "1024x768x24";  // the Xvfb screen startxserver asks for
+  bool withoutgl = false;              // startxserver leaves out GLX: no OpenGL window opens
   // Set in the program's environment after DISPLAY, in order; an empty value unsets the name.
   std::vector<std::pair<std::string, std::string>> environment;
   // Nonzero while the harness runs as root: the program runs as this user and group (the number
@@ -71,6 +76,7 @@ struct xsession {
   std::string title;  // the window's title, to find it again when it is replaced
   // The program's swap count, heap bytes and sleep asked for, from the frame shim.
   const volatile std::uint64_t* swaps = nullptr;
+  volatile std::uint64_t* hold = nullptr;  // the frame shim's hold between frames, after those three
 
   xsession() = default;
   xsession(const xsession&) = delete;
@@ -94,6 +100,7 @@ bool startstaged(xsession& s, std::initializer_list<std::string> files, const st
                  const std::function<void(xsession&)>& prepare = {});
 bool waitforexit(xsession& s, int timeoutms = 20000);  // sets s.status; kills the program on timeout
 bool programrunning(const xsession& s);                // started and not ended yet
+bool endswithin(const xsession& s, int ms);            // has ended, or does within ms; it is not stopped
 std::string programoutput(const xsession& s);          // what it wrote to stdout so far
 std::string programerrors(const xsession& s);          // what it wrote to stderr so far
 
@@ -119,7 +126,12 @@ void releasebutton(xsession& s, int button = 1);
 void presskey(xsession& s, KeySym key);
 void releasekey(xsession& s, KeySym key);
 void tapkey(xsession& s, KeySym key, int holdms = 0);  // down, seen and held at least holdms, up, seen
-void closewindow(xsession& s);                         // WM_DELETE_WINDOW, as a window manager sends it
+// Runs send while the program is held after a swap, before its next frame reads any input, so that
+// everything sent reaches that frame at once; returns once the program has drawn two frames after it.
+void betweenframes(xsession& s, const std::function<void()>& send);
+void instantkey(xsession& s, KeySym key, int taps = 1);        // down and up, taps times, between two frames
+void instantclick(xsession& s, int button = 1, int taps = 1);  // pressed and released, likewise
+void closewindow(xsession& s);                                 // WM_DELETE_WINDOW, as a window manager sends it
 void pause(int ms);
 
 //--------------------------------------------------------------------------- output
@@ -132,3 +144,15 @@ bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& tes
 // and waits until a frame shows it there and no longer at that spot. Every input sent before has then
 // been taken in by the program.
 bool syncwithpointer(xsession& s, int x, int y, int timeoutms = 10000);
+
+//--------------------------------------------------------------------------- message boxes
+// What the program showed in a message box of its own (where standard error is no terminal).
+struct messagebox {
+  std::string title;      // as its window's
+  std::string words;      // the line, as the box holds it as text
+  int inked = 0;          // pixels drawn dark in it: its words and button
+  bool answered = false;  // gone once the key was pressed
+};
+// Waits for the program's message box, reads it, and answers it with key (pressed and released
+// while the box has the keyboard, as a player's key is): true once it is gone.
+bool answermessagebox(xsession& s, messagebox& box, KeySym key = XK_Return, int timeoutms = 20000);

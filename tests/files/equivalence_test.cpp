@@ -20,6 +20,7 @@
 
 #include "filebytes.h"
 #include "tempfolder.h"
+#include "files/tgashuffles.h"
 #include "vantorel.h"
 
 namespace {

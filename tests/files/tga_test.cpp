@@ -24,6 +24,7 @@
 #include "filebytes.h"
 #include "glcontext.h"
 #include "tempfolder.h"
+#include "files/tgashuffles.h"
 #include "vantorel.h"
 
 //--------------------------------------------------------------------------- allocation counter

@@ -24,6 +24,10 @@ class InputTest : public ::testing::Test {
   static void TearDownTestSuite() { SDL_Quit(); }
   void SetUp() override {
     windowinfo = {640, 480, 0, 0, 0, 1};
+    // Presses a test before left unread are taken in and forgotten.
+    checksystemmessages();
+    checkkeyboard();
+    checkmouse();
     std::memset(keyboard, 0, sizeof keyboard);
     std::memset(prevkeyboard, 0, sizeof prevkeyboard);
     mouse = prevmouse = winmouse = {};
@@ -182,6 +186,149 @@ TEST_F(InputTest, CheckMouseTakesSdlsPointerAndKeepsThePreviousSnapshot) {
   EXPECT_EQ(prevmouse.x, 320);
   EXPECT_EQ(prevmouse.y, 240);
   EXPECT_EQ(prevmouse.leftbutton, 1);
+}
+
+//--------------------------------------------------------------------------- taps between snapshots
+// Events as SDL queues them; pushing them leaves SDL's own key and button state alone, as a press
+// and its release drained together leave it.
+void pushkey(int type, int key) {
+  SDL_Event event{};
+  event.type = static_cast<Uint8>(type);
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = static_cast<SDLKey>(key);
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void pushbutton(int type, int button, int x, int y) {
+  SDL_Event event{};
+  event.type = static_cast<Uint8>(type);
+  event.button.button = static_cast<Uint8>(button);
+  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = static_cast<Uint16>(x);
+  event.button.y = static_cast<Uint16>(y);
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+void snapshot() {
+  checksystemmessages();
+  checkkeyboard();
+  checkmouse();
+}
+
+struct TapCase {
+  const char* name;
+  int key;     // 0: a button
+  int button;  // SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT
+  int taps;    // down and up again, this many times between the same two snapshots
+  int folded;  // the main key a keypad key also sets, or 0
+};
+constexpr TapCase kTapCases[] = {
+    {"a letter", SDLK_f, 0, 1, 0},
+    {"Escape", SDLK_ESCAPE, 0, 1, 0},
+    {"keypad 2", SDLK_KP2, 0, 1, SDLK_2},
+    {"a letter twice", SDLK_a, 0, 2, 0},
+    {"the left button", 0, SDL_BUTTON_LEFT, 1, 0},
+    {"the right button", 0, SDL_BUTTON_RIGHT, 1, 0},
+    {"the left button twice", 0, SDL_BUTTON_LEFT, 2, 0},
+    {"the right button twice", 0, SDL_BUTTON_RIGHT, 2, 0},
+};
+
+int buttonheld(const mousetype& m, int button) {
+  return button == SDL_BUTTON_LEFT ? m.leftbutton : m.rightbutton;
+}
+int buttonreleased(const mousetype& m, int button) {
+  return button == SDL_BUTTON_LEFT ? m.leftreleased : m.rightreleased;
+}
+
+// Down in the next snapshot, released in the one after, then nothing: once, however many taps.
+TEST_F(InputTest, ATapBetweenTwoSnapshotsIsDownInTheNextAndReleasedInTheOneAfter) {
+  for (const TapCase& c : kTapCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (int i = 0; i < c.taps; ++i) {
+      if (c.key) {
+        pushkey(SDL_KEYDOWN, c.key);
+        pushkey(SDL_KEYUP, c.key);
+      } else {
+        pushbutton(SDL_MOUSEBUTTONDOWN, c.button, 100, 50);
+        pushbutton(SDL_MOUSEBUTTONUP, c.button, 100, 50);
+      }
+    }
+    const int want[3][2] = {{1, 0}, {0, 1}, {0, 0}};  // down now, down before
+    for (int frame = 0; frame < 3; ++frame) {
+      snapshot();
+      const int now = want[frame][0], before = want[frame][1];
+      if (c.key) {
+        EXPECT_EQ(keyboard[c.key], now) << "frame " << frame;
+        EXPECT_EQ(prevkeyboard[c.key], before) << "frame " << frame;
+        if (c.folded) {
+          EXPECT_EQ(keyboard[c.folded], now) << "frame " << frame;
+        }
+      } else {
+        EXPECT_EQ(buttonheld(mouse, c.button), now) << "frame " << frame;
+        EXPECT_EQ(buttonheld(prevmouse, c.button), before) << "frame " << frame;
+        EXPECT_EQ(buttonreleased(mouse, c.button), before) << "frame " << frame;
+        const int other = c.button == SDL_BUTTON_LEFT ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+        EXPECT_EQ(buttonheld(mouse, other), 0) << "frame " << frame;
+      }
+    }
+    int down = 0;
+    for (int k = 0; k < numofkeys; ++k) down += keyboard[k] + prevkeyboard[k];
+    EXPECT_EQ(down, 0) << "no other key";
+  }
+}
+
+// A key held across snapshots reads as SDL's state has it: its press adds no frame to it.
+TEST_F(InputTest, AKeyHeldAcrossSnapshotsIsSeenAsSdlHasIt) {
+  pushkey(SDL_KEYDOWN, SDLK_s);
+  sdlkeys()[SDLK_s] = 1;  // still down when the snapshot is taken
+  snapshot();
+  EXPECT_EQ(keyboard[SDLK_s], 1);
+  snapshot();  // held, no event
+  EXPECT_EQ(keyboard[SDLK_s], 1);
+  EXPECT_EQ(prevkeyboard[SDLK_s], 1);
+  pushkey(SDL_KEYUP, SDLK_s);
+  sdlkeys()[SDLK_s] = 0;
+  snapshot();  // released between these two: up at once
+  EXPECT_EQ(keyboard[SDLK_s], 0);
+  EXPECT_EQ(prevkeyboard[SDLK_s], 1);
+  snapshot();
+  EXPECT_EQ(prevkeyboard[SDLK_s], 0);
+}
+
+// A click that is over by the snapshot counts where it went down, wherever the pointer is by then;
+// the snapshot after has the pointer where SDL has it.
+TEST_F(InputTest, AClickAlreadyOverCountsWhereItWentDown) {
+  pushbutton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 50);
+  pushbutton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 50);
+  pushbutton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 300, 400);  // the second of a double tap
+  pushbutton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 400);
+  SDL_WarpMouse(500, 300);
+  snapshot();
+  EXPECT_EQ(mouse.leftbutton, 1);
+  EXPECT_EQ(winmouse.x, 100);
+  EXPECT_EQ(winmouse.y, 50);
+  EXPECT_EQ(mouse.x, 100);
+  EXPECT_EQ(mouse.y, 50);
+  snapshot();
+  EXPECT_EQ(mouse.leftreleased, 1);
+  EXPECT_EQ(mouse.x, 500);
+  EXPECT_EQ(mouse.y, 300);
+}
+
+// Keys SDL numbers outside the snapshot, key 0 and the other buttons are not taken as presses.
+TEST_F(InputTest, TapsOfNoKeyOrAnotherButtonShowNothing) {
+  pushkey(SDL_KEYDOWN, 0);
+  pushkey(SDL_KEYDOWN, numofkeys);
+  pushkey(SDL_KEYDOWN, numofkeys + 1000);
+  for (int button : {SDL_BUTTON_MIDDLE, SDL_BUTTON_WHEELUP, SDL_BUTTON_WHEELDOWN})
+    pushbutton(SDL_MOUSEBUTTONDOWN, button, 10, 10);
+  snapshot();
+  int down = 0;
+  for (int k = 0; k < numofkeys; ++k) down += keyboard[k];
+  EXPECT_EQ(down, 0);
+  EXPECT_EQ(mouse.leftbutton, 0);
+  EXPECT_EQ(mouse.rightbutton, 0);
 }
 
 void pushactivation(int gain, int state) {

@@ -45,6 +45,7 @@ cachevalue() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 bindir=$(cachevalue CMAKE_INSTALL_BINDIR)
 libdir=$(cachevalue CMAKE_INSTALL_LIBDIR)
 includedir=$(cachevalue CMAKE_INSTALL_INCLUDEDIR)
+datadir=$(cachevalue CMAKE_INSTALL_DATAROOTDIR)  # the data folder is the data root unless set apart
 prefix=$work/prefix
 
 #--------------------------------------------------------------------------- install and layout
@@ -52,7 +53,8 @@ echo "== cmake --install into a temporary prefix"
 logged install "$cmake" --install "$build" --prefix "$prefix"
 
 for file in "$libdir/libvantorel.a" "$includedir/vantorel/vantorel.h" "$includedir/vantorel/core/core.h" \
-  "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" \
+  "$includedir/vantorel/input/input.h" "$includedir/vantorel/menu/menu.h" "$includedir/vantorel/sound/sound.h" \
+  "$includedir/vantorel/startup/startup.h" "$datadir/vantorel/examples/demo.cpp" \
   "$includedir/vantorel/display/display.h" "$includedir/vantorel/files/files.h" \
   "$libdir/pkgconfig/vantorel.pc" "$libdir/cmake/vantorel/vantorelConfig.cmake" \
   "$libdir/cmake/vantorel/vantorelConfigVersion.cmake"; do
@@ -86,7 +88,8 @@ checkprogram() {
   done
 }
 checkprogram vantorel-setup "$libdir/vantorel" font.bmp vtl.bmp
-checkprogram vantorel-demo "$libdir/vantorel-demo" font.bmp texture/brick.tga texture/checker.tga texture/glass.tga
+checkprogram vantorel-demo "$libdir/vantorel-demo" font.bmp texture/brick.tga texture/checker.tga texture/glass.tga \
+  texturelow/brick.tga sound/open.wav sound/close.wav
 
 # A staged install for packaging: everything lands under DESTDIR, and what refers to the prefix
 # names the final one, not the staging folder.
@@ -116,15 +119,17 @@ logged compile "$cxx" -o "$work/pc-consumer" "$consumer/consumer.cpp" $flags
 mkdir "$work/run-pc"
 "$work/pc-consumer" "$work/run-pc" || fail "the pkg-config consumer failed"
 
-# The example a game developer copies: demo/demo.cpp as it stands, as the main.cpp of a game of
-# their own, built against the install alone, with the installed demo's data beside it.
-echo "== demo/demo.cpp as a game's main.cpp, built with find_package(vantorel) and with pkg-config"
+# The example a game developer copies, as docs/game-developers.md says: the installed demo.cpp
+# (demo/demo.cpp as it stands) as the main.cpp of a game of their own, built against the install
+# alone, with the installed demo's data beside it.
+echo "== the installed demo.cpp as a game's main.cpp, built with find_package(vantorel) and with pkg-config"
 demodata=$prefix/$libdir/vantorel-demo
+example=$prefix/$datadir/vantorel/examples/demo.cpp
+cmp -s "$demo" "$example" || fail "the installed $datadir/vantorel/examples/demo.cpp is not demo/demo.cpp"
 for way in cmake pc; do
   mkdir "$work/game-$way"
-  cp "$demo" "$work/game-$way/main.cpp"
-  cmp -s "$demo" "$work/game-$way/main.cpp" || fail "the copy of demo/demo.cpp differs"
-  cp -R "$demodata/font.bmp" "$demodata/texture" "$work/game-$way/"
+  cp "$example" "$work/game-$way/main.cpp"
+  cp -R "$demodata/font.bmp" "$demodata/texture" "$demodata/texturelow" "$demodata/sound" "$work/game-$way/"
 done
 cp "$gameproject/CMakeLists.txt" "$work/game-cmake/"
 logged game-configure "$cmake" -S "$work/game-cmake" -B "$work/game-cmake/build" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -142,6 +147,7 @@ command -v xdotool >/dev/null || fail "xdotool is missing (package xdotool)"
 startxvfb "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 xserver=$xvfbpid
 export DISPLAY=":$xvfbnumber"
+export SDL_AUDIODRIVER=dummy  # the games' sounds go nowhere
 
 # runprogram NAME TITLE [PATH]: starts bin/NAME (or the program at PATH) in a folder of its own,
 # waits for its window and leaves it with Escape, as a user does; the program must end by itself

@@ -42,16 +42,20 @@ std::string snapshot(const std::string& folder) {
   return listing;
 }
 
-// dpkg working on the private root alone. Its dependencies are this machine's libraries, which the
-// private root does not hold; that apt-get could install them here is checked apart.
+// dpkg working on the private root alone, its database and its log there. Its dependencies are
+// this machine's libraries, which the private root does not hold; that apt-get could install them
+// here is checked apart.
 struct privateroot {
-  std::string path, admin;
-  explicit privateroot(const std::string& folder) : path(folder), admin(folder + "/var/lib/dpkg") {
+  std::string path, admin, log;
+  explicit privateroot(const std::string& folder)
+      : path(folder), admin(folder + "/var/lib/dpkg"), log(folder + "/var/log/dpkg.log") {
     for (const char* part : {"info", "updates", "triggers"}) fs::create_directories(admin + "/" + part);
+    fs::create_directories(folder + "/var/log");
     writewholefile(admin + "/status", "");
   }
   runresult dpkg(std::vector<std::string> arguments) const {
-    std::vector<std::string> argv = {"dpkg", "--root=" + path, "--admindir=" + admin, "--force-depends"};
+    std::vector<std::string> argv = {"dpkg", "--root=" + path, "--admindir=" + admin, "--log=" + log,
+                                     "--force-depends"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runprocess(argv);
   }
@@ -222,6 +226,10 @@ TEST(DebianPackage, APlayerInstallsRunsAndRemovesIt) {
   //------------------------------------------------------------------------- the machine as it was
   EXPECT_EQ(hoststatus("vantorel"), hostbefore) << "this machine's package database changed";
   EXPECT_EQ(hoststatus("vantorel-dev"), hostdevbefore) << "this machine's package database changed";
+  // dpkg writes one log: the private root's holds the install and the purge, the machine's nothing.
+  const std::string privatelog = readwholefile(root.log);
+  EXPECT_NE(privatelog.find(" install vantorel:"), std::string::npos) << "the private root's dpkg log: " << privatelog;
+  EXPECT_NE(privatelog.find(" remove vantorel:"), std::string::npos) << "the private root's dpkg log: " << privatelog;
 }
 
 }  // namespace

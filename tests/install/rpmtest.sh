@@ -29,7 +29,19 @@ programs=$(ls "$work"/packages/vantorel-[0-9]*.rpm 2>/dev/null | head -n1)
 development=$(ls "$work"/packages/vantorel-devel-[0-9]*.rpm 2>/dev/null | head -n1)
 [ -n "$programs" ] && [ -n "$development" ] || fail "cpack made no vantorel and vantorel-devel packages: $(ls "$work/packages")"
 
-lint=$(rpmlint -c "$source/cmake/rpmlint.toml" "$programs" "$development" 2>&1) || true
+# A Release or MinSizeRel build carries no debugging information, by the packager's choice of build
+# type, so there is none for the static library to keep; in the other build types it must be there.
+nodebug=()
+debuginfo=1
+buildtype=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$buildtype" in
+Release | MinSizeRel)
+  echo 'addFilter("static-library-without-debuginfo /usr/lib[0-9]*/libvantorel.a")' >"$work/nodebug.rpmlintrc"
+  nodebug=(-r "$work/nodebug.rpmlintrc")
+  debuginfo=0
+  ;;
+esac
+lint=$(rpmlint -c "$source/cmake/rpmlint.toml" "${nodebug[@]}" "$programs" "$development" 2>&1) || true
 # Every warning is mended or named with its reason in cmake/rpmlint.toml: a new one fails here.
 if grep -q ' [EW]: ' <<<"$lint" || ! grep -q ' 0 errors, 0 warnings' <<<"$lint"; then
   echo "$lint" >&2
@@ -93,8 +105,10 @@ for program in vantorel-setup vantorel-demo; do
   [ -x "$root/usr/lib/$folder/$program" ] || fail "/usr/lib/$folder/$program is not an executable"
 done
 [ -x "$root/usr/bin/vantorel-config" ] || fail "/usr/bin/vantorel-config is not an executable"
-sections=$(objdump -h "$root/$libdir/libvantorel.a")
-grep -q debug_info <<<"$sections" || fail "the static library lost its debugging information"
+if [ "$debuginfo" = 1 ]; then
+  sections=$(objdump -h "$root/$libdir/libvantorel.a")
+  grep -q debug_info <<<"$sections" || fail "the static library lost its debugging information"
+fi
 
 # pkg-config as these systems run it (their search path is %{_libdir}/pkgconfig and the share
 # folder) finds the framework in the root and names the folder that holds it; SDL and OpenGL,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/platform.h"
 #include "process.h"
@@ -55,6 +56,41 @@ TEST(HangUp, ASavedProgramIgnoresTheSignalsThatEndOthers) {
     return 7;
   });
   EXPECT_EQ(r.status, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The line a second stop signal leaves names the program and what it leaves undone, or has done
+// once a save noted it, as the program said them at start, and nothing of its own; names longer
+// than the 63 bytes kept are cut.
+TEST(StopLine, NamesTheProgramAndWhatItLeavesUndoneAsItSaidThem) {
+  const std::string longname(80, 'n');
+  struct {
+    const char* name;
+    const char* undone;
+    const char* done;
+    bool saved;
+    int number;
+    std::string line;
+  } const cases[] = {
+      {"vantorel-setup", "the settings were not saved", "the settings were saved", false, SIGTERM,
+       "vantorel-setup: a second SIGTERM ended it at once; the settings were not saved\n"},
+      {"vantorel-setup", "the settings were not saved", "the settings were saved", true, SIGINT,
+       "vantorel-setup: a second Ctrl+C (SIGINT) ended it at once; the settings were saved\n"},
+      {"vantorel-demo", nullptr, nullptr, false, SIGINT, "vantorel-demo: a second Ctrl+C (SIGINT) ended it at once\n"},
+      {longname.c_str(), "", nullptr, true, SIGTERM, std::string(63, 'n') + ": a second SIGTERM ended it at once\n"},
+  };
+  for (const auto& c : cases) {
+    nameprogram(c.name, c.undone, c.done);
+    if (c.saved) notesettingssaved();
+    char line[256];
+    const size_t length = stoppedline(c.number, line, sizeof line);
+    EXPECT_EQ(std::string(line, length), c.line);
+    EXPECT_EQ(std::string(programname()), std::string(c.name).substr(0, 63));
+  }
+  nameprogram("", nullptr, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 // taken at every eighth swap: what it allocates and keeps, whatever else the machine does. When it
 // has 24, the next 8 hold the milliseconds the frame loop's thread has asked SDL_Delay to sleep
 // since its first swap: what the program chose to wait, which a loaded machine can only shorten.
+// When it has 32, the last 8 are a hold between frames: a test that stores 1 there has the program
+// stop after its next swap, before the next frame reads any input; the shim stores 2 once it is
+// held there and goes on when the test stores 0. What the test sends meanwhile reaches the program
+// all at once in its next frame, as it does when a frame takes long.
 //
 // With VANTOREL_STUCK_SWAP=n the swap after the n-th never returns, as one waiting on a compositor
 // that does not answer: the program's frame loop stops there, signals and all.
@@ -46,6 +50,7 @@ static long anonkb, filekb;    // resident at the last counted frame
 static uint64_t* sharedcount;  // the first 8 bytes of VANTOREL_SWAP_COUNT, or null
 static uint64_t* sharedheap;   // its next 8 bytes, when it has them
 static uint64_t* shareddelay;  // and the 8 after those
+static uint64_t* sharedhold;   // and the 8 after those: the hold between frames
 static long stuckafter = -1;   // VANTOREL_STUCK_SWAP
 static long long waited;       // in SDL_Delay on the swapping thread during the measured frames
 static pthread_t swapthread;   // the thread of the first swap: the program's frame loop
@@ -78,15 +83,23 @@ static void opensharedcount(void) {
     close(fd);
     return;
   }
-  size_t words = file.st_size >= (off_t)(3 * sizeof *sharedcount)   ? 3
-                 : file.st_size >= (off_t)(2 * sizeof *sharedcount) ? 2
-                                                                    : 1;
+  size_t words = (size_t)file.st_size / sizeof *sharedcount;
+  if (words > 4) words = 4;
   void* mapped = mmap(NULL, words * sizeof *sharedcount, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
   if (mapped == MAP_FAILED) return;
   sharedcount = mapped;
   if (words >= 2) sharedheap = sharedcount + 1;
-  if (words == 3) shareddelay = sharedcount + 2;
+  if (words >= 3) shareddelay = sharedcount + 2;
+  if (words == 4) sharedhold = sharedcount + 3;
+}
+
+// Held after a swap while the test asks it: 1 asks, 2 says held, 0 lets it go on.
+static void holdwhileasked(void) {
+  uint64_t asked = 1;
+  if (!sharedhold || !__atomic_compare_exchange_n(sharedhold, &asked, 2, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return;
+  const struct timespec step = {0, 1000000};
+  while (__atomic_load_n(sharedhold, __ATOMIC_ACQUIRE) != 0) nanosleep(&step, NULL);
 }
 
 // The bytes handed out by malloc and not freed: in use in the arenas, plus blocks mapped on their own.
@@ -129,6 +142,7 @@ void SDL_GL_SwapBuffers(void) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   }
+  holdwhileasked();
 }
 
 void SDL_Delay(Uint32 ms) {

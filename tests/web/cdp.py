@@ -198,6 +198,25 @@ class page:
                                               "nativeVirtualKeyCode": keycode})
         self.twoframes()
 
+    def instantkey(self, key, code, keycode, taps=1):
+        """A key pressed and released again, taps times, in one task: all of it between two frames."""
+        init = json.dumps({"key": key, "code": code, "keyCode": keycode, "which": keycode, "bubbles": True,
+                           "cancelable": True})
+        self.evaluate(f"(function(){{for(var i=0;i<{taps};i++){{"
+                      f"canvas.dispatchEvent(new KeyboardEvent('keydown',{init}));"
+                      f"canvas.dispatchEvent(new KeyboardEvent('keyup',{init}));}}}})()")
+        self.twoframes()
+
+    def instantclick(self, x, y, button=0, taps=1):
+        """A mouse button (0 left, 2 right) pressed and released again at (x, y) of the canvas, taps
+        times, in one task."""
+        self.evaluate(f"(function(){{var r=canvas.getBoundingClientRect();"
+                      f"function send(type,buttons){{canvas.dispatchEvent(new MouseEvent(type,{{clientX:r.left+{x},"
+                      f"clientY:r.top+{y},button:{button},buttons:buttons,bubbles:true,cancelable:true}}))}}"
+                      f"for(var i=0;i<{taps};i++){{send('mousedown',{1 if button == 0 else 2});"
+                      f"send('mouseup',0);}}}})()")
+        self.twoframes()
+
     def move(self, x, y):
         left, top = self.canvasorigin()
         self.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": left + x, "y": top + y})

@@ -6,10 +6,16 @@ pixels and by the bytes of hwconfig.cfg in its game folder, against the native p
 private Xvfb given the same input: the screens within 1 per channel, the files byte for byte.
 The file must outlive a reload, leaving the page (going to another, closing the tab) and a
 restart of the browser. The demo's page must draw its scene, take typed values (every key the
-framework folds) and save an F12 screenshot in its game folder, with a link to download it.
+framework folds), save an F12 screenshot in its game folder, with a link to download it, and play
+its two short sounds through Web Audio when a box opens and closes. A copy of the demo built
+outside the tree against the installed framework (PAGES/game/mygame.html, which scripts/web.sh
+builds) must draw its scene and take keys.
+
+Keys and clicks are also tapped: pressed and released again in one task of the page, so that
+both reach the program between two of its frames; each must act once.
 
 Usage: web_e2e.py PAGES NATIVE_BUILD [GROUP...]    (scripts/web.sh --test runs them all)
-Groups: screens runs leaving demo npot. With VANTOREL_TEST_RESULTS set, the outcome of each check is
+Groups: screens runs leaving demo npot sound game taps. With VANTOREL_TEST_RESULTS set, the outcome of each check is
 kept there as web.xml (JUnit) for the summary of scripts/test.sh.
 """
 import json
@@ -27,7 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from e2erun import check, fail, failures, passed, results  # noqa: E402
 
 pages, nativebuild = sys.argv[1], sys.argv[2]
-groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot"]
+groups = sys.argv[3:] or ["screens", "runs", "leaving", "demo", "npot", "sound", "game", "taps"]
 def writejunit():
     folder = os.environ.get("VANTOREL_TEST_RESULTS")
     if not folder:
@@ -46,7 +52,7 @@ def writejunit():
 
 #--------------------------------------------------------------------------- input for both
 # A key: its X keysym, and its DOM key, code and key code with the text it types.
-keys = {name: (name, name, f"Key{name.upper()}", ord(name.upper()), name) for name in "cdfimnst"}
+keys = {name: (name, name, f"Key{name.upper()}", ord(name.upper()), name) for name in "acdfimnpst"}
 keys.update({str(d): (str(d), str(d), f"Digit{d}", 48 + d, str(d)) for d in range(10)})
 keys.update({
     "Escape": ("Escape", "Escape", "Escape", 27, None),
@@ -55,6 +61,7 @@ keys.update({
     "End": ("End", "End", "End", 35, None),
     "F12": ("F12", "F12", "F12", 123, None),
     "KP_2": ("KP_2", "2", "Numpad2", 98, "2"),
+    "Shift_L": ("Shift_L", "Shift", "ShiftLeft", 16, None),
     "minus": ("minus", "-", "Minus", 189, "-"),
     "equal": ("equal", "=", "Equal", 187, "="),
     "semicolon": ("semicolon", ";", "Semicolon", 186, ";"),
@@ -296,20 +303,26 @@ def readbmp(data):
     return Image.open(io.BytesIO(data)).convert("RGB")
 
 
-def testdemo(web, work):
-    mark = len(failures)
-    web.forget("/vantorel-demo")
-    tab = web.fresh(web.url("demo/vantorel-demo.html"))
-    firstframe = tab.evaluate("Module.firstframems")
+def checkcube(tab, path):
+    """The demo's perspective view shows its textured cube; the samples that differ from its clear colour."""
     tab.move(600, 470)
     scene = tab.capture()
-    scene.save(os.path.join(work, "demo-start.png"))
+    scene.save(path)
     background = (26, 31, 46)  # the perspective view's clear colour
     covered = sum(1 for y in range(40, 260, 2) for x in range(324, 620, 2)
                   if max(abs(a - b) for a, b in zip(scene.getpixel((x, y)), background)) > 8)
     check(covered > 2000, f"the demo's perspective view shows no object ({covered} samples differ from its clear colour)")
     brick = scene.getpixel((472, 150))
     check(max(brick) > 60, f"the cube's middle is {brick}: its texture draws black")
+    return covered
+
+
+def testdemo(web, work):
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    firstframe = tab.evaluate("Module.firstframems")
+    covered = checkcube(tab, os.path.join(work, "demo-start.png"))
     passed(mark, f"the demo draws its textured cube ({covered} samples)")
 
     mark = len(failures)
@@ -381,6 +394,153 @@ def testnpot(web, work):
     passed(mark, f"a 96x48 texture with mip levels draws ({middle})")
 
 
+#--------------------------------------------------------------------------- sound
+# Every buffer the page hands Web Audio, counted as it is started: how many, and their samples that
+# are not silence (the program's 16-bit samples, as Emscripten's SDL turns them into floats).
+heardscript = """(function () {
+  var heard = window.vantorelheard = {buffers: 0, loud: 0};
+  var start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function () {
+    var buffer = this.buffer;
+    if (buffer) {
+      heard.buffers++;
+      for (var c = 0; c < buffer.numberOfChannels; c++) {
+        var data = buffer.getChannelData(c);
+        for (var i = 0; i < data.length; i++) if (Math.abs(data[i]) > 64 / 32768) heard.loud++;
+      }
+    }
+    return start.apply(this, arguments);
+  };
+})();"""
+
+
+def testsound(web, work):
+    """The demo's page with Sound on (no settings yet: the defaults) plays silence while still, and
+    a box that opens and closes plays its two sounds, 2205 frames of 2 samples each."""
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.base + "/", wait=False)
+    tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": heardscript})
+    tab.go(web.url("demo/vantorel-demo.html"))
+    tab.startprogram()
+    press("End")(tab)  # a key the demo ignores with no box open: the page may play sound from now on
+    time.sleep(1.0)
+    still = tab.evaluate("window.vantorelheard")
+    press("n")(tab)
+    time.sleep(0.5)
+    press("Return")(tab)
+    for _ in range(100):  # the sounds reach Web Audio a buffer at a time
+        heard = tab.evaluate("window.vantorelheard")
+        if heard["loud"] >= 7900:
+            break
+        time.sleep(0.1)
+    time.sleep(0.5)
+    heard = tab.evaluate("window.vantorelheard")
+    print(f"web audio: {still['buffers']} buffers, {still['loud']} samples not silence while still; "
+          f"{heard['buffers']} buffers, {heard['loud']} samples not silence after a box opened and closed", flush=True)
+    check(still["buffers"] > 0, "the page hands Web Audio no buffers: no audio device")
+    check(still["loud"] == 0, f"the still demo plays {still['loud']} samples that are not silence")
+    check(7900 <= heard["loud"] <= 2 * 4410, f"a box that opens and closes plays {heard['loud']} samples, not two sounds")
+    passed(mark, f"the demo's page plays its two sounds through Web Audio ({heard['loud']} samples)")
+
+
+#--------------------------------------------------------------------------- a game of one's own
+def testgame(web, work):
+    """A copy of the demo, built outside the tree against the installed framework: its page draws
+    the scene and takes keys."""
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("game/mygame.html"))
+    covered = checkcube(tab, os.path.join(work, "game-start.png"))
+    web.browser.events.clear()
+    press("n")(tab)
+    press("End")(tab)
+    for name in ("BackSpace", "BackSpace", "BackSpace", "2", "Return", "Escape"):
+        press(name)(tab)
+    tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 20)
+    printed = consolelines(web)
+    check("texture number: 2" in printed, f"the game did not take the keys: {printed}")
+    passed(mark, f"a game built against the installed framework draws its scene ({covered} samples) and takes keys")
+
+
+#--------------------------------------------------------------------------- taps
+def tapkey(tab, name, taps=1):
+    _, key, code, keycode, _ = keys[name]
+    tab.instantkey(key, code, keycode, taps)
+
+
+def tapat(tab, x, y, button=0, taps=1):
+    tab.move(x, y)
+    tab.instantclick(x, y, button, taps)
+
+
+def endbytap(tab, what):
+    """Waits for the program to end on the tapped Escape; else it is ended as leaving the page ends it,
+    so that what it keeps can be judged all the same."""
+    try:
+        tab.waitfor("document.getElementById('state').textContent.indexOf('has ended') >= 0", 5)
+    except cdp.PageError:
+        fail(f"a tapped Escape did not end {what}")
+        tab.evaluate("Module._vantorelleave()")
+
+
+def testtaps(web):
+    """Every kind of item acts once on a key or click pressed and released again between two frames;
+    twice between the same two frames counts once."""
+    mark = len(failures)
+    web.forget("/vantorel")
+    tab = web.setup()
+    tapkey(tab, "2")  # a choice's shortcut: 800x600
+    tapkey(tab, "f", 2)  # a toggle's shortcut, twice in one frame: Fullscreen on
+    tapat(tab, 12, rows["Sound"] + 8)  # a click on a toggle: Sound off
+    tapat(tab, 12, rows["Mouse Unlocked"] + 8, taps=2)  # two clicks in one frame: off
+    tapat(tab, 12, rows["4"] + 8)  # a click on a choice: 1280x960
+    tapat(tab, 12, rows["Interface"] + 8, button=2)  # the right button is no click on an item
+    tapkey(tab, "t")  # the colour editor
+    _, key, code, keycode, _ = keys["Shift_L"]
+    tab.holdkey(key, code, keycode)
+    tapat(tab, 288 + 64, bars["red"])  # an edit bar: a quarter, all three grey with Shift held
+    tab.holdkey(key, code, keycode, up=True)
+    tapat(tab, 88, rows["Text"] + 8)  # "Color" closes the editor
+    tapkey(tab, "Escape")
+    endbytap(tab, "the setup page")
+    saved = tab.gamefile("hwconfig.cfg")
+    if check(saved is not None and len(saved) == 444, "the setup page saved no 444-byte hwconfig.cfg"):
+        fields = struct.unpack_from("<10i3fi", saved, 0)  # version, width, height, bits, fullscreen, ...
+        got = {"version": fields[0], "width": fields[1], "height": fields[2], "fullscreen": fields[4],
+               "sound": fields[6], "mouse unlocked": fields[8], "interface": fields[9], "text colour": fields[10:13],
+               "low texture detail": fields[13]}
+        wanted = {"version": 4, "width": 1280, "height": 960, "fullscreen": 1, "sound": 0, "mouse unlocked": 0,
+                  "interface": 1, "text colour": (0.25, 0.25, 0.25), "low texture detail": 0}
+        for name, value in wanted.items():
+            check(got[name] == value, f"taps on the setup page: {name} {got[name]}, not {value}")
+    passed(mark, "the setup page: each kind of item acts once on a tap between two frames")
+
+    mark = len(failures)
+    web.forget("/vantorel-demo")
+    tab = web.fresh(web.url("demo/vantorel-demo.html"))
+    web.browser.events.clear()
+    tab.move(600, 470)
+    tapkey(tab, "c")  # the caption box, all of it selected
+    for name in ("t", "a"):
+        tapkey(tab, name)
+    tapkey(tab, "p", 2)  # typed once
+    tapkey(tab, "s")
+    tapkey(tab, "Return")
+    tapat(tab, 16 + 16 + 8, 36 + 16 + 8)  # the texture number box, after its 0
+    tab.move(600, 470)
+    tapkey(tab, "2")
+    tapkey(tab, "Return")
+    tab.instantclick(600, 470, button=2)  # the right button's release turns the object: 45
+    tab.instantclick(600, 470, button=2, taps=2)  # and once more: 60
+    tapkey(tab, "Escape")
+    endbytap(tab, "the demo page")
+    printed = consolelines(web)
+    for line in ("texture number: 2", "turn in degrees: 60", "caption: taps"):
+        check(line in printed, f"taps on the demo page: it did not print {line!r}: {printed}")
+    passed(mark, "the demo page: shortcuts, typed characters, clicks and the right button act once on a tap")
+
+
 #--------------------------------------------------------------------------- sizes
 def sizes():
     import gzip
@@ -412,6 +572,12 @@ def main():
             print(f"first frame: demo page {first:.0f} ms after the page was asked for", flush=True)
         if "npot" in groups:
             testnpot(web, work)
+        if "sound" in groups:
+            testsound(web, work)
+        if "game" in groups:
+            testgame(web, work)
+        if "taps" in groups:
+            testtaps(web)
     except cdp.PageError as error:
         fail(f"the page did not answer: {error}")
         passed(len(failures) - 1, "the pages answer")

@@ -31,7 +31,8 @@ int runchild(const char* which) {
   FreeConsole();
   AllocConsole();
   SetConsoleCtrlHandler(nullptr, FALSE);
-  watchstopsignals("stoptest");
+  nameprogram("stoptest", "the settings were not saved", "the settings were saved");
+  watchstopsignals();
   const bool raised = strcmp(which, "raised") == 0;
   if (raised)
     raise(SIGINT);

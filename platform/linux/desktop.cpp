@@ -1,6 +1,6 @@
-// desktop.cpp: what a desktop program of POSIX has and a page in a browser has not (that is
-// platform/web/page.cpp): an executable's path, the player's data folder under the XDG data home,
-// a display to choose, and a frame loop of its own.
+// desktop.cpp: what a desktop program on Linux has and a page in a browser has not (that is
+// platform/web/page.cpp): an executable's path (Linux's /proc/self/exe), the player's data folder
+// under the XDG data home, a display to choose, and a frame loop of its own.
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
