@@ -627,7 +627,10 @@ def installerbox(installer, seconds=120):
     probe = os.path.join(windowsbuild, "tests", "dialogprobe.exe")
     end = time.monotonic() + seconds
     while time.monotonic() < end and installer.poll() is None:
-        r = subprocess.run(["wine", probe, "1"], capture_output=True, timeout=60)
+        try:
+            r = subprocess.run(["wine", probe, "1"], capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:  # a wine server just started may not answer the first one
+            continue
         if r.returncode == 0:
             lines = r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n").splitlines()
             box, last = {}, None
