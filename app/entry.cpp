@@ -1,5 +1,6 @@
 // entry.cpp: the program's entry; runs the setup program in its game folder. Whatever goes
-// wrong is also shown in a message box where a window program has no terminal (Windows).
+// wrong is also shown in a message box where the program has no terminal (Windows, a desktop's
+// menu).
 #include "app/app.h"
 #include "platform/platform.h"
 

@@ -22,7 +22,7 @@ else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/gamefolder.cpp platform/posix/process.cpp
                                 platform/posix/walk.cpp platform/posix/data.cpp platform/linux/desktop.cpp
                                 platform/linux/save.cpp platform/linux/access.cpp)
-  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/xlib.cpp)
+  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/message.cpp platform/posix/xlib.cpp)
 endif()
 list(APPEND VANTOREL_PLATFORM_SOURCES ${VANTOREL_COMMON_PLATFORM_SOURCES})
 

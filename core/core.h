@@ -188,9 +188,10 @@ std::string formattedtext(const char* format, va_list arguments);
 void sayerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void saywarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // From now on every line told to the player is also shown in a message box with this caption,
-// where a window program has no terminal for its standard error (Windows); elsewhere nothing
-// changes. Null: standard error alone again. The platform does it (platform.h declares it for the
-// platforms' own sources).
+// where a window program has no terminal for its standard error: always on Windows; on a POSIX
+// desktop while standard error is not a terminal and an X display is there (a program started
+// from a desktop menu); in a browser never. Null: standard error alone again. The platform does
+// it (platform.h declares it for the platforms' own sources).
 void tellinwindows(const char* caption);
 
 //--------------------------------------------------------------------------- game folder

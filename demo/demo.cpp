@@ -85,7 +85,11 @@ int shownslot() {
 int startdemo(const char* argv0) {
   nameprogram(demoname, nullptr, nullptr);
   setplayerfiles(isscreenshotname);  // F12 saves them in the game folder
-  tellinwindows(democaptiontext);    // a window program: what fails is shown, not only written to stderr
+#ifdef _WIN32
+  // A window program: what fails is shown, not only written to stderr. On Linux the demo's lines
+  // stay on standard error: the benchmarks start it with a pipe there and wait on no box.
+  tellinwindows(democaptiontext);
+#endif
   if (!changetoexefolder(argv0, demoname)) return 0;  // the settings, and a folder the player may write
   if (!startgamewindow(demoname, democaptiontext, nullptr)) return 0;
   loaddemotextures();

@@ -242,12 +242,13 @@ int framesmaywait();
 //--------------------------------------------------------------------------- the player
 enum telltype { tellerror, tellwarning };
 // From now on every line told to the player is also shown in a message box with this caption,
-// where a window program has no terminal for its standard error (Windows); elsewhere nothing
-// changes. Null: standard error alone again.
+// where a window program has no terminal for its standard error: always on Windows; on a POSIX
+// desktop while standard error is not a terminal and an X display is there (a program started
+// from a desktop menu); in a browser never. Null: standard error alone again.
 void tellinwindows(const char* caption);
 // One line for the player (no newline in it): on standard error, and once tellinwindows has
-// named a caption also in a message box with the error or warning icon, which waits for an
-// answer.
+// named a caption also in a message box of an error or a warning where it says, which waits for
+// an answer.
 void tellplayer(telltype kind, const char* line);
 // Text to stream: to a console through the system's wide-character call, so that names in any
 // script show as typed; to a file or a pipe the UTF-8 bytes as they are. 1 written, or 0 with errno.

@@ -23,3 +23,9 @@ bool blocking(int fd);                     // without the wait O_NONBLOCK kept o
 // removes it where it finds it abandoned.
 void sweepheldfolder(const heldname& held, long long largest,
                      void (*judge)(int at, const char* name, const struct stat& status));
+
+// What tellplayer shows besides standard error: the caption tellinwindows named, and the box that
+// shows a line and waits for the player's answer, set by a desktop's tellinwindows (message.cpp;
+// 1 shown and answered, 0 none could be shown). A browser's page and the file code alone have none.
+extern std::string tellcaption;
+extern int (*tellinbox)(telltype kind, const char* caption, const char* line);

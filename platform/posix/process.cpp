@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "platform/saving.h"
 
 int setenvironment(const char* name, const char* value) {
@@ -134,11 +135,16 @@ void ignoreclosedpipes() {
 }
 
 //--------------------------------------------------------------------------- the player
-// A terminal, a log or nothing: standard error is where a POSIX program's player reads.
-void tellinwindows(const char*) {}
+std::string tellcaption;                                                 // empty: standard error alone
+int (*tellinbox)(telltype kind, const char* caption, const char* line);  // the desktop's box, once asked for
 
-void tellplayer(telltype, const char* line) {
+// Standard error is where a player in a terminal reads; a program started from a desktop menu has
+// none (its standard error goes to the session's journal, a file or nowhere), so there the line is
+// also shown in a box, where the desktop asks for one (tellinwindows) and can show it.
+void tellplayer(telltype kind, const char* line) {
   fprintf(stderr, "%s\n", line);
+  fflush(stderr);
+  if (tellinbox && !tellcaption.empty() && !isatty(STDERR_FILENO)) tellinbox(kind, tellcaption.c_str(), line);
 }
 
 int writetext(FILE* stream, std::string_view text) {

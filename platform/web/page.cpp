@@ -103,3 +103,6 @@ void marksettingswindow() {}
 int showsettingswindow(const char*) {
   return 0;
 }
+
+// The page shows nothing besides the browser's console, which standard error reaches.
+void tellinwindows(const char*) {}

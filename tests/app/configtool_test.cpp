@@ -417,6 +417,35 @@ TEST_F(ConfigTool, StaleTemporaryFilesNeverStopASave) {
   EXPECT_EQ(dotnames(folder.path), std::vector<std::string>{".hwconfig.tmp"});
 }
 
+// A file the user may not read is refused by every command that reads it, and never replaced by
+// set's save of what could not be read. Root reads any file, so the tool runs as nobody then.
+TEST_F(ConfigTool, AFileThatCannotBeReadIsRefusedAndKept) {
+  fs::copy_file(toolpath(), folder.file("vantorel-config"));
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(cfg.c_str(), 0000), 0);
+  if (canswitchuser()) {  // the user's own file in the user's own folder, as a player has it
+    ASSERT_EQ(chown(folder.path.c_str(), unprivilegeduid, unprivilegedgid), 0);
+    ASSERT_EQ(chown(cfg.c_str(), unprivilegeduid, unprivilegedgid), 0);
+  }
+  for (const char* command : {"show", "check", "set"}) {
+    SCOPED_TRACE(command);
+    runresult r = asuser([&] {
+      const std::string tool = folder.file("vantorel-config");
+      if (std::string(command) == "set")
+        execl(tool.c_str(), "vantorel-config", "set", "width=800", cfg.c_str(), static_cast<char*>(nullptr));
+      else
+        execl(tool.c_str(), "vantorel-config", command, cfg.c_str(), static_cast<char*>(nullptr));
+      return 127;
+    });
+    ASSERT_NE(r.status, cannotswitchuser);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vantorel-config: cannot read " + cfg + ": Permission denied\n");
+  }
+  ASSERT_EQ(chmod(cfg.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0700), 0);
+  EXPECT_EQ(readwholefile(cfg), defaults);
+}
+
 TEST_F(ConfigTool, ReadOnlyFolderForAnUnprivilegedUser) {
   // Root writes anywhere; the tool runs as nobody on a folder it may read but not write.
   if (!canswitchuser()) GTEST_SKIP() << "needs root to start the tool as another user";

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "asuser.h"
 #include "filebytes.h"
+#include "process.h"
 #include "tempfolder.h"
 #include "terminal.h"
 #include "xsession.h"
@@ -99,6 +101,27 @@ TEST(SetupCopies, ASecondCopySaysSoRaisesTheFirstAndWritesNothing) {
   XDestroyWindow(s.display, cover);
   XSync(s.display, False);
   // The first copy still runs as it did, and its choice is what the file holds.
+  leavewith1280(s);
+}
+
+// Started from a desktop menu, the second copy has no terminal: the line goes to standard error
+// (a pipe here) and into a box, which waits until the player answers it by Return.
+TEST(SetupCopies, WithoutATerminalTheSecondCopySaysSoInABox) {
+  xsession s;
+  startsetup(s);
+  if (HasFatalFailure()) return;
+  auto second = std::async(std::launch::async, [&] {
+    return runprocess({"env", "DISPLAY=:" + std::to_string(s.number), stagedfile(s, "vantorel-setup")}, {}, 60);
+  });
+  messagebox box;
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box";
+  const runresult r = second.get();
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string line = refusal + s.folder + "; use that window, or leave it and start again";
+  EXPECT_EQ(box.title, "Vantorel Setup");
+  EXPECT_EQ(box.words, line);
+  EXPECT_GT(box.inked, 200) << "the box shows no words";
+  EXPECT_EQ(r.err, line + "\n");
   leavewith1280(s);
 }
 

@@ -69,9 +69,14 @@ void waitforfirstframes(xsession& s) {
   ASSERT_TRUE(waitforcapture(s, headingshown)) << programerrors(s);
 }
 
-// Escape is held until the program ends, as a player who holds it does.
-void leaveandwait(xsession& s, int wantstatus) {
+// Escape is held until the program ends, as a player who holds it does. With box, the program has
+// a line to say on leaving, which it shows in a box (its standard error is no terminal) and ends
+// once the box is answered, as a player answers it: by Return.
+void leaveandwait(xsession& s, int wantstatus, messagebox* box = nullptr) {
   presskey(s, XK_Escape);
+  if (box) {
+    EXPECT_TRUE(answermessagebox(s, *box)) << "no message box: " << programerrors(s);
+  }
   bool ended = waitforexit(s);
   releasekey(s, XK_Escape);
   ASSERT_TRUE(ended) << "the program did not end";
@@ -497,12 +502,17 @@ TEST(SetupProgram, WithoutItsFontItSaysSoAndStillSaves) {
         startstaged(s, {"vantorel-setup", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup", [&](xsession& staged) {
           if (c.folder) std::filesystem::create_directory(stagedfile(staged, "font.bmp"));
         }));
+    messagebox box;
+    EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
     pause(500);
     tapkey(s, XK_f, 300);
     leaveandwait(s, 0);
     expectsettings(readwholefile(stagedfile(s, "hwconfig.cfg")), {640, 480, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0});
-    EXPECT_EQ(programerrors(s), std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
-                                    "; the screen's text and pointer cannot be shown without it\n");
+    const std::string line = std::string("vantorel-setup: cannot read font.bmp: ") + c.reason +
+                             "; the screen's text and pointer cannot be shown without it";
+    EXPECT_EQ(programerrors(s), line + "\n");
+    EXPECT_EQ(box.words, line);
+    EXPECT_EQ(box.title, "Vantorel Setup");
   }
 }
 
@@ -533,7 +543,8 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
                             }));
     waitforfirstframes(s);
     tapkey(s, XK_f);  // a change that would show in the file
-    leaveandwait(s, 1);
+    messagebox box;
+    leaveandwait(s, 1, &box);
     if (b.oldfile) {
       EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
     }
@@ -545,6 +556,7 @@ TEST(SetupProgram, SaveThatFailsKeepsWhatIsOnDiskAndEndsWithStatus1) {
     std::string errors = programerrors(s);
     EXPECT_EQ(errors.rfind("vantorel-setup: cannot save hwconfig.cfg: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(box.words + "\n", errors);
   }
 }
 
@@ -556,11 +568,14 @@ TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
   for (int32_t v : {1, 1024, 768, 16, 1, 1, 0, 1}) old += le32(v);
   xsession s;
   s.user = geteuid() == 0 ? 65534 : 0;
-  ASSERT_TRUE(startstaged(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}, "vantorel-setup", "Vantorel Setup",
-                          [&](xsession& staged) {
-                            writewholefile(stagedfile(staged, "hwconfig.cfg"), old);
-                            ASSERT_EQ(chmod(stagedfile(staged, "hwconfig.cfg").c_str(), 0), 0);
-                          }));
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_EQ(chmod(stagedfile(s, "hwconfig.cfg").c_str(), 0), 0);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  messagebox box;  // told before the window opens
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
+  ASSERT_TRUE(waitforwindow(s, "Vantorel Setup")) << programerrors(s);
   xcapture shown;
   EXPECT_TRUE(waitforcapture(
       s, [](const xcapture& c) { return headingshown(c) && c.countabove(4, 416, 500, 448, 200) > 100; }, 10000, &shown))
@@ -575,6 +590,30 @@ TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
   EXPECT_EQ(programerrors(s),
             "vantorel-setup: cannot read hwconfig.cfg: Permission denied; give yourself the right to read it (chmod "
             "u+r), or start the program as the user it belongs to; until then nothing is saved over it\n");
+  EXPECT_EQ(box.words + "\n", programerrors(s));
+}
+
+// Started from a desktop menu on a display without OpenGL: the window cannot open, and the player,
+// who has no terminal, sees why in a box; answered by Return, the program ends with status 1.
+TEST(SetupProgram, WithoutOpenGLTheBoxSaysWhyTheWindowCannotOpen) {
+  xsession s;
+  s.withoutgl = true;
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  const std::string old = "\x04\x00\x00\x00 not a whole file";
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  messagebox box;
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 1);
+  const std::string errors = programerrors(s);
+  EXPECT_EQ(errors.rfind("vantorel-setup: cannot open the 640x480 OpenGL window: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(box.words + "\n", errors);
+  EXPECT_EQ(box.title, "Vantorel Setup");
+  EXPECT_GT(box.inked, 200) << "the box shows no words";
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
 }
 
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with

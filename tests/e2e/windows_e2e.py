@@ -77,6 +77,20 @@ def ended(process, seconds=30):
     return process.returncode
 
 
+def stopped(process):
+    """Ends a program a test started that is still running."""
+    if process and process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def changeandleave(window):
+    """A change that shows in the file (Fullscreen), then Escape, once the window draws."""
+    time.sleep(1)
+    key(window, "f")
+    key(window, "Escape")
+
+
 unpacked = None  # the zip's folder, unpacked once
 
 
@@ -387,9 +401,7 @@ def testdialogs(work):
             if when == "on leaving":
                 window = findwindow()
                 if check(window, f"{what}: no window"):
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
             dialog = readdialog(60, environment)
             if check(dialog, f"{what}: no message box {when}"):
                 check(dialog.get("title") == "Vantorel Setup", f"{what}: the box is titled {dialog.get('title')!r}")
@@ -402,14 +414,10 @@ def testdialogs(work):
             if changes:
                 window = findwindow()
                 if check(window, f"{what}: no window after the box"):
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
             status = ended(process)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stopped(process)
             if server:
                 # Wine's own processes that met the second X server (its desktop) go with it: the
                 # next program starts a fresh wine server on the first one.
@@ -472,14 +480,10 @@ def testheldsettings(work):
                         answerdialog(late)
                     window = findwindow(seconds=10)
                 if window:
-                    time.sleep(1)
-                    key(window, "f")
-                    key(window, "Escape")
+                    changeandleave(window)
                 status = ended(process)
             finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
+                stopped(process)
         finally:
             ended(hold, seconds + 30)
         errors = process.stderr.read().replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
@@ -549,17 +553,13 @@ def testcopies(work):
                 key(again, "Escape")
             status = ended(third)
         finally:
-            if third.poll() is None:
-                third.kill()
-                third.wait()
+            stopped(third)
         check(status == 0, f"copies: the copy after the kill ended with status {status}")
         after = open(path, "rb").read() if os.path.exists(path) else b""
         check(len(after) == 444 and number(after, 4) == 1280, "copies: the copy after the kill did not save 1280")
     finally:
         for process in (first, second, cover):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+            stopped(process)
     passed(mark, "copies: the second says so in a box, status 1, the first brought to the front; a kill leaves no lock")
 
 

@@ -95,13 +95,26 @@ bool viewable(Display* display, Window w) {
 }
 
 // Depth-first search below parent for a viewable window with the title.
+// A message box the program shows (class "Vantorel", name "message"), titled as its window is.
+bool ismessagebox(Display* display, Window window) {
+  XClassHint hint = {};
+  if (!XGetClassHint(display, window, &hint)) return false;
+  const bool box = hint.res_name && hint.res_class && std::string(hint.res_name) == "message" &&
+                   std::string(hint.res_class) == "Vantorel";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return box;
+}
+
 Window findtitled(Display* display, Window parent, const char* title, int depth) {
   Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
   Window found = 0;
   for (unsigned int i = 0; i < count && !found; ++i) {
-    if (windowname(display, children[i]) == title && viewable(display, children[i])) found = children[i];
+    if (windowname(display, children[i]) == title && viewable(display, children[i]) &&
+        !ismessagebox(display, children[i]))
+      found = children[i];
   }
   for (unsigned int i = 0; i < count && !found && depth > 0; ++i) {
     found = findtitled(display, children[i], title, depth - 1);
@@ -144,11 +157,22 @@ void focuskeys(xsession& s) {
   if (focus != keys) XSetInputFocus(s.display, keys, RevertToPointerRoot, CurrentTime);
 }
 
+Window findmessagebox(Display* display);
+
 // Returns once the server has taken in what was sent and the program has drawn two frames after
-// that, or has ended.
+// that, or has ended, or shows a message box (which it waits on, drawing no frames).
 void seen(xsession& s) {
   XSync(s.display, False);
-  if (!waitforswaps(s, 2)) ADD_FAILURE() << "the program drew no frames after the input; " << swapcount(s) << " so far";
+  const long long from = swapcount(s);
+  auto start = clocktype::now();
+  while (from >= 0 && swapcount(s) < from + 2 && programrunning(s)) {
+    if (findmessagebox(s.display)) return;
+    if (millisecondssince(start) > 10000) {
+      ADD_FAILURE() << "the program drew no frames after the input; " << swapcount(s) << " so far";
+      return;
+    }
+    pause(1);
+  }
 }
 
 // The sanitizer runtime this harness runs with, if any: a preloaded library must not come before it.
@@ -258,7 +282,7 @@ xsession::~xsession() {
 }
 
 bool startxserver(xsession& s) {
-  s.number = startprivatexvfb(s.screen.c_str(), &s.serverpid);
+  s.number = startprivatexvfb(s.screen.c_str(), &s.serverpid, s.withoutgl);
   if (s.number < 0) return false;
   XSetErrorHandler(ignorexerror);
   std::string name = ":" + std::to_string(s.number);
@@ -653,4 +677,75 @@ bool syncwithpointer(xsession& s, int x, int y, int timeoutms) {
     s.syncy = y;
   }
   return seen;
+}
+
+//--------------------------------------------------------------------------- message boxes
+namespace {
+
+Window findmessagebox(Display* display) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    if (viewable(display, children[i]) && ismessagebox(display, children[i])) found = children[i];
+  if (children) XFree(children);
+  return found;
+}
+
+std::string textproperty(Display* display, Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      data && format == 8)
+    text.assign(reinterpret_cast<const char*>(data), items);
+  if (data) XFree(data);
+  return text;
+}
+
+// Pixels of the box darker than its grey: its words and its button, drawn.
+int inkedpixels(Display* display, Window window) {
+  XWindowAttributes a = {};
+  if (!XGetWindowAttributes(display, window, &a)) return 0;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int dark = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) < 0x404040) dark++;
+  XDestroyImage(image);
+  return dark;
+}
+
+}  // namespace
+
+bool answermessagebox(xsession& s, messagebox& box, KeySym key, int timeoutms) {
+  box = {};
+  if (!s.display) return false;
+  auto start = clocktype::now();
+  Window found = 0;
+  while (!(found = findmessagebox(s.display))) {
+    if (millisecondssince(start) > timeoutms) return false;
+    pause(20);
+  }
+  pause(200);  // drawn
+  box.title = windowname(s.display, found);
+  box.words = textproperty(s.display, found, "_VANTOREL_MESSAGE");
+  box.inked = inkedpixels(s.display, found);
+  XSetInputFocus(s.display, found, RevertToParent, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(s.display, key);
+  XTestFakeKeyEvent(s.display, code, True, CurrentTime);
+  XTestFakeKeyEvent(s.display, code, False, CurrentTime);
+  XSync(s.display, False);
+  while (viewable(s.display, found)) {
+    if (millisecondssince(start) > timeoutms) return false;
+    pause(20);
+  }
+  box.answered = true;
+  return true;
 }

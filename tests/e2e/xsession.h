@@ -67,6 +67,7 @@ struct xsession {
   int syncy = -1;
   long filelimit = 0;  // > 0: the program's files are cut at this many bytes and writes past it fail (a full disk)
   std::string screen = "1024x768x24";  // the Xvfb screen startxserver asks for
+  bool withoutgl = false;              // startxserver leaves out GLX: no OpenGL window opens
   // Set in the program's environment after DISPLAY, in order; an empty value unsets the name.
   std::vector<std::pair<std::string, std::string>> environment;
   // Nonzero while the harness runs as root: the program runs as this user and group (the number
@@ -143,3 +144,15 @@ bool waitforcapture(xsession& s, const std::function<bool(const xcapture&)>& tes
 // and waits until a frame shows it there and no longer at that spot. Every input sent before has then
 // been taken in by the program.
 bool syncwithpointer(xsession& s, int x, int y, int timeoutms = 10000);
+
+//--------------------------------------------------------------------------- message boxes
+// What the program showed in a message box of its own (where standard error is no terminal).
+struct messagebox {
+  std::string title;      // as its window's
+  std::string words;      // the line, as the box holds it as text
+  int inked = 0;          // pixels drawn dark in it: its words and button
+  bool answered = false;  // gone once the key was pressed
+};
+// Waits for the program's message box, reads it, and answers it with key (pressed and released
+// while the box has the keyboard, as a player's key is): true once it is gone.
+bool answermessagebox(xsession& s, messagebox& box, KeySym key = XK_Return, int timeoutms = 20000);
