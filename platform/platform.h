@@ -215,8 +215,9 @@ void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE in
 // be opened, a file system without locks); 0 another copy, of this user or another, holds it. The
 // lock goes with the process however it ends (a crash, a kill). POSIX: flock on the folder that
 // holds the file, links followed, opened for reading, which anyone who may list it may do; no file
-// is made. Windows: the named mutex "Global\vantorel-setup-" and eight hexadecimal digits of the
-// file's whole path, with "Global\vantorel-setup-running" beside it while any copy runs.
+// is made. Windows: the named mutex "Global\", the program's name (see nameprogram), '-' and eight
+// hexadecimal digits of the file's whole path ("Global\vantorel-setup-0123abcd"), with
+// "Global\" NAME "-running" beside it while any copy runs ("Global\vantorel-setup-running").
 int holdsettingslock(const char* path);
 // Marks the program's open window (SDL's) as the one of the settings held by holdsettingslock, so
 // that a second copy finds it (X11: the window's property _VANTOREL_SETTINGS; Windows: its window

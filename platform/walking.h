@@ -52,3 +52,7 @@ int missingfolders(const std::string& folder, std::vector<std::string>& missing,
 // error what it made is removed again and made is empty. 0 or the error.
 int makeeach(const std::vector<std::string>& missing, std::vector<std::string>& made,
              const std::function<int(const std::string& folder)>& make);
+// What a walk or lookup of the player's folder found (error its errno, 0 found; kind what it is),
+// judged as useplayerfolder judges it on every system, report made afresh: 1 or 0 the answer, with
+// report filled (missing, or what failed); -1 a folder, for the system's own checks and entering.
+int judgeplayerfolder(int error, filekindtype kind, int enter, folderreport& report);
