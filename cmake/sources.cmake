@@ -10,7 +10,7 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # lists, folders held by O_PATH). What a desktop has of windows (one copy at a time, its window
 # brought to the front, message boxes; X11's in platform/x11/) needs SDL's window and goes with
 # the window start-up, not with the file code.
-set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
+set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/gamedata.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/walk.cpp
                                 platform/windows/read.cpp platform/windows/save.cpp platform/windows/process.cpp
