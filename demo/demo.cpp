@@ -12,9 +12,9 @@
 // the names of the textures it found on stdout.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "vantorel.h"
@@ -261,18 +261,12 @@ void drawdemoframe() {
 
 // The screenshot goes where the player keeps pictures where the system has such a folder
 // (Windows: Pictures\Vantorel Demo, as Explorer names it wherever the player moved it), else into
-// the game folder. In that folder the working directory is, with the game folder held to come
-// back to; lookupworkingfolder when it stays.
-lookupfolder intopictures() {
+// the game folder. The working directory goes there; the game folder's whole path is returned to
+// come back to, or "" when it stays.
+std::string intopictures() {
   const std::string folder = picturesfolder("Vantorel Demo");
-  if (folder.empty()) return lookupworkingfolder;
-  if (!makefolder(folder.c_str()) && errno != EEXIST) return lookupworkingfolder;
-  const lookupfolder back = openlookupfolder(".");
-  if (back.value == lookupworkingfolder.value) return back;
-  if (!changefolder(folder.c_str())) {
-    closelookupfolder(back);
-    return lookupworkingfolder;
-  }
+  const std::string back = folder.empty() ? std::string() : absolutepath(".");
+  if (back.empty() || !changefolder(folder.c_str())) return "";
   return back;
 }
 
@@ -306,12 +300,11 @@ void rundemoframe() {
   drawdemoframe();
   const int shot = keywentdown(screenshotkey);
   if (shot) requestscreenshot();  // taken from this frame as swapframe shows it
-  const lookupfolder back = shot ? intopictures() : lookupworkingfolder;
+  const std::string back = shot ? intopictures() : std::string();
   swapframe();
   if (shot) {
-    screenshotshown = back.value != lookupworkingfolder.value;
-    if (screenshotshown) enterfolder(back);
-    closelookupfolder(back);
+    screenshotshown = !back.empty();
+    if (screenshotshown) changefolder(back.c_str());
     notescreenshot();
   }
 }

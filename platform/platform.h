@@ -275,6 +275,7 @@ int holdownconsole(std::string_view text);
 // 1 when the program folder is an installer's (Windows: its uninstaller lies there), whose
 // programs keep their players' settings in the players' own folders; 0 elsewhere.
 int isinstalledfolder(const char* folder);
-// The folder where the player keeps pictures, and name in it (Windows: Pictures\name), for the
-// screenshots a program takes; empty where they stay in the game folder.
+// The folder where the player keeps pictures, and name in it (Windows: Pictures\name, made when
+// missing), for the screenshots a program takes; empty where they stay in the game folder, or
+// when it cannot be made.
 std::string picturesfolder(const char* name);

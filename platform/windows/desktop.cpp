@@ -82,12 +82,17 @@ int isinstalledfolder(const char* folder) {
          (isfile(std::string(folder) + "/Uninstall.exe") || isfile(std::string(folder) + "/../Uninstall.exe"));
 }
 
-// The shell's Pictures folder (wherever the player moved it), not a path of the profile's.
+// The shell's Pictures folder (wherever the player moved it), not a path of the profile's, with
+// name made in it when it is missing.
 std::string picturesfolder(const char* name) {
   wchar_t* path = nullptr;
   std::string folder;
   if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &path) == S_OK) folder = utf8path(path);
   CoTaskMemFree(path);
   if (folder.empty() || !name || !*name) return folder;
-  return folder + "/" + name;
+  folder += "/" + std::string(name);
+  wchar_t wide[longestpath];
+  if (!windowspath(folder.c_str(), wide, longestpath)) return {};
+  if (!CreateDirectoryW(wide, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  return folder;
 }
