@@ -123,15 +123,17 @@ TEST(SetupStartup, AWindowGoesWithoutTheScalingCopy) {
   const bool overtwo = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
   struct scalingcase {
     const char* name;
-    const char* before;  // SDL12COMPAT_OPENGL_SCALING before; null: unset
+    const char* before;         // SDL12COMPAT_OPENGL_SCALING before; null: unset
+    const char* windowscaling;  // SDL12COMPAT_WINDOW_SCALING; null: unset
     int fullscreen;
     const char* after;  // on SDL 1.2 over SDL 2; null: still unset
   };
   constexpr scalingcase cases[] = {
-      {"a window", nullptr, 0, "0"},
-      {"full screen", nullptr, 1, nullptr},
-      {"the player's scaling in a window", "1", 0, "1"},
-      {"the player's choice in full screen", "0", 1, "0"},
+      {"a window", nullptr, nullptr, 0, "0"},
+      {"full screen", nullptr, nullptr, 1, nullptr},
+      {"a window the player scales up", nullptr, "2", 0, nullptr},
+      {"the player's scaling in a window", "1", nullptr, 0, "1"},
+      {"the player's choice in full screen", "0", nullptr, 1, "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,12 +141,17 @@ TEST(SetupStartup, AWindowGoesWithoutTheScalingCopy) {
       setenv("SDL12COMPAT_OPENGL_SCALING", c.before, 1);
     else
       unsetenv("SDL12COMPAT_OPENGL_SCALING");
+    if (c.windowscaling)
+      setenv("SDL12COMPAT_WINDOW_SCALING", c.windowscaling, 1);
+    else
+      unsetenv("SDL12COMPAT_WINDOW_SCALING");
     choosescaling(c.fullscreen);
     const char* after = getenv("SDL12COMPAT_OPENGL_SCALING");
     const char* expected = overtwo ? c.after : c.before;
     EXPECT_EQ(after ? std::string(after) : "(unset)", expected ? expected : "(unset)");
   }
   unsetenv("SDL12COMPAT_OPENGL_SCALING");
+  unsetenv("SDL12COMPAT_WINDOW_SCALING");
 }
 
 // The one line of a failed start carries what the environment said (DISPLAY, WAYLAND_DISPLAY, and
