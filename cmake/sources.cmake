@@ -6,23 +6,25 @@ get_filename_component(vantorel_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # The platform under the framework: what is the same on every system (platform/*.cpp), with
 # Windows' own in a Windows build; in a browser POSIX's files, folders, walks and process calls,
 # which Emscripten provides, with the page's own saves, data copies, start and frame loop, and the
-# OpenGL calls its emulation lacks; else POSIX's with Linux's own saves. What a desktop has of
-# windows (one copy at a time, its window brought to the front, message boxes) needs SDL's window
-# and goes with the window start-up, not with the file code.
-set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
+# OpenGL calls its emulation lacks; else POSIX's with Linux's own (platform/linux/: saves, access
+# lists, folders held by O_PATH). What a desktop has of windows (one copy at a time, its window
+# brought to the front, message boxes; X11's in platform/x11/) needs SDL's window and goes with
+# the window start-up, not with the file code.
+set(VANTOREL_COMMON_PLATFORM_SOURCES platform/paths.cpp platform/gamedata.cpp platform/reading.cpp platform/saving.cpp platform/stopline.cpp)
 if(WIN32)
   set(VANTOREL_PLATFORM_SOURCES platform/windows/files.cpp platform/windows/folders.cpp platform/windows/walk.cpp
                                 platform/windows/read.cpp platform/windows/save.cpp platform/windows/process.cpp)
   set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/windows/instance.cpp)
 elseif(EMSCRIPTEN)
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/walk.cpp platform/posix/gamefolder.cpp
-                                platform/posix/process.cpp platform/web/save.cpp platform/web/data.cpp
+                                platform/posix/handles.cpp platform/posix/process.cpp platform/web/save.cpp platform/web/data.cpp
                                 platform/web/page.cpp platform/web/gl.cpp)
 else()
   set(VANTOREL_PLATFORM_SOURCES platform/posix/files.cpp platform/posix/folders.cpp platform/posix/gamefolder.cpp platform/posix/process.cpp
-                                platform/posix/walk.cpp platform/posix/data.cpp platform/linux/desktop.cpp
+                                platform/posix/walk.cpp platform/posix/data.cpp platform/linux/handles.cpp platform/linux/desktop.cpp
                                 platform/linux/save.cpp platform/linux/access.cpp)
-  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/posix/message.cpp platform/posix/xlib.cpp)
+  set(VANTOREL_WINDOW_PLATFORM_SOURCES platform/posix/instance.cpp platform/x11/window.cpp platform/x11/message.cpp
+                                       platform/x11/xlib.cpp)
 endif()
 list(APPEND VANTOREL_PLATFORM_SOURCES ${VANTOREL_COMMON_PLATFORM_SOURCES})
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -19,27 +18,13 @@ std::string resolvedpath(const char* path) {
   return hasfolder ? absolutepath(path) : std::string();
 }
 
-// The settings can be kept in a folder the user may write into, or in a settings file there that
-// is a regular file the user may write (an administrator's shared file: the save writes over it).
-bool keepsettingsin(const std::string& folder) {
-  if (maywritefolder(folder.c_str())) return true;
-  std::string settings = folder + "/" + configfilename;
-  fileinfo info;
-  return lookupname(settings.c_str(), info) && info.kind == kindregular && maywritefile(settings.c_str());
-}
-
 int (*playerfile)(const char* name) = nullptr;  // see setplayerfiles
 
-// Entries of the installed folder that belong to the player or are not data: the settings (and
-// the temporary files of a save), screenshots, programs, hidden entries.
-bool ownedbyplayer(const std::string& folder, const char* name) {
-  if (name[0] == '.') return true;
-  if (strncmp(name, configfilename, strlen(configfilename)) == 0) return true;
-  if (playerfile && playerfile(name)) return true;
-  fileinfo info;
-  std::string path = folder + "/" + name;
-  if (!lookupfile(path.c_str(), info)) return true;  // a dangling entry offers nothing to link to
-  return info.program;
+// The names of the installed folder that belong to the player: the settings (and the temporary
+// files of a save) and screenshots.
+int playersown(const char* name) {
+  if (strncmp(name, configfilename, strlen(configfilename)) == 0) return 1;
+  return playerfile && playerfile(name) ? 1 : 0;
 }
 
 // One line for what stood in the way of the game folder: the system's reason, or its error.
@@ -48,78 +33,22 @@ void saysfolder(const char* program, const std::string& game, const folderreport
            report.why.empty() ? strerror(report.error ? report.error : EIO) : printablename(report.why).c_str());
 }
 
-// Every name the game folder will hold, the settings first, fits in a path the system takes: a
-// start that would make the folders and then fail to name a file in them refuses before it makes one.
-bool namesfit(const std::string& game, const std::string& installed, const char* program) {
-  std::vector<std::string> names = {configfilename};
-  folderreader folder;
-  if (openfolderreader(folder, installed.c_str())) {
-    while (const char* name = nextfolderentry(folder))
-      if (!ownedbyplayer(installed, name)) names.push_back(name);
-    closefolderreader(folder);
-  }
-  for (const auto& name : names) {
-    fileinfo info;
-    if (lookupname((game + "/" + name).c_str(), info) || errno != ENAMETOOLONG) continue;
-    sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
-             strerror(ENAMETOOLONG), printablename(name).c_str());
-    return false;
-  }
-  return true;
-}
-
-// Links every data file and folder of installed that game lacks, in the working directory, which
-// is the game folder entered. A link that cannot be made is said in one line; in a folder this start
-// made, it ends the start.
-bool linkinstalled(const std::string& game, const std::string& installed, const char* program, bool fresh) {
-  folderreader folder;
-  if (!openfolderreader(folder, installed.c_str()))
-    return true;  // nothing to link: the data is missing, as anywhere else
-  bool linked = true;
-  while (const char* name = nextfolderentry(folder)) {
-    if (ownedbyplayer(installed, name)) continue;
-    std::string link = game + "/" + name, target = installed + "/" + name, why;
-    if (linkdata(name, target.c_str(), why, link.c_str())) continue;
-    (fresh ? sayerror : saywarning)("%s: %s\n", program, printablename(why).c_str());
-    linked = false;
-  }
-  closefolderreader(folder);
-  return linked || !fresh;
-}
-
-// The links a start put in the folder it made (the working directory), before the folder goes.
-void removelinks() {
-  folderreader folder;
-  if (!openfolderreader(folder, ".")) return;
-  while (const char* name = nextfolderentry(folder)) {
-    fileinfo info;
-    if (lookupname(name, info) && info.kind == kindlink) removefile(name);
-  }
-  closefolderreader(folder);
-}
-
-// Makes and checks the game folder, then links the installed data into it from inside: the folder
-// is entered as it was judged, and the start ends in it. 1 there; 0 after one line on stderr, with
-// nothing made and the working directory as it was.
-int enterpreparedgamefolder(const std::string& game, const std::string& installed, const char* program) {
-  if (!namesfit(game, installed, program)) return 0;
-  std::vector<std::string> made;
+// Makes, checks and enters the game folder with the installed data linked into it; with stay, the
+// start ends in it, else in the working directory it started in. 1 ready (a link that could not be
+// made in a folder of an earlier start said as a warning); 0 after a line on stderr for each fault,
+// with nothing made and the working directory as it was.
+int entergame(const std::string& game, const std::string& installed, const char* program, int stay) {
   folderreport report;
-  if (!makeplayerfolders(game.c_str(), made, report)) return saysfolder(program, game, report), 0;
-  const lookupfolder back = openlookupfolder(".");
-  bool ready = useplayerfolder(game.c_str(), 1, report);
-  if (!ready) saysfolder(program, game, report);
-  if (ready && !linkinstalled(game, installed, program, !made.empty())) {
-    if (!made.empty()) removelinks();
-    ready = false;
-  }
-  if (ready) removegonedata(installed.c_str());
-  if (!ready) {
-    enterfolder(back);
-    removefolders(made);
-  }
-  closelookupfolder(back);
-  return ready;
+  const int ready = entergamefolder(game.c_str(), installed.c_str(), configfilename, playersown, stay, report);
+  for (const auto& why : report.unlinked)
+    (ready ? saywarning : sayerror)("%s: %s\n", program, printablename(why).c_str());
+  if (ready || !report.unlinked.empty()) return ready;
+  if (!report.toolong.empty())
+    sayerror("%s: cannot use the game folder %s: %s (for %s in it)\n", program, printablename(nativepath(game)).c_str(),
+             strerror(ENAMETOOLONG), printablename(report.toolong).c_str());
+  else
+    saysfolder(program, game, report);
+  return 0;
 }
 
 }  // namespace
@@ -129,7 +58,7 @@ void setplayerfiles(int (*isplayerfile)(const char* name)) {
 }
 
 std::string findgamefolder(const char* programfolder, const char* name) {
-  if (programfolder && *programfolder && keepsettingsin(programfolder)) return programfolder;
+  if (programfolder && *programfolder && maysavein(programfolder, configfilename)) return programfolder;
   return playerdatafolder(name);
 }
 
@@ -145,11 +74,7 @@ int checkgamefolder(const char* gamefolder, const char* programfolder, const cha
 int preparegamefolder(const char* gamefolder, const char* programfolder, const char* program) {
   std::string game = gamefolder, installed = programfolder ? programfolder : "";
   if (installed.empty() || game == installed) return 1;
-  const lookupfolder back = openlookupfolder(".");
-  int ready = enterpreparedgamefolder(game, installed, program);
-  if (ready) enterfolder(back);
-  closelookupfolder(back);
-  return ready;
+  return entergame(game, installed, program, 0);
 }
 
 int changetoprogramfolder(const char* exepath, const char* argv0, const char* name) {
@@ -169,7 +94,7 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
              strerror(errno));
     return 0;
   }
-  return enterpreparedgamefolder(game, installed, program.c_str());
+  return entergame(game, installed, program.c_str(), 1);
 }
 
 int changetoexefolder(const char* argv0, const char* name) {

@@ -59,7 +59,11 @@ int pressedy = 0;
 
 void notepress(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
-    const int key = event.key.keysym.sym;
+    // The number as it came, read as bytes: a library may send one past the table, which the
+    // key type cannot hold.
+    static_assert(sizeof(event.key.keysym.sym) == sizeof(int));
+    int key = 0;
+    std::memcpy(&key, &event.key.keysym.sym, sizeof key);
     if (key > 0 && key < numofkeys) keyspressed[key] = 1;
   } else if (event.type == SDL_MOUSEBUTTONDOWN) {
     const int button = event.button.button;

@@ -1,5 +1,5 @@
-// paths.cpp: the words for what a name is, the parts of a path and the folders a game folder
-// lacks, the same on every system.
+// paths.cpp: the words for what a name is, the parts of a path, the folders a game folder lacks
+// and the judgement of what stands at the player's folder, the same on every system.
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -67,6 +67,21 @@ int missingfolders(const std::string& folder, std::vector<std::string>& missing,
 
 void removefolders(const std::vector<std::string>& made) {
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) removefolder(folder->c_str());
+}
+
+int judgeplayerfolder(int error, filekindtype kind, int enter, folderreport& report) {
+  report = folderreport{};
+  report.failed = "use";
+  if (error == ENOENT || (!error && kind == kindmissing)) {
+    report.missing = 1;
+    report.error = enter ? ENOENT : 0;  // with enter: taken away since it was made
+    return enter ? 0 : 1;
+  }
+  if (error) return report.error = error, 0;
+  if (kind == kindfolder) return -1;
+  report.failed = "make";
+  report.error = ENOTDIR;
+  return 0;
 }
 
 int makeeach(const std::vector<std::string>& missing, std::vector<std::string>& made,

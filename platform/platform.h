@@ -133,48 +133,44 @@ const char* nextfolderentry(folderreader& reader);
 int entryisfolder(folderreader& reader);
 void closefolderreader(folderreader& reader);
 
-// One folder, private to the user whatever the umask: 1 made; 0 with errno EEXIST where a folder
-// is there (another program may just have made it), else the error.
-int makefolder(const char* path);
-void removefolder(const char* path);   // an empty folder
-int maywritefolder(const char* path);  // 1 when the user may make files in the folder
-int maywritefile(const char* path);    // 1 when the user may write the file
-int changefolder(const char* path);    // the working directory; 1, or 0 with errno
-int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 1, or 0 with errno
+int changefolder(const char* path);  // the working directory; 1, or 0 with errno
 
 //--------------------------------------------------------------------------- the game folder
 std::string folderof(const std::string& path);  // the folder part of a path to a file; "" when it names none
 std::string nameof(const std::string& path);    // the last name of a path
 // What stood in the way of the player's game folder, for one line after its name.
 struct folderreport {
-  const char* failed = "use";  // what could not be done with it: "make", "use" or "enter"
-  int error = 0;               // the errno of what failed
-  std::string why;             // else the system's reason and remedy (names as they stand)
-  int missing = 0;             // nothing has its name yet
+  const char* failed = "use";         // what could not be done with it: "make", "use" or "enter"
+  int error = 0;                      // the errno of what failed
+  std::string why;                    // else the system's reason and remedy (names as they stand)
+  int missing = 0;                    // nothing has its name yet
+  std::string toolong;                // a name the folder cannot hold in a path (error ENAMETOOLONG)
+  std::vector<std::string> unlinked;  // the data not linked or copied: what failed, names as they stand
 };
-// Makes the folder at path with every missing folder above it, each the player's alone whatever
-// the umask, and only where the system lets this user make folders of their own (POSIX: from the
-// nearest folder that exists, walked as a save walks and held, never below another user's).
-// made lists what it made, the outermost first. 1 ready; 0 with report, nothing left made.
-int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report);
-void removefolders(const std::vector<std::string>& made);  // what makeplayerfolders made, the innermost first
 // The folder at path may hold the player's settings (POSIX: walked as a save walks it, this user's
 // and writable by no one else), or is missing (report.missing); with enter, the working directory
 // becomes the folder judged, never another put in its place since. 1 so; 0 with report.
 int useplayerfolder(const char* path, int enter, folderreport& report);
-// A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
-// there is kept, and a link to target that another program made at the same moment is success.
-// A copy that differs from target in size or write time is copied afresh; programs and libraries,
-// and folders that hold one (another program's), are never copied.
-// 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
-// printable).
-int linkdata(const char* path, const char* target, std::string& why,
-             const char* shown = nullptr);  // shown: path in why
-// Once linkdata has been called for every entry of installed, what an earlier start put in the
-// game folder (the working directory) for installed data that an update has since taken away
-// goes: the links that lead to nothing (POSIX), the copies whose installed file is gone or is no
-// data now (Windows). The player's own files, the settings and screenshots are never among them.
-void removegonedata(const char* installed);
+// The player's game folder at path made ready and entered, with the data of the installed folder
+// in it: made with every missing folder above it, each the player's alone, only where the system
+// lets this user make folders of their own (POSIX: from the nearest folder that exists, walked as
+// a save walks and held, never below another user's); judged as useplayerfolder judges it and
+// entered as judged; then every data entry of installed (all but hidden ones, programs, those that
+// lead nowhere and the player's own, isplayers: 1 for such a name) linked or copied into it, each
+// system by its own protocol (POSIX: symbolic links made in the folder held, a link to nowhere
+// replaced, a file there kept; Windows and a browser: copies, copied afresh when their installed
+// file changed), and what an update has since taken away from an earlier start's removed. Before
+// anything is made, settings and every data name must fit in a path the system takes (else
+// report.toolong). With stay the working directory stays the game folder, else it goes back.
+// 1 ready (report.unlinked: what could not be linked, for a warning); 0 with report, nothing left
+// made and the working directory as it was (unlinked: the links that failed in a folder this call
+// made; else failed, error, why).
+int entergamefolder(const char* path, const char* installed, const char* settings, int (*isplayers)(const char* name),
+                    int stay, folderreport& report);
+// 1 where a save of the settings file name in folder can be made: the user may make files in the
+// folder, or name there is a regular file they may write (an administrator's shared file, which a
+// save writes over).
+int maysavein(const char* folder, const char* name);
 
 //--------------------------------------------------------------------------- the process
 std::string runningprogrampath();                // the running executable, links resolved; empty when unknown
@@ -215,8 +211,9 @@ void ignoreclosedpipes();  // a write to a pipe nobody reads fails with EPIPE in
 // be opened, a file system without locks); 0 another copy, of this user or another, holds it. The
 // lock goes with the process however it ends (a crash, a kill). POSIX: flock on the folder that
 // holds the file, links followed, opened for reading, which anyone who may list it may do; no file
-// is made. Windows: the named mutex "Global\vantorel-setup-" and eight hexadecimal digits of the
-// file's whole path, with "Global\vantorel-setup-running" beside it while any copy runs.
+// is made. Windows: the named mutex "Global\", the program's name (see nameprogram), '-' and eight
+// hexadecimal digits of the file's whole path ("Global\vantorel-setup-0123abcd"), with
+// "Global\" NAME "-running" beside it while any copy runs ("Global\vantorel-setup-running").
 int holdsettingslock(const char* path);
 // Marks the program's open window (SDL's) as the one of the settings held by holdsettingslock, so
 // that a second copy finds it (X11: the window's property _VANTOREL_SETTINGS; Windows: its window

@@ -52,3 +52,37 @@ int missingfolders(const std::string& folder, std::vector<std::string>& missing,
 // error what it made is removed again and made is empty. 0 or the error.
 int makeeach(const std::vector<std::string>& missing, std::vector<std::string>& made,
              const std::function<int(const std::string& folder)>& make);
+// What a walk or lookup of the player's folder found (error its errno, 0 found; kind what it is),
+// judged as useplayerfolder judges it on every system, report made afresh: 1 or 0 the answer, with
+// report filled (missing, or what failed); -1 a folder, for the system's own checks and entering.
+int judgeplayerfolder(int error, filekindtype kind, int enter, folderreport& report);
+
+//--------------------------------------------------------------------------- the game folder's steps
+// The steps of entergamefolder, each system's own (gamedata.cpp takes them in order).
+
+// One folder, private to the user whatever the umask: 1 made; 0 with errno EEXIST where a folder
+// is there (another program may just have made it), else the error.
+int makefolder(const char* path);
+void removefolder(const char* path);   // an empty folder
+int maywritefolder(const char* path);  // 1 when the user may make files in the folder
+int maywritefile(const char* path);    // 1 when the user may write the file
+int enterfolder(lookupfolder folder);  // the working directory becomes the folder held; 1, or 0 with errno
+// Makes the folder at path with every missing folder above it, each the player's alone whatever
+// the umask, and only where the system lets this user make folders of their own (POSIX: from the
+// nearest folder that exists, walked as a save walks and held, never below another user's).
+// made lists what it made, the outermost first. 1 ready; 0 with report, nothing left made.
+int makeplayerfolders(const char* path, std::vector<std::string>& made, folderreport& report);
+void removefolders(const std::vector<std::string>& made);  // what makeplayerfolders made, the innermost first
+// A link (or copy) at path to the data at target, replacing one that leads nowhere; a file
+// there is kept, and a link to target that another program made at the same moment is success.
+// A copy that differs from target in size or write time is copied afresh; programs and libraries,
+// and folders that hold one (another program's), are never copied.
+// 1 in place; 0 failed, with why: what failed, names as they stand (the caller makes the line
+// printable).
+int linkdata(const char* path, const char* target, std::string& why,
+             const char* shown = nullptr);  // shown: path in why
+// Once linkdata has been called for every entry of installed, what an earlier start put in the
+// game folder (the working directory) for installed data that an update has since taken away
+// goes: the links that lead to nothing (POSIX), the copies whose installed file is gone or is no
+// data now (Windows). The player's own files, the settings and screenshots are never among them.
+void removegonedata(const char* installed);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/walking.h"
 
 // Whether path is a symbolic link to target.
 static bool linksto(const char* path, const char* target) {

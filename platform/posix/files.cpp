@@ -141,14 +141,8 @@ const char* noplayerdatafolderwords() {
 }
 
 //--------------------------------------------------------------------------- opening
-// Only the right to search it is needed where the system lets a folder be opened for lookups
-// alone (Linux's O_PATH), else it is opened for reading.
 lookupfolder openlookupfolder(const char* path) {
-  int fd = -1;
-#ifdef O_PATH
-  fd = path ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-#endif
-  if (fd < 0 && path) fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = path ? openfollowedfolder(path) : -1;
   return fd >= 0 ? lookupfolder{fd} : lookupworkingfolder;
 }
 

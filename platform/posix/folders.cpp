@@ -68,9 +68,7 @@ int makefolderin(lookupfolder& folder, const char* name) {
   int fd = openfolder(at, name);
   if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
   // The umask may have taken bits of the mode: the folder itself, by its descriptor, gets them.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (fresh && chmod(self.c_str(), 0700) != 0 && fchmodat(at, name, 0700, 0) != 0) {
-    int error = errno;
+  if (const int error = fresh ? makeprivate(fd, at, name) : 0) {
     close(fd);
     return error;
   }

@@ -102,30 +102,29 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
   return error ? 0 : 1;
 }
 
+namespace {
+
+// A folder found: the player's own, then entered as it was judged.
+int keepandenter(const char* path, const heldname& held, int enter, folderreport& report) {
+  if (!maykeepsettingsin(path, held.info, report.why)) return 0;  // why says whose it is and the remedy
+  if (!enter || enterfolder(held.folder)) return 1;
+  report.failed = "enter";
+  report.error = errno;
+  return 0;
+}
+
+}  // namespace
+
 int useplayerfolder(const char* path, int enter, folderreport& report) {
-  report = folderreport{};
-  report.failed = "use";
   heldname held;
-  int error = walkpath(path, held, report.why);
+  std::string why;
+  const int error = walkpath(path, held, why);
   int ready = 0;
   if (error < 0) {
-    // refused: why says which name and whose
-  } else if (error == ENOENT || (!error && held.info.kind == kindmissing)) {
-    report.missing = 1;
-    ready = !enter;
-    if (enter) report.error = ENOENT;  // taken away since it was made
-  } else if (error) {
-    report.error = error;
-  } else if (held.info.kind != kindfolder) {
-    report.failed = "make";
-    report.error = ENOTDIR;
-  } else if (!maykeepsettingsin(path, held.info, report.why)) {
-    // why says whose it is and what the player can do
-  } else if (enter && !enterfolder(held.folder)) {
-    report.failed = "enter";
-    report.error = errno;
-  } else {
-    ready = 1;
+    report = folderreport{};
+    report.why = why;  // refused: which name and whose
+  } else if (ready = judgeplayerfolder(error, held.info.kind, enter, report); ready < 0) {
+    ready = keepandenter(path, held, enter, report);
   }
   releaseheld(held);
   return ready;

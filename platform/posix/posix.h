@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,8 +11,19 @@
 
 void describestatus(const struct stat& status, fileinfo& info);  // a stat record as the framework sees a name
 void describestatus(const struct stat& status, heldinfo& info);  // and as the walk holds it, with owner and mode
-std::string ownername(unsigned owner);     // "bob (uid 1001)", or "uid 1001" for a user of no name
+std::string ownername(unsigned owner);  // "bob (uid 1001)", or "uid 1001" for a user of no name
+
+// How the system holds a folder, each POSIX system its own way (platform/linux/handles.cpp on
+// Linux, platform/posix/handles.cpp elsewhere):
 int openfolder(int at, const char* name);  // a folder held open for lookups in it, never through a link; -1 with errno
+int openfollowedfolder(const char* path);  // the same, links followed
+// The folder held at fd, name in at, made the user's alone (mode 0700) whatever the umask gave it:
+// an errno value, 0 done.
+int makeprivate(int fd, int at, const char* name);
+// The folder held at fd, with status, is one of /proc's below its root: a process's own (root,
+// cwd, fd), whose links stand for what that process holds open wherever their words point.
+bool isprocessfolder(int fd, const struct stat& status);
+
 // One folder name made in folder, private to the user whatever the umask, which then holds the
 // new folder (or the folder another program made there at the same moment, EEXIST) in its place;
 // else folder is left as it was. An errno value: 0 made, EEXIST, or the error.
@@ -29,3 +41,8 @@ void sweepheldfolder(const heldname& held, long long largest,
 // 1 shown and answered, 0 none could be shown). A browser's page and the file code alone have none.
 extern std::string tellcaption;
 extern int (*tellinbox)(telltype kind, const char* caption, const char* line);
+
+// The key of the settings file at path (its whole path, links followed, hashed) that marks the
+// window of the copy holding its lock; heldsettingskey is the one holdsettingslock last took.
+std::uint32_t settingskeyof(const char* path);
+extern std::uint32_t heldsettingskey;

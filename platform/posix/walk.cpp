@@ -7,9 +7,6 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
 
 #include <cerrno>
 #include <string>
@@ -55,15 +52,7 @@ bool keptbyowner(const struct stat& folder) {
 // renamed or removed, the words name other files. Only the kernel can follow them faithfully, so
 // the walk does not. The links in /proc itself (self, thread-self, mounts) are plain words.
 bool isprocessesown(const step& folder) {
-#ifdef __linux__
-  constexpr long procfilesystem = 0x9fa0;  // PROC_SUPER_MAGIC
-  constexpr ino_t procroot = 1;
-  struct statfs system;
-  return fstatfs(folder.fd, &system) == 0 && system.f_type == procfilesystem && folder.status.st_ino != procroot;
-#else
-  (void)folder;
-  return false;
-#endif
+  return isprocessfolder(folder.fd, folder.status);
 }
 
 std::string owner(uid_t uid) {
@@ -133,16 +122,6 @@ bool startat(bool fromroot, std::vector<step>& steps) {
 }
 
 }  // namespace
-
-// A folder held for the walk: only the right to search it is needed where the system lets a
-// folder be opened for lookups alone, else it is opened for reading.
-int openfolder(int at, const char* name) {
-#ifdef O_PATH
-  int fd = openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 || errno != EINVAL) return fd;
-#endif
-  return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
 
 int walkpath(const char* path, heldname& held, std::string& why) {
   releaseheld(held);

@@ -4,7 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdint>
-#include <cwchar>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -34,13 +34,25 @@ bool heldbyanother(HANDLE mutex, DWORD code) {
   return (mutex && code == ERROR_ALREADY_EXISTS) || (!mutex && code == ERROR_ACCESS_DENIED);
 }
 
+// A mutex named "Global\" and the program's name (as nameprogram named it, a backslash, which a
+// mutex's name cannot hold, made '_') followed by what, in UTF-16; false when it cannot be named.
+bool mutexname(const char* what, wchar_t* name, int room) {
+  std::string whole = std::string("Global\\") + programname() + what;
+  for (size_t i = 7; i < whole.size(); i++)
+    if (whole[i] == '\\') whole[i] = '_';
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, whole.c_str(), -1, name, room);
+  return units > 0;
+}
+
 }  // namespace
 
 // Global\ names are seen from every session, so two players on one computer see each other's copy.
 int holdsettingslock(const char* path) {
   settingskey = keyof(path);
-  wchar_t name[64];
-  swprintf(name, sizeof name / sizeof name[0], L"Global\\vantorel-setup-%08x", static_cast<unsigned>(settingskey));
+  char key[16];
+  snprintf(key, sizeof key, "-%08x", static_cast<unsigned>(settingskey));
+  wchar_t name[128];
+  if (!mutexname(key, name, 128)) return 1;  // no lock to be had under such a name
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
   const DWORD code = GetLastError();
   if (heldbyanother(mutex, code)) {
@@ -50,7 +62,7 @@ int holdsettingslock(const char* path) {
   if (!mutex) return 1;  // no lock to be had here
   if (lockheld) CloseHandle(lockheld);
   lockheld = mutex;
-  if (!running) running = CreateMutexW(nullptr, FALSE, L"Global\\vantorel-setup-running");
+  if (!running && mutexname("-running", name, 128)) running = CreateMutexW(nullptr, FALSE, name);
   return 1;
 }
 

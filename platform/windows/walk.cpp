@@ -70,21 +70,9 @@ int makeplayerfolders(const char* path, std::vector<std::string>& made, folderre
 }
 
 int useplayerfolder(const char* path, int enter, folderreport& report) {
-  report = folderreport{};
-  report.failed = "use";
   fileinfo info;
-  int error = lookupfile(path, info) ? 0 : errno;
-  if (error == ENOENT) {
-    report.missing = 1;
-    report.error = enter ? ENOENT : 0;  // with enter: taken away since it was made
-    return !enter;
-  }
-  if (error) return report.error = error, 0;
-  if (info.kind != kindfolder) {
-    report.failed = "make";
-    report.error = ENOTDIR;
-    return 0;
-  }
+  const int error = lookupfile(path, info) ? 0 : errno;
+  if (const int judged = judgeplayerfolder(error, info.kind, enter, report); judged >= 0) return judged;
   if (enter && !changefolder(path)) {
     report.failed = "enter";
     report.error = errno;

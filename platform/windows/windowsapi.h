@@ -28,7 +28,7 @@ std::string utf8text(const wchar_t* text);  // UTF-16 as UTF-8, every character 
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/walking.h"
 
 // The names Windows keeps for its devices in every folder, with any extension ("nul.txt" too):
 // opening one acts on the device (CON is the console, COM1 a serial port).

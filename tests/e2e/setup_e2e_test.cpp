@@ -593,6 +593,29 @@ TEST(SetupProgram, AnUnreadableSettingsFileIsNeverWrittenOver) {
   EXPECT_EQ(box.words + "\n", programerrors(s));
 }
 
+// Started from a desktop menu on a display without OpenGL: the window cannot open, and the player,
+// who has no terminal, sees why in a box; answered by Return, the program ends with status 1.
+TEST(SetupProgram, WithoutOpenGLTheBoxSaysWhyTheWindowCannotOpen) {
+  xsession s;
+  s.withoutgl = true;
+  ASSERT_TRUE(startxserver(s));
+  ASSERT_TRUE(stagefiles(s, {"vantorel-setup", "font.bmp", "vtl.bmp"}));
+  const std::string old = "\x04\x00\x00\x00 not a whole file";
+  writewholefile(stagedfile(s, "hwconfig.cfg"), old);
+  ASSERT_TRUE(startprogram(s, "vantorel-setup"));
+  messagebox box;
+  EXPECT_TRUE(answermessagebox(s, box)) << "no message box: " << programerrors(s);
+  ASSERT_TRUE(waitforexit(s));
+  EXPECT_EQ(s.status, 1);
+  const std::string errors = programerrors(s);
+  EXPECT_EQ(errors.rfind("vantorel-setup: cannot open the 640x480 OpenGL window: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(box.words + "\n", errors);
+  EXPECT_EQ(box.title, "Vantorel Setup");
+  EXPECT_GT(box.inked, 200) << "the box shows no words";
+  EXPECT_EQ(readwholefile(stagedfile(s, "hwconfig.cfg")), old);
+}
+
 // Without a display SDL would fall back to a text-mode driver that takes over the terminal with
 // escape codes before failing, and SDL 2 under sdl12-compat to one that draws offscreen, where the
 // player sees nothing: the program must say in one line why no window opens instead.

@@ -282,7 +282,7 @@ xsession::~xsession() {
 }
 
 bool startxserver(xsession& s) {
-  s.number = startprivatexvfb(s.screen.c_str(), &s.serverpid);
+  s.number = startprivatexvfb(s.screen.c_str(), &s.serverpid, s.withoutgl);
   if (s.number < 0) return false;
   XSetErrorHandler(ignorexerror);
   std::string name = ":" + std::to_string(s.number);

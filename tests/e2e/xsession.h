@@ -67,6 +67,7 @@ struct xsession {
   int syncy = -1;
   long filelimit = 0;  // > 0: the program's files are cut at this many bytes and writes past it fail (a full disk)
   std::string screen = "1024x768x24";  // the Xvfb screen startxserver asks for
+  bool withoutgl = false;              // startxserver leaves out GLX: no OpenGL window opens
   // Set in the program's environment after DISPLAY, in order; an empty value unsets the name.
   std::vector<std::pair<std::string, std::string>> environment;
   // Nonzero while the harness runs as root: the program runs as this user and group (the number

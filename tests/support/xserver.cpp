@@ -28,7 +28,7 @@ int readdisplaynumber(int fd) {
   return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
-int startonce(const char* screen, pid_t* pid) {
+int startonce(const char* screen, bool withoutgl, pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   *pid = fork();
@@ -47,8 +47,12 @@ int startonce(const char* screen, pid_t* pid) {
       dup2(quiet, 2);
     }
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    if (withoutgl)
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+             "-extension", "GLX", static_cast<char*>(nullptr));
+    else
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -60,9 +64,9 @@ int startonce(const char* screen, pid_t* pid) {
 
 }  // namespace
 
-int startprivatexvfb(const char* screen, pid_t* pid) {
+int startprivatexvfb(const char* screen, pid_t* pid, bool withoutgl) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const int display = startonce(screen, pid);
+    const int display = startonce(screen, withoutgl, pid);
     if (display >= 0) return display;
     usleep(200000);
   }

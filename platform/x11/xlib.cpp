@@ -2,7 +2,7 @@
 // and raise a window, show a message box. It is not linked: a system without it (a console, a
 // Wayland desktop without XWayland) runs the programs all the same, and the framework asks no
 // more of those who build on it than SDL does.
-#include "platform/posix/xlib.h"
+#include "platform/x11/xlib.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
-// xlib.h: the X library for the X sources of the POSIX platform (xlib.cpp, instance.cpp,
-// message.cpp), and only for them: its macros (None, True, Status, Bool) stay out of the rest.
+// xlib.h: the X library for the platform's X11 sources (xlib.cpp, window.cpp, message.cpp), and
+// only for them: its macros (None, True, Status, Bool) stay out of the rest.
 #pragma once
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -15,13 +15,13 @@
   X(XChangeProperty)                                                                                                   \
   X(XGetWindowProperty)                                                                                                \
   X(XFree)                                                                                                             \
-  X(XQueryTree) X(XSendEvent) X(XRaiseWindow) X(XMapRaised) X(XFlush) X(XSync) X(XDefaultScreen) X(XRootWindow)        \
-      X(XBlackPixel) X(XWhitePixel) X(XDisplayWidth) X(XDisplayHeight) X(XCreateSimpleWindow) X(XDestroyWindow)        \
-          X(XSelectInput) X(XStoreName) X(XSetWMProtocols) X(XSetWMNormalHints) X(XLoadQueryFont) X(XFreeFont)         \
-              X(XCreateGC) X(XFreeGC) X(XSetForeground) X(XSetFont) X(XFillRectangle) X(XDrawRectangle) X(XDrawString) \
-                  X(XNextEvent) X(XLookupString) X(XSetInputFocus) X(XAllocNamedColor) X(XDefaultColormap)             \
-                      X(XSetErrorHandler) X(XTextWidth16) X(XDrawString16) X(XSetClassHint) X(XQueryKeymap)            \
-                          X(XkbSetDetectableAutoRepeat)
+  X(XQueryTree)                                                                                                        \
+  X(XSendEvent) X(XRaiseWindow) X(XMapRaised) X(XFlush) X(XSync) X(XDefaultScreen) X(XRootWindow) X(XBlackPixel)       \
+      X(XWhitePixel) X(XDisplayWidth) X(XDisplayHeight) X(XCreateSimpleWindow) X(XDestroyWindow) X(XSelectInput)       \
+          X(XStoreName) X(XSetWMProtocols) X(XSetWMNormalHints) X(XLoadQueryFont) X(XFreeFont) X(XCreateGC) X(XFreeGC) \
+              X(XSetForeground) X(XSetFont) X(XFillRectangle) X(XDrawRectangle) X(XDrawString) X(XNextEvent)           \
+                  X(XLookupString) X(XSetInputFocus) X(XAllocNamedColor) X(XDefaultColormap) X(XSetErrorHandler)       \
+                      X(XTextWidth16) X(XDrawString16) X(XSetClassHint) X(XQueryKeymap) X(XkbSetDetectableAutoRepeat)
 struct xlibcalls {
 #define VANTOREL_FIELD(name) decltype(&::name) name;
   VANTOREL_XLIBCALLS(VANTOREL_FIELD)

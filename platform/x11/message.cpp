@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix/posix.h"
-#include "platform/posix/xlib.h"
+#include "platform/x11/xlib.h"
 
 namespace {
 
