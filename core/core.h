@@ -42,6 +42,10 @@ int choosevideodriver(const char* program);
 // nothing (dummy, offscreen, ...), said in one line on stderr.
 int checkvideodriver(const char* program);
 void videofailed(const char* program);  // SDL_Init failed: one line with SDL's reason and the display tried
+// Before SDL starts: on SDL 1.2 over SDL 2 a window (fullscreen 0) shows its OpenGL frames without
+// the library's scaling framebuffer, unless the player set SDL12COMPAT_OPENGL_SCALING or scales
+// windows up with SDL12COMPAT_WINDOW_SCALING.
+void choosescaling(int fullscreen);
 
 //--------------------------------------------------------------------------- settings
 struct configtype {

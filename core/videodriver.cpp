@@ -70,6 +70,18 @@ void preferlibdecor() {
 
 }  // namespace
 
+// SDL 1.2 over SDL 2 draws OpenGL frames into a framebuffer of its own and copies it to the window
+// at every swap, so that a full-screen mode the display cannot give is scaled onto the desktop. A
+// window of the asked size needs no scaling, and on a software renderer that copy costs more than
+// the rest of a still frame: a window goes without it, unless the player scales windows up
+// (SDL12COMPAT_WINDOW_SCALING); full screen keeps it, and a player's own choice stands. The classic
+// library reads no such variable.
+void choosescaling(int fullscreen) {
+  if (fullscreen || environmentset("SDL12COMPAT_OPENGL_SCALING") || environmentset("SDL12COMPAT_WINDOW_SCALING"))
+    return;
+  if (librarydrawsonwayland()) setenvironment("SDL12COMPAT_OPENGL_SCALING", "0");
+}
+
 int choosevideodriver(const char* program) {
   if (environmentset("SDL_VIDEODRIVER")) {
     const char* chosen = getenv("SDL_VIDEODRIVER");

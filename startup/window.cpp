@@ -68,8 +68,10 @@ void uploadfontagain() {
 
 // What both start-ups share: SDL, the OpenGL window (openmode sets its video mode and windowinfo's
 // size), and what every layer needs once it is there.
-int startwindowwith(const char* program, const char* caption, const char* icon, int (*openmode)(const char* program)) {
+int startwindowwith(const char* program, const char* caption, const char* icon, int fullscreen,
+                    int (*openmode)(const char* program)) {
   if (!choosevideodriver(program)) return 0;
+  choosescaling(fullscreen);
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     videofailed(program);
     SDL_Quit();
@@ -188,7 +190,7 @@ gamestarttype gamestart;
 int startgamewindow(const char* program, const char* caption, const char* icon) {
   loadconfig();
   gamestart = {config.width, config.height, config.fullscreen, 0, soundisoff, 0};
-  if (!startwindowwith(program, caption, icon, opengamemode)) return 0;
+  if (!startwindowwith(program, caption, icon, config.fullscreen, opengamemode)) return 0;
   gamestart.pointerkept = config.mouseunlocked == 0;
   keeppointer(1);
   focuswork = keeppointer;
@@ -201,7 +203,7 @@ int startwindow(const char* program, const char* caption, const char* icon) {
   windowinfo.width = 640;
   windowinfo.height = 480;
   windowinfo.fullscreen = 0;
-  return startwindowwith(program, caption, icon, [](const char* name) {
+  return startwindowwith(program, caption, icon, 0, [](const char* name) {
     if (SDL_SetVideoMode(windowinfo.width, windowinfo.height, 32, SDL_OPENGL)) return 1;
     sdlfailed(name, "cannot open the 640x480 OpenGL window");
     return 0;

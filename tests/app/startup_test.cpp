@@ -115,6 +115,45 @@ TEST(SetupStartup, VideoDriverFollowsTheSessionAndKeepsThePlayersOwn) {
     unsetenv(name);
 }
 
+// SDL 1.2 over SDL 2 copies every OpenGL frame through a scaling framebuffer unless told not to: a
+// window goes without it, full screen keeps it, and the player's own choice stands. The classic
+// library reads no such variable and is told nothing.
+TEST(SetupStartup, AWindowGoesWithoutTheScalingCopy) {
+  const SDL_version* linked = SDL_Linked_Version();
+  const bool overtwo = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
+  struct scalingcase {
+    const char* name;
+    const char* before;         // SDL12COMPAT_OPENGL_SCALING before; null: unset
+    const char* windowscaling;  // SDL12COMPAT_WINDOW_SCALING; null: unset
+    int fullscreen;
+    const char* after;  // on SDL 1.2 over SDL 2; null: still unset
+  };
+  constexpr scalingcase cases[] = {
+      {"a window", nullptr, nullptr, 0, "0"},
+      {"full screen", nullptr, nullptr, 1, nullptr},
+      {"a window the player scales up", nullptr, "2", 0, nullptr},
+      {"the player's scaling in a window", "1", nullptr, 0, "1"},
+      {"the player's choice in full screen", "0", nullptr, 1, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before)
+      setenv("SDL12COMPAT_OPENGL_SCALING", c.before, 1);
+    else
+      unsetenv("SDL12COMPAT_OPENGL_SCALING");
+    if (c.windowscaling)
+      setenv("SDL12COMPAT_WINDOW_SCALING", c.windowscaling, 1);
+    else
+      unsetenv("SDL12COMPAT_WINDOW_SCALING");
+    choosescaling(c.fullscreen);
+    const char* after = getenv("SDL12COMPAT_OPENGL_SCALING");
+    const char* expected = overtwo ? c.after : c.before;
+    EXPECT_EQ(after ? std::string(after) : "(unset)", expected ? expected : "(unset)");
+  }
+  unsetenv("SDL12COMPAT_OPENGL_SCALING");
+  unsetenv("SDL12COMPAT_WINDOW_SCALING");
+}
+
 // The one line of a failed start carries what the environment said (DISPLAY, WAYLAND_DISPLAY, and
 // SDL_VIDEODRIVER in SDL's own reason) escaped: a player's variable never writes terminal codes.
 TEST(SetupStartup, TheFailureLineEscapesTheEnvironment) {

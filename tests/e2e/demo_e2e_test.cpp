@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tempfolder.h"
 #include "xsession.h"
@@ -177,6 +180,26 @@ TEST(DemoTaps, EachTapBetweenTwoFramesActsOnce) {
 }
 
 //--------------------------------------------------------------------------- screenshots
+// The pixels of a frame (red, green, blue at x, y from the top) that differ from the window's
+// capture shown, away from where the pointer stood: spot a when the window was captured, spot b or
+// a later on.
+struct difference {
+  int count = 0, x = -1, y = -1;  // the first differing pixel
+};
+template <class rgbat>
+difference differences(const xcapture& shown, rgbat frame) {
+  difference d;
+  for (int y = 0; y < 480; y++) {
+    for (int x = 0; x < 640; x++) {
+      const bool nearpointer = y >= spota[1] - 20 && y < spota[1] + 20 && x >= spota[0] - 20 && x < spotb[0] + 20;
+      if (nearpointer) continue;
+      const std::array<unsigned char, 3> got = frame(x, y);
+      if (std::memcmp(got.data(), shown.pixel(x, y), 3) != 0 && !d.count++) d.x = x, d.y = y;
+    }
+  }
+  return d;
+}
+
 // F12 saves scsht000.bmp, then scsht001.bmp; the file holds exactly what the window shows.
 TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   xsession s;
@@ -184,25 +207,26 @@ TEST(DemoScreenshot, SavesWhatTheWindowShows) {
   const xcapture shown = capturewindow(s);
   ASSERT_EQ(shown.width, 640);
   ASSERT_EQ(shown.height, 480);
+  // The window is captured before the shot: only a screen that stays the same from frame to frame
+  // (the pointer aside) lets the two be compared, so that is checked first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const xcapture later = capturewindow(s);
+  const difference moving = differences(shown, [&](int x, int y) {
+    const unsigned char* p = later.pixel(x, y);
+    return std::array<unsigned char, 3>{p[0], p[1], p[2]};
+  });
+  ASSERT_EQ(moving.count, 0) << "the still demo's screen changed between two frames, first at " << moving.x << ","
+                             << moving.y;
   press(s, XK_F12);
 
   const std::string first = readwholefile(stagedfile(s, "scsht000.bmp"));
   ASSERT_EQ(first.size(), 54u + 640u * 480u * 3u) << "F12 should save scsht000.bmp beside the program";
-  int differing = 0, firstx = -1, firsty = -1;
-  for (int y = 0; y < 480; y++) {
-    for (int x = 0; x < 640; x++) {
-      // The pointer stood at spot a when the window was captured and at spot b or a later on.
-      const bool nearpointer = y >= spota[1] - 20 && y < spota[1] + 20 && x >= spota[0] - 20 && x < spotb[0] + 20;
-      if (nearpointer) continue;
-      const unsigned char* want = shown.pixel(x, y);
-      const size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 3;  // bottom row first
-      const auto* got = reinterpret_cast<const unsigned char*>(first.data() + at);
-      if (got[0] != want[2] || got[1] != want[1] || got[2] != want[0]) {
-        if (!differing++) firstx = x, firsty = y;
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0) << "first differing pixel at " << firstx << "," << firsty;
+  const difference saved = differences(shown, [&](int x, int y) {
+    const size_t at = 54 + (static_cast<size_t>(479 - y) * 640 + x) * 3;  // bottom row first, blue first
+    const auto* p = reinterpret_cast<const unsigned char*>(first.data() + at);
+    return std::array<unsigned char, 3>{p[2], p[1], p[0]};
+  });
+  EXPECT_EQ(saved.count, 0) << "first differing pixel at " << saved.x << "," << saved.y;
 
   // The window goes on showing new frames: the help line names the screenshot.
   EXPECT_TRUE(waitforcapture(s, [&](const xcapture& c) {
