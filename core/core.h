@@ -224,3 +224,9 @@ int preparegamefolder(const char* gamefolder, const char* programfolder, const c
 // (links followed) that the system says may hold them (POSIX: this user's, and no one else may
 // write it); else 0 with one line on stderr, the system's reason and remedy.
 int checkgamefolder(const char* gamefolder, const char* programfolder, const char* program);
+// Makes the folder where the player keeps pictures, under name, the working directory for a
+// screenshot, where the system has such a folder (Windows: Pictures\name, made when missing):
+// returns the folder to come back to with leavepicturesfolder, or "" when the working directory
+// stays (no such folder on this system, or it cannot be entered).
+std::string enterpicturesfolder(const char* name);
+void leavepicturesfolder(const std::string& back);  // back into the folder enterpicturesfolder left; "" stays

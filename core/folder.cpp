@@ -104,3 +104,14 @@ int changetoprogramfolder(const char* exepath, const char* argv0, const char* na
 int changetoexefolder(const char* argv0, const char* name) {
   return changetoprogramfolder(runningprogrampath().c_str(), argv0, name);
 }
+
+std::string enterpicturesfolder(const char* name) {
+  const std::string folder = picturesfolder(name);
+  const std::string back = folder.empty() ? std::string() : absolutepath(".");
+  if (back.empty() || !changefolder(folder.c_str())) return "";
+  return back;
+}
+
+void leavepicturesfolder(const std::string& back) {
+  if (!back.empty()) changefolder(back.c_str());
+}

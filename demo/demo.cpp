@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
 #include "vantorel.h"
 
 namespace {
@@ -259,17 +258,6 @@ void drawdemoframe() {
   drawmousecursor(mouse.x, mouse.y, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-// The screenshot goes where the player keeps pictures where the system has such a folder
-// (Windows: Pictures\Vantorel Demo, as Explorer names it wherever the player moved it), else into
-// the game folder. The working directory goes there; the game folder's whole path is returned to
-// come back to, or "" when it stays.
-std::string intopictures() {
-  const std::string folder = picturesfolder("Vantorel Demo");
-  const std::string back = folder.empty() ? std::string() : absolutepath(".");
-  if (back.empty() || !changefolder(folder.c_str())) return "";
-  return back;
-}
-
 // After the swap that took a screenshot asked for: its file's name is shown, or why there is none
 // is said.
 void notescreenshot() {
@@ -300,11 +288,13 @@ void rundemoframe() {
   drawdemoframe();
   const int shot = keywentdown(screenshotkey);
   if (shot) requestscreenshot();  // taken from this frame as swapframe shows it
-  const std::string back = shot ? intopictures() : std::string();
+  // The screenshot goes where the player keeps pictures where the system has such a folder
+  // (Windows: Pictures\Vantorel Demo), else into the game folder.
+  const std::string back = shot ? enterpicturesfolder("Vantorel Demo") : std::string();
   swapframe();
   if (shot) {
     screenshotshown = !back.empty();
-    if (screenshotshown) changefolder(back.c_str());
+    leavepicturesfolder(back);
     notescreenshot();
   }
 }
