@@ -56,17 +56,6 @@ bool linkeach(const std::string& game, const std::string& installed, const std::
   return report.unlinked.empty();
 }
 
-// The links a start put in the folder it made (the working directory), before the folder goes.
-void removelinks() {
-  folderreader folder;
-  if (!openfolderreader(folder, ".")) return;
-  while (const char* name = nextfolderentry(folder)) {
-    fileinfo info;
-    if (lookupname(name, info) && info.kind == kindlink) removefile(name);
-  }
-  closefolderreader(folder);
-}
-
 }  // namespace
 
 int maysavein(const char* folder, const char* name) {
@@ -87,7 +76,7 @@ int entergamefolder(const char* path, const char* installed, const char* setting
   const lookupfolder back = openlookupfolder(".");
   int ready = useplayerfolder(path, 1, report);
   if (ready && !linkeach(game, from, data, report) && !made.empty()) {
-    removelinks();
+    takebackdata();
     ready = 0;
   }
   if (ready) removegonedata(installed);

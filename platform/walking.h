@@ -86,3 +86,7 @@ int linkdata(const char* path, const char* target, std::string& why,
 // goes: the links that lead to nothing (POSIX), the copies whose installed file is gone or is no
 // data now (Windows). The player's own files, the settings and screenshots are never among them.
 void removegonedata(const char* installed);
+// What linkdata put in the game folder (the working directory) during this start goes again, the
+// files before the folders that held them, for a first start that failed in a folder it made:
+// the links (POSIX), the copies and their folders (Windows, the browser).
+void takebackdata();

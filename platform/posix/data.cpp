@@ -47,3 +47,14 @@ void removegonedata(const char* installed) {
   }
   closedir(folder);
 }
+
+// A first start's links, in the folder it made; nothing else is in it.
+void takebackdata() {
+  DIR* folder = opendir(".");
+  if (!folder) return;
+  while (const dirent* entry = readdir(folder)) {
+    struct stat status;
+    if (lstat(entry->d_name, &status) == 0 && S_ISLNK(status.st_mode)) unlink(entry->d_name);
+  }
+  closedir(folder);
+}

@@ -13,6 +13,8 @@
 
 namespace {
 
+std::vector<std::string> copiedthisstart;  // the copies and folders this start made, in order
+
 bool readwhole(const char* path, std::vector<unsigned char>& bytes) {
   FILE* stream = fopen(path, "rb");
   if (!stream) return false;
@@ -30,6 +32,7 @@ int copybytes(const char* path, const std::vector<unsigned char>& bytes, std::st
   fileinfo info;
   if (lookupname(path, info) && info.kind == kindregular && readwhole(path, old) && old == bytes) return 1;
   FILE* stream = fopen(path, "wb");
+  if (stream) copiedthisstart.push_back(path);
   const bool written = stream && fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const int error = errno;
   if (stream && fclose(stream) == 0 && written) {
@@ -47,7 +50,9 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   fileinfo info;
   if (!lookupfile(target, info)) return 0;
   if (info.kind == kindfolder) {
-    if (!makefolder(path) && errno != EEXIST) {
+    if (makefolder(path)) {
+      copiedthisstart.push_back(path);
+    } else if (errno != EEXIST) {
       why = "cannot make the folder " + named + ": " + strerror(errno);
       return 0;
     }
@@ -72,3 +77,16 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
 
 // The links to data that is gone are found by what they say, in the game folder's own code.
 void removegonedata(const char*) {}
+
+// The copies and folders of this start, the last made first: a folder's files before the folder.
+void takebackdata() {
+  for (auto name = copiedthisstart.rbegin(); name != copiedthisstart.rend(); ++name) {
+    fileinfo info;
+    if (!lookupname(name->c_str(), info)) continue;
+    if (info.kind == kindfolder)
+      removefolder(name->c_str());
+    else
+      removefile(name->c_str());
+  }
+  copiedthisstart.clear();
+}

@@ -284,3 +284,20 @@ void removegonedata(const char* installed) {
   WriteFile(file, list.data(), static_cast<DWORD>(list.size()), &written, nullptr);
   CloseHandle(file);
 }
+
+// The copies and folders of this start, "a/b" before "a".
+void takebackdata() {
+  for (auto name = copiedthisstart.rbegin(); name != copiedthisstart.rend(); ++name) {
+    wchar_t wide[longestpath];
+    if (!windowspath(name->c_str(), wide, longestpath)) continue;
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(wide);
+    } else {
+      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(wide);
+    }
+  }
+  copiedthisstart.clear();
+}

@@ -13,6 +13,10 @@
 #include "platform/walking.h"
 #include "tempfolder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // The one line of the file "which" in the folder held; "none" when there is no such file.
@@ -86,5 +90,33 @@ TEST(Walk, AMissingGameFolderIsMadeWhereItsPathSays) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Other", "Vantorel"}));
 }
+
+#ifdef _WIN32
+// A first start into a missing game folder whose copy of one data file fails (another program
+// holds the installed file without sharing it, as a virus scanner may) takes back the copies it
+// made, files and folders, and the folders it made: nothing of it is left.
+TEST(Walk, AFirstStartWhoseLaterCopyFailsLeavesNothingBehind) {
+  tempfolder here;
+  std::filesystem::create_directories(systempath(here.file("install/fonts")));
+  for (const std::string name : {"a.dat", "b.dat", "c.dat", "fonts/vtl.bmp"})
+    writewholefile(here.file("install/" + name), name);
+  std::filesystem::create_directory(systempath(here.file("home")));
+  const std::wstring held = systempath(here.file("install/b.dat")).wstring();
+  HANDLE file = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string folder = here.file("home/AppData/Vantorel");
+  folderreport report;
+  const int ready = entergamefolder(folder.c_str(), here.file("install").c_str(), "hwconfig.cfg", nullptr, 0, report);
+  CloseHandle(file);
+  EXPECT_EQ(ready, 0);
+  ASSERT_EQ(report.unlinked.size(), 1u);
+  EXPECT_NE(report.unlinked[0].find("b.dat"), std::string::npos) << report.unlinked[0];
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(systempath(here.file("home"))))
+    left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the failed start left these";
+  EXPECT_EQ(std::filesystem::current_path(), systempath(here.path)) << "the working directory moved";
+}
+#endif
 
 }  // namespace
