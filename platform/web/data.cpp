@@ -75,8 +75,11 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   return copybytes(path, bytes, why);
 }
 
-// The links to data that is gone are found by what they say, in the game folder's own code.
-void removegonedata(const char*) {}
+// The links to data that is gone are found by what they say, in the game folder's own code; the
+// copies of a start that is ready stay.
+void removegonedata(const char*) {
+  copiedthisstart.clear();
+}
 
 // The copies and folders of this start, the last made first: a folder's files before the folder.
 void takebackdata() {
