@@ -57,13 +57,18 @@ int buttonspressed = 0;  // SDL_BUTTON mask of the left and right buttons
 int pressedx = 0;        // where the first of those buttons went down, in window pixels
 int pressedy = 0;
 
+// A key event's number as it came, read as bytes: a library may send one past the table, which
+// the key type cannot hold.
+int keynumber(const SDL_Event& event) {
+  static_assert(sizeof(event.key.keysym.sym) == sizeof(int));
+  int key = 0;
+  std::memcpy(&key, &event.key.keysym.sym, sizeof key);
+  return key;
+}
+
 void notepress(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
-    // The number as it came, read as bytes: a library may send one past the table, which the
-    // key type cannot hold.
-    static_assert(sizeof(event.key.keysym.sym) == sizeof(int));
-    int key = 0;
-    std::memcpy(&key, &event.key.keysym.sym, sizeof key);
+    const int key = keynumber(event);
     if (key > 0 && key < numofkeys) keyspressed[key] = 1;
   } else if (event.type == SDL_MOUSEBUTTONDOWN) {
     const int button = event.button.button;
@@ -96,7 +101,7 @@ void handlesystemmessage(const SDL_Event& event) {
     if (event.active.gain == 0) windowhidden = 1;
   } else if (event.type == SDL_QUIT) {
     windowinfo.quit = 1;
-  } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT)) {
+  } else if (event.type == SDL_KEYDOWN && keynumber(event) == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT)) {
     windowinfo.quit = 1;  // Alt+F4 closes the window as its close box does (SDL on Windows keeps it from the system)
   }
 }

@@ -176,8 +176,9 @@ echo "wine prefix made in $((SECONDS - prefixbegan)) s (user $USER)"
 # The server and wine's own services are kept running for the whole run, so that each program
 # starts in a fraction of a second; they are started here, apart from the tests' output pipes,
 # which they would otherwise hold open.
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# A start that fails here only costs the first test its wait, so it is said and the run goes on.
+wineserver -p || echo "warning: wine's server did not stay up; each program starts it again"
+wine cmd /c exit </dev/null >/dev/null 2>&1 || echo "warning: wine's services did not start ahead of the tests"
 
 junit=()  # the results for the summary of scripts/test.sh
 [ -n "${VANTOREL_TEST_RESULTS:-}" ] && mkdir -p "$VANTOREL_TEST_RESULTS" && junit=(--output-junit "$VANTOREL_TEST_RESULTS/windows.xml")
