@@ -63,7 +63,7 @@ const char* startsound() {
   wanted.channels = soundchannels;
   wanted.samples = 1024;  // about 46 ms a buffer
   wanted.callback = audiocallback;
-  // Without a spec of its own to fill, SDL converts to what the device plays.
+  // With no record of what the device really plays to fill in, SDL converts the mix to it.
   if (SDL_OpenAudio(&wanted, nullptr) != 0) return soundnodevice;
   soundopen = 1;
   SDL_PauseAudio(0);
