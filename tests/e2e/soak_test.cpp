@@ -21,6 +21,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "configbytes.h"
 #include "filebytes.h"
@@ -173,13 +174,27 @@ int warmupseconds(int seconds) {
 // use are counted by the program itself (through the frame shim), so they do not move with the
 // machine's load as the resident size does, where pages are touched or given back as the allocator
 // and the OpenGL driver see fit; a leak of a few bytes a frame shows in them within the run.
+// A sample is taken after a swap, while the driver's threads may still hold the frame just sent
+// (llvmpipe takes extra 64 KiB blocks for a busy frame and frees them once it is drawn), so a
+// single sample may stand half a megabyte high. The line is judged by its floor: the lowest
+// sample of the first stretch after the warm-up against the lowest of the last, which a leak
+// raises and a frame in flight does not.
 struct heapline {
-  long long warm = -1, peak = -1, last = -1;
+  std::vector<long long> samples;
   void sample(long long bytes) {
-    if (bytes < 0) return;
-    if (warm < 0) warm = bytes;
-    peak = std::max(peak, bytes);
-    last = bytes;
+    if (bytes >= 0) samples.push_back(bytes);
+  }
+  long long lowest(size_t from, size_t to) const {
+    return samples.empty() ? -1 : *std::min_element(samples.begin() + from, samples.begin() + to);
+  }
+  size_t stretch() const { return std::clamp<size_t>(samples.size() / 4, 1, 10); }
+  long long first() const { return lowest(0, std::min(stretch(), samples.size())); }
+  long long last() const { return lowest(samples.size() - std::min(stretch(), samples.size()), samples.size()); }
+  long long peak() const { return samples.empty() ? -1 : *std::max_element(samples.begin(), samples.end()); }
+  std::string series() const {  // each sample against the first floor, for the message of a failure
+    std::string out;
+    for (long long bytes : samples) out += " " + std::to_string(bytes - first());
+    return out;
   }
 };
 
@@ -240,8 +255,8 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   std::cout << "[ figures  ] " << run.actions << " random actions in " << static_cast<int>(elapsed) << " s; ";
   std::cout << frames << " frames (" << static_cast<long long>(frames / elapsed) << " a second), "
             << frames - warmframes << " of them after warm-up";
-  std::cout << "; heap in use " << heap.warm << " bytes after warm-up, " << heap.peak << " at most, " << heap.last
-            << " at the end";
+  std::cout << "; heap in use " << heap.first() << " bytes at least after warm-up, " << heap.peak() << " at most, "
+            << heap.last() << " at least at the end";
   std::cout << "; VmRSS " << firstkb << " kB when the window appeared, " << warmkb << " kB after warm-up, " << peakkb
             << " kB at most, " << endkb << " kB at the end\n";
 
@@ -251,11 +266,11 @@ TEST(Soak, RandomInputForMinutesLeavesFlatMemoryAndAValidFile) {
   // AddressSanitizer's allocator is not the C library's, and freed memory sits in its quarantine;
   // the plain build holds the program to a flat line.
 #else
-  ASSERT_GT(heap.warm, 0) << "the frame shim gave no heap figures";
+  ASSERT_GT(heap.first(), 0) << "the frame shim gave no heap figures";
   // Flat after the tour and the warm-up: room for what a frame holds while it is drawn (text, the
-  // driver's command buffers), no more. A leak of a hundred bytes a frame passes this within seconds.
-  EXPECT_LE(heap.last, heap.warm + 256 * 1024) << "the heap grew after warm-up";
-  EXPECT_LE(heap.peak, heap.warm + 1024 * 1024) << "the heap grew after warm-up";
+  // driver's command buffers), no more. A leak of a hundred bytes a frame crosses it within a minute.
+  EXPECT_LE(heap.last(), heap.first() + 256 * 1024) << "the heap grew after warm-up:" << heap.series();
+  EXPECT_LE(heap.peak(), heap.first() + 1024 * 1024) << "the heap grew after warm-up:" << heap.series();
   // The resident size only for what does not come from malloc (mapped buffers of the driver), with
   // room for the pages a loaded machine leaves touched.
   EXPECT_LE(endkb, warmkb + 16 * 1024) << "resident memory grew after warm-up";
