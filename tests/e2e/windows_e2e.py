@@ -864,12 +864,57 @@ def testconsoletool(work):
     passed(mark, "vantorel-config.exe: /? and /help give the help, a closed pipe ends it quietly, its own console waits")
 
 
-def neticonsizes(window):
-    """The sizes of the icons the window shows (its _NET_WM_ICON, which wine makes from the window's
-    icons), as (width, height), largest first."""
-    r = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], capture_output=True, text=True, timeout=30)
-    import re
-    return sorted(((int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", r.stdout)), reverse=True)
+def neticons(window):
+    """The pictures of the window's _NET_WM_ICON (which wine makes from the window's icons), as
+    {(width, height): RGBA image}."""
+    r = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"], capture_output=True, text=True,
+                       timeout=30)
+    values = [int(v) for v in re.findall(r"\d+", r.stdout.split("=", 1)[1])] if "=" in r.stdout else []
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        pixels, values = values[2:2 + width * height], values[2 + width * height:]
+        picture = Image.new("RGBA", (width, height))
+        picture.putdata([((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24) for p in pixels])
+        icons[(width, height)] = picture
+    return icons
+
+
+def exeicons(path):
+    """The pictures of the exe's first icon, {(width, height): RGBA image}, each read by PIL from a
+    one-picture .ico made of the group's entry and its RT_ICON resource."""
+    import io
+    import pefile
+    image = pefile.PE(path)
+    kinds = {entry.id: entry for entry in image.DIRECTORY_ENTRY_RESOURCE.entries}
+
+    def data(entry):
+        leaf = entry.directory.entries[0].data.struct
+        return image.get_data(leaf.OffsetToData, leaf.Size)
+
+    pictures = {entry.id: data(entry) for entry in kinds[pefile.RESOURCE_TYPE["RT_ICON"]].directory.entries}
+    group = data(kinds[pefile.RESOURCE_TYPE["RT_GROUP_ICON"]].directory.entries[0])
+    icons = {}
+    for i in range(struct.unpack_from("<H", group, 4)[0]):
+        entry = group[6 + 14 * i:20 + 14 * i]
+        ico = struct.pack("<HHH", 0, 1, 1) + entry[:12] + struct.pack("<I", 22) + pictures[struct.unpack_from("<H", entry, 12)[0]]
+        picture = Image.open(io.BytesIO(ico)).convert("RGBA")
+        icons[picture.size] = picture
+    image.close()
+    return icons
+
+
+def icondifference(shown, drawn):
+    """The mean difference of two RGBA pictures of one size, each pixel's colour weighed by its
+    opacity (the colour of a transparent pixel is never seen), in the channel that differs most."""
+    from PIL import ImageChops, ImageStat
+
+    def weighed(picture):
+        out = Image.new("RGBA", picture.size)
+        out.putdata([(r * a // 255, g * a // 255, b * a // 255, a) for r, g, b, a in picture.getdata()])
+        return out
+
+    return max(ImageStat.Stat(ImageChops.difference(weighed(shown), weighed(drawn))).mean)
 
 
 def startdemo(demo):
@@ -889,8 +934,8 @@ def startdemo(demo):
 
 
 def testwindowicon(work):
-    """The window and the taskbar show the exe's own icon: its 32- and 16-pixel pictures, not one
-    picture of vtl.bmp."""
+    """The window and the taskbar show the exe's own icon: its 32- and 16-pixel pictures, pixel for
+    pixel, not vtl.bmp and what wine scales of it."""
     mark = len(failures)
     for name in ("vantorel-setup.exe", "demo/vantorel-demo.exe"):
         folder = portablecopy("windows", os.path.join(work, "windows-icon-" + os.path.basename(name)[:-4]))
@@ -902,8 +947,15 @@ def testwindowicon(work):
             window = findwindow("^Vantorel Setup$")
         if check(window, f"{name}: no window"):
             time.sleep(1)
-            sizes = neticonsizes(window)
+            shown, drawn = neticons(window), exeicons(program)
+            sizes = sorted(shown, reverse=True)
             check(sizes == [(32, 32), (16, 16)], f"{name}: the window's icons are {sizes}, not the exe's 32 and 16")
+            # Wine makes a 16-pixel icon of vtl.bmp (SDL's icon) by itself: each picture shown must be
+            # the exe's own of its size, transparent corners included.
+            for size in sizes:
+                difference = icondifference(shown[size], drawn[size]) if size in drawn else 255
+                check(difference < 2, f"{name}: the window's {size[0]}-pixel icon is not the exe's "
+                      f"(mean difference {difference:.1f})")
             closewindow(window)
         if ended(process) is None:
             check(False, f"{name}: did not end when its window was closed")
