@@ -648,6 +648,52 @@ def installerbox(installer, seconds=120):
     return None
 
 
+def testfolderpage(work):
+    """/D= on the command line of the installer a player clicks through: the folder page shows
+    that folder after the choice of users, and the install goes there."""
+    mark = len(failures)
+    before = [e for e in files(drive("")) if ours(e)]
+    folder = "C:\\Games\\ChosenVantorel"  # no space: wine would quote the argument, and /D= is never quoted
+    title = f"Install Vantorel Setup {version}"
+    installer = subprocess.Popen(["wine", installerpath(), "/D=" + folder], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+    window = findwindow("^" + title)
+    if not check(window, f"no installer window titled {title!r}"):
+        ended(installer, 1)
+        return
+    # welcome, licences, users, then the folder page (the choice of users sets the folder anew)
+    for text in (f"Welcome to Vantorel Setup {version}", "Nothing here asks you to agree to anything. Click Next to continue.",
+                 "Install just for me", "Destination Folder"):
+        page = waitforpage(title, text)
+        check(any(isinstance(t, tuple) and t[1] == text for t in page), f"no page with {text!r}: {page}")
+        time.sleep(0.5)
+        key(window, "Return")
+    shown = [t for kind, t in page[1:] if kind == "Edit"]
+    check(shown == [folder], f"the folder page shows {shown}, not {folder}")
+    waitforpage(title, "Run Vantorel Setup")
+    key(window, "Return")  # Finish, which runs the program: it is closed again
+    check(ended(installer) == 0, "the installer did not end after Finish")
+    program = findwindow("^Vantorel Setup$", 30)
+    if program:
+        time.sleep(1)
+        key(program, "Escape")
+        time.sleep(2)
+    check(os.path.isfile(os.path.join(winpath(folder), "vantorel-setup.exe")), f"nothing installed in {folder}")
+    check(not os.path.exists(drive("Program Files/Vantorel")), "the install went to Program Files\\Vantorel")
+    entry = regquery("HKLM\\" + uninstallkey)
+    check(entry and entry["InstallLocation"][1] == folder, f"the entry says {entry}")
+    for place in (folder, "C:\\Program Files\\Vantorel"):
+        found = regquery("HKLM\\" + uninstallkey)
+        if found and found["InstallLocation"][1] == place:
+            uninstall(found)
+    if os.path.isdir(winpath("C:\\Games")):
+        os.rmdir(winpath("C:\\Games"))  # made by /D=, empty now
+    after = [e for e in files(drive("")) if ours(e)]
+    check(after == before, f"the install and uninstall left {sorted(set(after) - set(before))[:10]}"
+          f" and removed {sorted(set(before) - set(after))[:10]}")
+    passed(mark, f"/D= on the folder page: {folder} shown after the choice of users, and installed into")
+
+
 def testsidebyside(work):
     """An install for the player alone beside one for every user: the installer says so and, on
     Yes, removes the other."""
@@ -695,7 +741,7 @@ def main():
         unpacked = testresources(work)
         return {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
                 "peruser": lambda: testperuser(work), "updates": lambda: testupdates(work),
-                "sidebyside": lambda: testsidebyside(work)}
+                "sidebyside": lambda: testsidebyside(work), "folderpage": lambda: testfolderpage(work)}
 
     # the tests named after the build folder, or all of them
     return runtests("windows_package_e2e", "vantorel-windows-package-", maketests, sys.argv[2:])
