@@ -8,9 +8,12 @@ prefix WINEPREFIX (after windows_e2e.py, which leaves the prefix as it found it)
   save, each call of the system given the long path in its \\\\?\\ form;
 - the installer page by page (window title, texts, a screenshot of each page), its "Run" box, the
   uninstall entry in the registry, the uninstaller run by its QuietUninstallString leaving no file
-  and no key, and an install for the player alone, without write rights to Program Files.
+  and no key, and an install for the player alone, without write rights to Program Files;
+- /D= silent and on the folder page, updates across folders and versions, a stray copy's
+  uninstaller, the program running (a silent run's status 2, the box's Retry and Cancel), and an
+  install beside one of the other kind.
 
-Usage: windows_package_e2e.py WINDOWS_BUILD [longpaths|pages|peruser ...]
+Usage: windows_package_e2e.py WINDOWS_BUILD [longpaths|pages|peruser|updates|sidebyside|folderpage|runningbox ...]
 (scripts/windows.sh --test runs them all)
 """
 import hashlib
@@ -640,7 +643,7 @@ def installerbox(installer, seconds=120):
                     box[last] = value
                 elif last:
                     box[last] += "\n" + line
-            return {k: tuple(map(int, v.split())) if k in ("window", "button", "cancel", "yes", "no") else v
+            return {k: tuple(map(int, v.split())) if k in ("window", "button", "retry", "cancel", "yes", "no") else v
                     for k, v in box.items()}
         window = findwindow("^Install Vantorel Setup", 5)
         if window:
@@ -694,6 +697,62 @@ def testfolderpage(work):
     passed(mark, f"/D= on the folder page: {folder} shown after the choice of users, and installed into")
 
 
+def pressbutton(box, name):
+    """A click on the button name of a box as installerbox reads it."""
+    x, y, w, h = box[name]
+    xdotool("mousemove", x + w // 2, y + h // 2)
+    time.sleep(0.3)
+    xdotool("click", 1)
+
+
+def testrunningbox(work):
+    """The program running while a player clicks through the installer: a box says so, with Retry
+    and Cancel; Cancel ends the installer with status 2 and nothing changed, Retry once the program
+    is closed goes on with the install."""
+    mark = len(failures)
+    wine(installerpath(), "/S", capture_output=True, timeout=120)
+    installed = drive("Program Files/Vantorel")
+    state = files(installed)
+    for answer in ("cancel", "retry"):
+        program = subprocess.Popen(["wine", os.path.join(installed, "vantorel-setup.exe")], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        window = findwindow("^Vantorel Setup$")
+        check(window, "the installed program shows no window")
+        installer = subprocess.Popen(["wine", installerpath()], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        box = installerbox(installer)
+        if check(box, f"{answer}: the installer said nothing of the running program"):
+            check("Vantorel Setup is running" in box.get("text", "") and "retry" in box and "cancel" in box,
+                  f"{answer}: the box {box}")
+        if answer == "retry" and window:
+            key(window, "Escape")
+            ended(program)
+        if box and answer in box:
+            pressbutton(box, answer)
+        if answer == "cancel":
+            status = ended(installer)
+            check(status == 2 and files(installed) == state, f"Cancel with the program running: status {status}")
+            if window:
+                key(window, "Escape")
+            ended(program)
+            continue
+        waitforpage("Install Vantorel Setup", "Run Vantorel Setup")
+        finish = findwindow("^Install Vantorel Setup", 10)
+        if finish:
+            key(finish, "Return")  # Finish, which runs the program: it is closed again
+        check(ended(installer) == 0, "Retry with the program closed: the installer did not end after Finish")
+        shown = findwindow("^Vantorel Setup$", 30)
+        if shown:
+            time.sleep(1)
+            key(shown, "Escape")
+            time.sleep(2)
+    check(files(installed) == state, "Retry with the program closed: the install is not whole")
+    entry = regquery("HKLM\\" + uninstallkey)
+    if check(entry, "after Retry the install has no entry"):
+        uninstall(entry)
+    passed(mark, "with the program running the installer's box offers Retry and Cancel: Cancel, status 2 and "
+                 "nothing changed; Retry, the install")
+
+
 def testsidebyside(work):
     """An install for the player alone beside one for every user: the installer says so and, on
     Yes, removes the other."""
@@ -708,10 +767,7 @@ def testsidebyside(work):
         check("also installed for every user of this computer, in C:\\Program Files\\Vantorel" in text and
               "Remove that install?" in text, f"the box says {text!r}")
         if check(box.get("yes"), f"the box has no Yes: {box}"):
-            x, y, w, h = box["yes"]
-            xdotool("mousemove", x + w // 2, y + h // 2)
-            time.sleep(0.3)
-            xdotool("click", 1)
+            pressbutton(box, "yes")
     for _ in range(100):
         if not os.path.exists(allusers):
             break
@@ -741,7 +797,8 @@ def main():
         unpacked = testresources(work)
         return {"longpaths": lambda: testlongpaths(work, unpacked), "pages": lambda: testinstallerpages(work),
                 "peruser": lambda: testperuser(work), "updates": lambda: testupdates(work),
-                "sidebyside": lambda: testsidebyside(work), "folderpage": lambda: testfolderpage(work)}
+                "sidebyside": lambda: testsidebyside(work), "folderpage": lambda: testfolderpage(work),
+                "runningbox": lambda: testrunningbox(work)}
 
     # the tests named after the build folder, or all of them
     return runtests("windows_package_e2e", "vantorel-windows-package-", maketests, sys.argv[2:])
