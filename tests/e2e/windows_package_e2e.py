@@ -339,8 +339,8 @@ def checkentry(values, root, folder):
         return
     want = {"DisplayName": ("REG_SZ", "Vantorel Setup"), "DisplayVersion": ("REG_SZ", version),
             "Publisher": ("REG_SZ", "Vantorel developers"), "InstallLocation": ("REG_SZ", folder),
-            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" _?={folder}'),
-            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S _?={folder}'),
+            "UninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe"'),
+            "QuietUninstallString": ("REG_SZ", f'"{folder}\\Uninstall.exe" /S'),
             "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1"),
             "DisplayIcon": ("REG_SZ", f"{folder}\\vantorel-setup.exe")}
     for name, value in want.items():
@@ -349,20 +349,21 @@ def checkentry(values, root, folder):
     check(kind == "REG_DWORD" and 1000 < int(size, 16) < 20000, f"{root} EstimatedSize: {kind} {size}")
 
 
-def uninstall(values, runas=(), root="HKLM"):
-    """Runs the entry's QuietUninstallString as a deployment tool does (tests/support/runentry.cpp);
-    its status. When it returns the uninstall is done: no program file is left and the entry is gone
-    (the uninstaller's own file and its folder go a moment later, once it has ended)."""
-    r = subprocess.run([*runas, "wine", os.path.join(windowsbuild, "tests", "runentry.exe"), root,
-                        "QuietUninstallString"], capture_output=True, timeout=120)
+def uninstall(values, runas=(), root="HKLM", typed=False):
+    """Runs the entry's QuietUninstallString as a deployment tool does (tests/support/runentry.cpp),
+    or with typed `Uninstall.exe /S` as a player types it; its status. When it returns the uninstall
+    is done: the install's folder is gone, Uninstall.exe with it."""
     folder = drive(values["InstallLocation"][1][3:].replace("\\", "/"))
+    if typed:  # no pipes: a copy the uninstaller starts would hold them open, and this would wait for it
+        r = subprocess.run([*runas, "wine", os.path.join(folder, "Uninstall.exe"), "/S"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120)
+    else:
+        r = subprocess.run([*runas, "wine", os.path.join(windowsbuild, "tests", "runentry.exe"), root,
+                            "QuietUninstallString"], capture_output=True, timeout=120)
     if r.returncode == 0:
-        left = [n for n in files(folder) if n[0] != "Uninstall.exe"] if os.path.exists(folder) else []
-        check(not left, f"the quiet uninstall returned with {left[:5]} still there")
-    for _ in range(100):
-        if not os.path.exists(folder):
-            break
-        time.sleep(0.1)
+        left = files(folder) if os.path.exists(folder) else []
+        check(not os.path.exists(folder), f"the uninstall ({'typed' if typed else 'quiet'}) returned with "
+              f"{[n for n, *_ in left][:5] or 'its folder'} still there")
     time.sleep(1)
     return r.returncode
 
@@ -437,10 +438,15 @@ def testinstallerpages(work):
     script = open(os.path.join(windowsbuild, "_CPack_Packages", "win64", "NSIS", "project.nsi")).read()
     check(re.search(r'Function runasplayer\s+Exec \'"\$WINDIR\\explorer\.exe" "\$INSTDIR\\vantorel-setup\.exe"\'',
                     script), "the Finish page does not start the program through Explorer")
-    # The uninstaller carries the installer's version details.
+    # The uninstaller carries the installer's version details; Uninstall.exe, which runs it, the
+    # project's, and the uninstaller's rights: the highest the player has.
     installerstrings = peread(installerpath())[0]
-    check(peread(os.path.join(installed, "Uninstall.exe"))[0] == installerstrings,
-          "Uninstall.exe's version strings are not the installer's")
+    check(peread(os.path.join(installed, "Uninstall.dat"))[0] == installerstrings,
+          "the uninstaller's version strings are not the installer's")
+    checkversion("Uninstall.exe", os.path.join(installed, "Uninstall.exe"), "Vantorel Setup uninstaller")
+    manifest = peread(os.path.join(installed, "Uninstall.exe"))[2]
+    check('level="highestAvailable"' in manifest and commoncontrols.search(manifest),
+          f"Uninstall.exe's manifest: {manifest}")
     check(os.path.isfile(drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")),
           "no Start-menu shortcut for every user")
     hklm = regquery("HKLM\\" + uninstallkey)
@@ -475,7 +481,7 @@ def testperuser(work):
         folder = f"C:\\users\\{user}\\AppData\\Local\\Programs\\Vantorel"
         installed = drive(f"users/{user}/AppData/Local/Programs/Vantorel")
         for name in ("vantorel-setup.exe", "vantorel-config.exe", "SDL.dll", "font.bmp", "Uninstall.exe",
-                     "demo/vantorel-demo.exe"):
+                     "Uninstall.dat", "demo/vantorel-demo.exe"):
             check(os.path.isfile(os.path.join(installed, name)), f"the player's install has no {name}")
         check(os.path.isfile(drive(f"users/{user}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/"
                                    "Vantorel Setup.lnk")), "no Start-menu shortcut of the player's")
@@ -493,7 +499,7 @@ def testperuser(work):
 
         mark = len(failures)
         if hkcu:
-            uninstall(hkcu, dropped, "HKCU")
+            check(uninstall(hkcu, dropped, "HKCU", typed=True) == 0, "the player's Uninstall.exe /S failed")
         check(not os.path.exists(installed), "the player's uninstaller left its folder")
         check(regquery("HKCU\\" + uninstallkey, runas=dropped) is None, "the player's uninstaller left the entry")
     finally:
@@ -508,7 +514,8 @@ def testperuser(work):
 
 def olderinstaller(work, older):
     """The installer of an earlier version (older, "0.9.0"), made from this build's script: it
-    ships one file more, notes-OLDER.txt, which this version does not."""
+    ships one file more, notes-OLDER.txt, which this version does not, and its Uninstall.exe is the
+    uninstaller itself, as in the versions before Uninstall.exe waited for it."""
     script = open(os.path.join(windowsbuild, "_CPack_Packages", "win64", "NSIS", "project.nsi")).read()
     notes = os.path.join(work, f"notes-{older}.txt")
     open(notes, "w").write(f"what {older} says\n")
@@ -516,8 +523,10 @@ def olderinstaller(work, older):
     script = script.replace(f'!define VERSION "{version}"', f'!define VERSION "{older}"')
     script = script.replace(f'"{version}.0"', f'"{older}.0"')
     script = re.sub(r'^OutFile .*$', f'OutFile "{output}"', script, flags=re.M)
-    script = script.replace('  WriteUninstaller "$INSTDIR\\${UNINSTALLER}"',
-                            f'  File "{notes}"\n  WriteUninstaller "$INSTDIR\\${{UNINSTALLER}}"', 1)
+    layout = re.search(r'^  WriteUninstaller "\$INSTDIR\\\$\{UNINSTALLSTEPS\}"\n  File "/oname=.*\n', script, re.M)
+    check(layout, "the installer's script does not write Uninstall.dat and Uninstall.exe as expected")
+    if layout:
+        script = script.replace(layout.group(0), f'  File "{notes}"\n  WriteUninstaller "$INSTDIR\\${{UNINSTALLER}}"\n', 1)
     script = script.replace('  Delete "$INSTDIR\\licence.txt"', f'  Delete "$INSTDIR\\licence.txt"\n'
                             f'  Delete "$INSTDIR\\notes-{older}.txt"', 1)
     path = os.path.join(work, "older.nsi")
@@ -576,7 +585,7 @@ def testupdates(work):
     # and the shortcut of the live install, which do not name its folder.
     stray = drive("StrayVantorel")
     shutil.copytree(installed, stray)
-    r = wine(os.path.join(stray, "Uninstall.exe"), "/S", "_?=C:\\StrayVantorel", capture_output=True, timeout=120)
+    r = wine(os.path.join(stray, "Uninstall.exe"), "/S", capture_output=True, timeout=120)
     menu = drive("ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel Setup.lnk")
     entry = regquery("HKLM\\" + uninstallkey)
     check(r.returncode == 0 and entry and entry["InstallLocation"][1] == "C:\\Program Files\\Vantorel" and
