@@ -660,6 +660,22 @@ def installerbox(installer, seconds=120):
     return None
 
 
+def finishandclose(installer):
+    """Finish on the installer's last page, which runs the program: the program is closed again.
+    The installer's status."""
+    waitforpage("Install Vantorel Setup", "Run Vantorel Setup")
+    window = findwindow("^Install Vantorel Setup", 10)
+    if window:
+        key(window, "Return")
+    status = ended(installer)
+    program = findwindow("^Vantorel Setup$", 30)
+    if program:
+        time.sleep(1)
+        key(program, "Escape")
+        time.sleep(2)
+    return status
+
+
 def testfolderpage(work):
     """/D= on the command line of the installer a player clicks through: the folder page shows
     that folder after the choice of users, and the install goes there."""
@@ -682,14 +698,7 @@ def testfolderpage(work):
         key(window, "Return")
     shown = [t for kind, t in page[1:] if kind == "Edit"]
     check(shown == [folder], f"the folder page shows {shown}, not {folder}")
-    waitforpage(title, "Run Vantorel Setup")
-    key(window, "Return")  # Finish, which runs the program: it is closed again
-    check(ended(installer) == 0, "the installer did not end after Finish")
-    program = findwindow("^Vantorel Setup$", 30)
-    if program:
-        time.sleep(1)
-        key(program, "Escape")
-        time.sleep(2)
+    check(finishandclose(installer) == 0, "the installer did not end after Finish")
     check(os.path.isfile(os.path.join(winpath(folder), "vantorel-setup.exe")), f"nothing installed in {folder}")
     check(not os.path.exists(drive("Program Files/Vantorel")), "the install went to Program Files\\Vantorel")
     entry = regquery("HKLM\\" + uninstallkey)
@@ -729,14 +738,17 @@ def testrunningbox(work):
         check(window, "the installed program shows no window")
         installer = subprocess.Popen(["wine", installerpath()], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         box = installerbox(installer)
-        if check(box, f"{answer}: the installer said nothing of the running program"):
-            check("Vantorel Setup is running" in box.get("text", "") and "retry" in box and "cancel" in box,
-                  f"{answer}: the box {box}")
+        if not check(box and "Vantorel Setup is running" in box.get("text", "") and "retry" in box and
+                     "cancel" in box, f"{answer}: the installer's box with the program running: {box}"):
+            ended(installer, 1)
+            if window:
+                key(window, "Escape")
+            ended(program)
+            break
         if answer == "retry" and window:
             key(window, "Escape")
             ended(program)
-        if box and answer in box:
-            pressbutton(box, answer)
+        pressbutton(box, answer)
         if answer == "cancel":
             status = ended(installer)
             check(status == 2 and files(installed) == state, f"Cancel with the program running: status {status}")
@@ -744,16 +756,7 @@ def testrunningbox(work):
                 key(window, "Escape")
             ended(program)
             continue
-        waitforpage("Install Vantorel Setup", "Run Vantorel Setup")
-        finish = findwindow("^Install Vantorel Setup", 10)
-        if finish:
-            key(finish, "Return")  # Finish, which runs the program: it is closed again
-        check(ended(installer) == 0, "Retry with the program closed: the installer did not end after Finish")
-        shown = findwindow("^Vantorel Setup$", 30)
-        if shown:
-            time.sleep(1)
-            key(shown, "Escape")
-            time.sleep(2)
+        check(finishandclose(installer) == 0, "Retry with the program closed: the installer did not end after Finish")
     check(files(installed) == state, "Retry with the program closed: the install is not whole")
     entry = regquery("HKLM\\" + uninstallkey)
     if check(entry, "after Retry the install has no entry"):
@@ -783,16 +786,7 @@ def testsidebyside(work):
         time.sleep(0.2)
     check(not os.path.exists(allusers) and regquery("HKLM\\" + uninstallkey) is None,
           "Yes left the install for every user")
-    waitforpage("Install Vantorel Setup", "Run Vantorel Setup")
-    window = findwindow("^Install Vantorel Setup", 10)
-    if window:
-        key(window, "Return")  # Finish, which runs the program: it is closed again
-    ended(installer)
-    program = findwindow("^Vantorel Setup$", 30)
-    if program:
-        time.sleep(1)
-        key(program, "Escape")
-        time.sleep(2)
+    finishandclose(installer)
     hkcu = regquery("HKCU\\" + uninstallkey)
     check(hkcu and "AppData\\Local\\Programs\\Vantorel" in hkcu["InstallLocation"][1],
           f"no install for the player alone: {hkcu}")
