@@ -8,7 +8,6 @@ program run from Program Files by a player who may not write there.
 
 Usage: windows_e2e.py WINDOWS_BUILD LINUX_BUILD    (scripts/windows.sh --test runs it)
 """
-import ctypes
 import hashlib
 import os
 import re
@@ -21,34 +20,11 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from e2erun import check, click, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
+from e2erun import check, click, closewindow, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
 
 windowsbuild, linuxbuild = sys.argv[1], sys.argv[2]
 prefix = os.environ["WINEPREFIX"]
 #--------------------------------------------------------------------------- X input
-def closewindow(window):
-    """What a window manager's close button sends: WM_DELETE_WINDOW."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XInternAtom.restype = ctypes.c_ulong
-    display = x.XOpenDisplay(None)
-
-    class event(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-
-    e = event()
-    e.type = 33  # ClientMessage
-    e.window = int(window)
-    e.message_type = x.XInternAtom(ctypes.c_void_p(display), b"WM_PROTOCOLS", 0)
-    e.format = 32
-    e.data[0] = x.XInternAtom(ctypes.c_void_p(display), b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(ctypes.c_void_p(display), ctypes.c_ulong(int(window)), 0, 0, ctypes.byref(e))
-    x.XFlush(ctypes.c_void_p(display))
-    x.XCloseDisplay(ctypes.c_void_p(display))
-
-
 def capture(window, path):
     subprocess.run(["import", "-window", window, path], check=True, timeout=30)
     return Image.open(path).convert("RGB")

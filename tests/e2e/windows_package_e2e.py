@@ -29,7 +29,7 @@ import time
 import pefile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from e2erun import check, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
+from e2erun import check, closewindow, failures, findwindow, key, passed, runtests, xdotool  # noqa: E402
 
 windowsbuild = sys.argv[1]
 source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -745,9 +745,9 @@ def testrunningbox(work):
                 key(window, "Escape")
             ended(program)
             break
-        if answer == "retry" and window:
-            key(window, "Escape")
-            ended(program)
+        if answer == "retry" and window:  # the player closes the program, then clicks Retry
+            closewindow(window)
+            check(ended(program, 20) is not None, "the program did not end when its window was closed")
         pressbutton(box, answer)
         if answer == "cancel":
             status = ended(installer)

@@ -1,6 +1,7 @@
 """What the end-to-end runners share: the failures met so far, the checks that note them and the
 lines they print, the run of a list of tests in a working folder of their own, and real X input
 through xdotool."""
+import ctypes
 import shutil
 import subprocess
 import tempfile
@@ -84,3 +85,26 @@ def click(window, x, y):
     time.sleep(0.3)
     xdotool("mouseup", 1)
     time.sleep(0.3)
+
+
+def closewindow(window):
+    """What a window manager's close button sends: WM_DELETE_WINDOW."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XInternAtom.restype = ctypes.c_ulong
+    display = x.XOpenDisplay(None)
+
+    class event(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    e = event()
+    e.type = 33  # ClientMessage
+    e.window = int(window)
+    e.message_type = x.XInternAtom(ctypes.c_void_p(display), b"WM_PROTOCOLS", 0)
+    e.format = 32
+    e.data[0] = x.XInternAtom(ctypes.c_void_p(display), b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(ctypes.c_void_p(display), ctypes.c_ulong(int(window)), 0, 0, ctypes.byref(e))
+    x.XFlush(ctypes.c_void_p(display))
+    x.XCloseDisplay(ctypes.c_void_p(display))
