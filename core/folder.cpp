@@ -20,11 +20,13 @@ std::string resolvedpath(const char* path) {
 
 int (*playerfile)(const char* name) = nullptr;  // see setplayerfiles
 
-// The names of the installed folder that belong to the player or are for reading, not data: the
-// settings (and the temporary files of a save), screenshots, and the licence that the Windows
-// packages put beside the programs.
+// The names of the installed folder that belong to the player or are not data: the settings (and
+// the temporary files of a save), screenshots, and what the Windows installer puts beside the
+// programs, the licence and the uninstaller that Uninstall.exe runs.
 int playersown(const char* name) {
-  if (strncmp(name, configfilename, strlen(configfilename)) == 0 || strcmp(name, "licence.txt") == 0) return 1;
+  if (strncmp(name, configfilename, strlen(configfilename)) == 0 || strcmp(name, "licence.txt") == 0 ||
+      strcmp(name, "Uninstall.dat") == 0)
+    return 1;
   return playerfile && playerfile(name) ? 1 : 0;
 }
 
