@@ -108,22 +108,38 @@ void leavefolder(const std::wstring& self, const std::wstring& folder, const std
   RemoveDirectoryW(folder.c_str());
 }
 
+// The player is told why nothing happened, unless the run is a silent one (/S, as the uninstaller
+// takes it); the status says it either way.
+int refuse(const std::wstring& given, const wchar_t* why) {
+  const bool silent = given == L"/S" || given.rfind(L"/S ", 0) == 0 || given.find(L" /S") != std::wstring::npos;
+  if (!silent) MessageBoxW(nullptr, why, L"Uninstall Vantorel Setup", MB_OK | MB_ICONSTOP);
+  return notstarted;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  const std::wstring self = ownpath(), folder = folderof(self);
+  const std::wstring self = ownpath(), folder = folderof(self), given = options();
   const std::wstring steps = folder + L"\\Uninstall.dat";
-  if (folder.empty() || !exists(steps)) return notstarted;
+  if (folder.empty() || !exists(steps))
+    return refuse(given,
+                  L"Vantorel Setup cannot be removed from here: the uninstaller, Uninstall.dat, is not "
+                  L"beside Uninstall.exe.\r\n\r\nRun the installer of Vantorel Setup again, which puts it back, then "
+                  L"remove Vantorel Setup.");
   const std::wstring holder = makeholder();
-  if (holder.empty()) return notstarted;
   const std::wstring copy = holder + L"\\Uninstall-steps.exe";
-  if (!CopyFileW(steps.c_str(), copy.c_str(), FALSE)) {
-    RemoveDirectoryW(holder.c_str());
-    return notstarted;
+  if (holder.empty() || !CopyFileW(steps.c_str(), copy.c_str(), FALSE)) {
+    if (!holder.empty()) RemoveDirectoryW(holder.c_str());
+    return refuse(given,
+                  L"Vantorel Setup cannot be removed now: the uninstaller cannot be copied into the "
+                  L"temporary folder.\r\n\r\nMake room on the disk that holds it, then try again.");
   }
-  std::wstring given = options();
   const int status = runandwait(copy, L"\"" + copy + L"\" " + given + (given.empty() ? L"" : L" ") + L"_?=" + folder);
   removesoon(copy);
+  if (status == notstarted) {
+    RemoveDirectoryW(holder.c_str());
+    return refuse(given, L"Vantorel Setup cannot be removed now: Windows did not start its uninstaller.");
+  }
   if (!exists(steps))  // the uninstaller went through: the install is gone but for this file
     leavefolder(self, folder, holder);
   RemoveDirectoryW(holder.c_str());  // when this file did not go into it

@@ -592,6 +592,14 @@ def testupdates(work):
           os.path.isfile(menu), f"the stray copy's uninstaller: status {r.returncode}, entry {entry}, "
           f"shortcut {os.path.isfile(menu)}")
     shutil.rmtree(stray, ignore_errors=True)
+    # Uninstall.exe alone, without the uninstaller it runs: it removes nothing and says so by its status.
+    lone = drive("LoneUninstall")
+    os.makedirs(lone)
+    shutil.copy(os.path.join(installed, "Uninstall.exe"), lone)
+    r = wine(os.path.join(lone, "Uninstall.exe"), "/S", capture_output=True, timeout=60)
+    check(r.returncode == 3 and os.listdir(lone) == ["Uninstall.exe"] and regquery("HKLM\\" + uninstallkey),
+          f"Uninstall.exe without Uninstall.dat: status {r.returncode}, {os.listdir(lone)}")
+    shutil.rmtree(lone)
     for folder in (first, second):
         if os.path.isdir(os.path.dirname(winpath(folder))):
             os.rmdir(os.path.dirname(winpath(folder)))  # the parents /D= made, empty now
