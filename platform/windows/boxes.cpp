@@ -28,25 +28,10 @@ DWORD systemerrorof(int error) {
   }
 }
 
-std::string knownfolder(REFKNOWNFOLDERID which) {
-  wchar_t* path = nullptr;
-  std::string folder;
-  if (SHGetKnownFolderPath(which, 0, nullptr, &path) == S_OK) folder = nativepath(utf8path(path));
-  CoTaskMemFree(path);
-  return folder;
-}
-
 void replaceall(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
-}
-
-std::wstring wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  return out;
 }
 
 }  // namespace
@@ -67,10 +52,10 @@ std::wstring boxtext(const char* line, const char* advice) {
     break;
   }
   // The player's own folders by the names Windows' help and Explorer's address bar take.
-  replaceall(text, knownfolder(FOLDERID_RoamingAppData), "%APPDATA%");
-  replaceall(text, knownfolder(FOLDERID_LocalAppData), "%LOCALAPPDATA%");
+  replaceall(text, nativepath(knownfolder(FOLDERID_RoamingAppData, 0)), "%APPDATA%");
+  replaceall(text, nativepath(knownfolder(FOLDERID_LocalAppData, 0)), "%LOCALAPPDATA%");
   if (!text.empty()) text[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
   if (!text.empty() && !strchr(".!?", text.back())) text += '.';
   if (advice && *advice) text += std::string("\n\n") + advice;
-  return wide(text);
+  return widetext(text);
 }

@@ -85,10 +85,7 @@ int isinstalledfolder(const char* folder) {
 // The shell's Pictures folder (wherever the player moved it), not a path of the profile's, with
 // name made in it when it is missing.
 std::string picturesfolder(const char* name) {
-  wchar_t* path = nullptr;
-  std::string folder;
-  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &path) == S_OK) folder = utf8path(path);
-  CoTaskMemFree(path);
+  std::string folder = knownfolder(FOLDERID_Pictures, KF_FLAG_CREATE);
   if (folder.empty() || !name || !*name) return folder;
   folder += "/" + std::string(name);
   wchar_t wide[longestpath];

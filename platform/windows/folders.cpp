@@ -243,12 +243,33 @@ int linkdata(const char* path, const char* target, std::string& why, const char*
   return copyfile(original, path, why, named, target);
 }
 
+namespace {
+
+// A copy of the game folder's, a read-only one too; a folder only when the player keeps nothing in it.
+void removecopy(const std::string& name) {
+  wchar_t wide[longestpath];
+  if (!windowspath(name.c_str(), wide, longestpath)) return;
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveDirectoryW(wide);
+  } else {
+    SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide);
+  }
+}
+
+}  // namespace
+
 // The record lists the copies of the last start; those this start did not make again (their
 // installed file is gone, or is no data now) go, the folders after the files they held. Then the
 // record lists this start's.
 void removegonedata(const char* installed) {
   folderreader check;
-  if (!openfolderreader(check, installed)) return;  // nothing could be copied: every copy stays
+  if (!openfolderreader(check, installed)) {  // nothing could be copied: every copy stays
+    copiedthisstart.clear();
+    return;
+  }
   closefolderreader(check);
   std::set<std::string> earlier;
   if (FILE* record = openregularstream(lookupworkingfolder, copiesrecord)) {
@@ -262,19 +283,11 @@ void removegonedata(const char* installed) {
     }
     fclose(record);
   }
-  for (auto name = earlier.rbegin(); name != earlier.rend(); ++name) {  // "a/b" before "a"
-    if (copiedthisstart.count(*name)) continue;
-    wchar_t wide[longestpath];
-    if (!windowspath(name->c_str(), wide, longestpath)) continue;
-    DWORD attributes = GetFileAttributesW(wide);
-    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-      RemoveDirectoryW(wide);  // only when the player keeps nothing in it
-    else
-      DeleteFileW(wide);
-  }
+  for (auto name = earlier.rbegin(); name != earlier.rend(); ++name)  // "a/b" before "a"
+    if (!copiedthisstart.count(*name)) removecopy(*name);
   std::string list;
   for (const auto& name : copiedthisstart) list += name + "\n";
+  copiedthisstart.clear();  // a later start in this process records and takes back its own
   wchar_t wide[longestpath];
   if (!windowspath(copiesrecord, wide, longestpath)) return;
   SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
@@ -287,17 +300,6 @@ void removegonedata(const char* installed) {
 
 // The copies and folders of this start, "a/b" before "a".
 void takebackdata() {
-  for (auto name = copiedthisstart.rbegin(); name != copiedthisstart.rend(); ++name) {
-    wchar_t wide[longestpath];
-    if (!windowspath(name->c_str(), wide, longestpath)) continue;
-    const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      RemoveDirectoryW(wide);
-    } else {
-      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(wide);
-    }
-  }
+  for (auto name = copiedthisstart.rbegin(); name != copiedthisstart.rend(); ++name) removecopy(*name);
   copiedthisstart.clear();
 }

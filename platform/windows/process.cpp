@@ -32,10 +32,7 @@ std::string runningprogrampath() {
 // a launcher may have changed), and the program's folder in it named as folders there are:
 // "vantorel" is "Vantorel".
 std::string playerdatafolder(const char* name) {
-  wchar_t* path = nullptr;
-  std::string folder;
-  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &path) == S_OK) folder = utf8path(path);
-  CoTaskMemFree(path);
+  const std::string folder = knownfolder(FOLDERID_RoamingAppData, KF_FLAG_CREATE);
   if (folder.empty() || !name || !*name) return {};
   std::string own = name;
   own[0] = static_cast<char>(toupper(static_cast<unsigned char>(own[0])));
@@ -115,6 +112,8 @@ std::wstring tellcaption;  // empty: standard error alone
 std::string retryadvice;   // empty: no retry offered
 bool retryanswer = false;  // the last error's box was answered by Retry
 
+}  // namespace
+
 std::wstring widetext(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
@@ -124,7 +123,13 @@ std::wstring widetext(std::string_view text) {
   return wide;
 }
 
-}  // namespace
+std::string knownfolder(REFKNOWNFOLDERID which, DWORD flags) {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(which, flags, nullptr, &path) == S_OK) folder = utf8path(path);
+  CoTaskMemFree(path);
+  return folder;
+}
 
 std::string utf8text(const wchar_t* text) {
   int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #undef far
 
 #include <string>
+#include <string_view>
 
 constexpr int longestpath = 4096;  // UTF-16 units of the longest path taken
 
@@ -30,7 +31,12 @@ extern DWORD lastsystemerror;         // the code errnoof was last given: a mess
 // (the box's title names it), the system's own words for the error, the player's folders by the
 // names Windows gives them (%APPDATA%), a sentence; then the advice, when there is one.
 std::wstring boxtext(const char* line, const char* advice);
-std::string utf8text(const wchar_t* text);  // UTF-16 as UTF-8, every character as it stands
+std::string utf8text(const wchar_t* text);     // UTF-16 as UTF-8, every character as it stands
+std::wstring widetext(std::string_view text);  // UTF-8 as UTF-16, for the system's text calls
+// One of the shell's folders (FOLDERID_RoamingAppData, FOLDERID_Pictures), wherever the player
+// moved it, as UTF-8 with '/'; flags as SHGetKnownFolderPath takes them (KF_FLAG_CREATE makes it
+// when it is missing). Empty when the shell names none.
+std::string knownfolder(REFKNOWNFOLDERID which, DWORD flags);
 
 #include <cstdio>
 
